@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Installs every Debian 12 package that building, running and testing
+# Kestrova needs. Idempotent: installs only what is missing. Run as root.
+set -euo pipefail
+
+packages=(
+  # build
+  cmake ninja-build g++ pkgconf
+  qt6-base-dev qt6-webengine-dev qt6-webchannel-dev qt6-websockets-dev qt6-httpserver-dev
+  libqt6opengl6-dev libgl-dev libpaho-mqtt-dev libpaho-mqttpp-dev libzip-dev
+  # run: fonts, the toolkit's Chinese texts, the system browser opener
+  fonts-noto-cjk fonts-material-design-icons-iconfont qt6-translations-l10n xdg-utils
+  # test and demo: display, broker, network namespaces, download comparison
+  xvfb xauth mosquitto mosquitto-clients iproute2 procps curl
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+
+if ((${#missing[@]} == 0)); then
+  echo "setup: all ${#packages[@]} packages present"
+  exit 0
+fi
+
+if [[ $(id -u) -ne 0 ]]; then
+  echo "setup: missing packages: ${missing[*]}; run as root to install them" >&2
+  exit 1
+fi
+
+echo "setup: installing ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+apt-get update -qq
+apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+echo "setup: done"

@@ -1,0 +1,475 @@
+#include "core/generated/l10n.h"
+
+#include "core/generated/intl/messages_all.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+std::optional<S> &currentInstance()
+{
+    static std::optional<S> instance;
+    return instance;
+}
+} // namespace
+
+QString S::localeName(const AppLocale &locale)
+{
+    if (locale.countryCode && locale.countryCode->isEmpty())
+        return locale.languageCode;
+    QString name = locale.languageCode;
+    if (locale.scriptCode && !locale.scriptCode->isEmpty())
+        name += u'_' + *locale.scriptCode;
+    if (locale.countryCode)
+        name += u'_' + locale.countryCode->toUpper();
+    return name.replace(u'-', u'_');
+}
+
+S S::load(const AppLocale &locale)
+{
+    const QString name = localeName(locale);
+    initializeMessages(name);
+    Intl::setCurrentLocaleName(name);
+    currentInstance() = S();
+    return *currentInstance();
+}
+
+const S &S::current()
+{
+    Q_ASSERT_X(currentInstance().has_value(), "S::current", "read before the first S::load");
+    // S carries no state, so an instance serves even before the first load.
+    static const S fallback;
+    return currentInstance() ? *currentInstance() : fallback;
+}
+
+const QList<AppLocale> &AppLocalizationDelegate::supportedLocales()
+{
+    static const QList<AppLocale> locales{
+        AppLocale{u"en"_s, std::nullopt, std::nullopt},
+        AppLocale{u"zh"_s, std::nullopt, std::nullopt},
+    };
+    return locales;
+}
+
+bool AppLocalizationDelegate::_isSupported(const AppLocale &locale)
+{
+    for (const AppLocale &supported : supportedLocales()) {
+        if (supported.languageCode == locale.languageCode)
+            return true;
+    }
+    return false;
+}
+
+QString S::about() const
+{
+    return Intl::message(u"About"_s, u"about"_s, {});
+}
+
+QString S::address() const
+{
+    return Intl::message(u"Address"_s, u"address"_s, {});
+}
+
+QString S::allNonLatestLogsCleared() const
+{
+    return Intl::message(u"All non-latest logs have been cleared"_s, u"allNonLatestLogsCleared"_s, {});
+}
+
+QString S::appDescription() const
+{
+    return Intl::message(u"Brontavi Collaborative Robot Client Software"_s, u"appDescription"_s, {});
+}
+
+QString S::back() const
+{
+    return Intl::message(u"Back"_s, u"back"_s, {});
+}
+
+QString S::backToList() const
+{
+    return Intl::message(u"Back to List"_s, u"backToList"_s, {});
+}
+
+QString S::cancel() const
+{
+    return Intl::message(u"Cancel"_s, u"cancel"_s, {});
+}
+
+QString S::clearHistory() const
+{
+    return Intl::message(u"Clear History"_s, u"clearHistory"_s, {});
+}
+
+QString S::clearOldLogs() const
+{
+    return Intl::message(u"Clear Old Logs"_s, u"clearOldLogs"_s, {});
+}
+
+QString S::close() const
+{
+    return Intl::message(u"Close"_s, u"close"_s, {});
+}
+
+QString S::commonIssues() const
+{
+    return Intl::message(u"Common Issues"_s, u"commonIssues"_s, {});
+}
+
+QString S::confirm() const
+{
+    return Intl::message(u"Confirm"_s, u"confirm"_s, {});
+}
+
+QString S::connect() const
+{
+    return Intl::message(u"Connect"_s, u"connect"_s, {});
+}
+
+QString S::connectable() const
+{
+    return Intl::message(u"Connectable"_s, u"connectable"_s, {});
+}
+
+QString S::connecting(const QString &value) const
+{
+    return Intl::message(u"Connecting to: "_s + Intl::argumentText(value), u"connecting"_s, {QVariant(value)});
+}
+
+QString S::connectionConfirmation() const
+{
+    return Intl::message(u"Connection Confirmation"_s, u"connectionConfirmation"_s, {});
+}
+
+QString S::connectionFailedContent() const
+{
+    return Intl::message(u"If connection to the robot fails, please check:\n1. Whether the robot is running normally\n2. Whether the network connection is stable\n3. Whether the robot IP address is correct\n4. Check the logs for more error information"_s, u"connectionFailedContent"_s, {});
+}
+
+QString S::connectionFailedTitle() const
+{
+    return Intl::message(u"Connection Failed"_s, u"connectionFailedTitle"_s, {});
+}
+
+QString S::connectionHistory() const
+{
+    return Intl::message(u"Connection History"_s, u"connectionHistory"_s, {});
+}
+
+QString S::connectionInterruptedError(const QString &value) const
+{
+    return Intl::message(u"Robot connection interrupted: "_s + Intl::argumentText(value), u"connectionInterruptedError"_s, {QVariant(value)});
+}
+
+QString S::copied() const
+{
+    return Intl::message(u"Copied"_s, u"copied"_s, {});
+}
+
+QString S::copy() const
+{
+    return Intl::message(u"Copy"_s, u"copy"_s, {});
+}
+
+QString S::copyright() const
+{
+    return Intl::message(u"© 2026 Kestrova Technologies Co., Ltd. All rights reserved."_s, u"copyright"_s, {});
+}
+
+QString S::deviceNotFoundContent() const
+{
+    return Intl::message(u"If you cannot find your robot in the list, please check:\n1. Whether the robot is powered on and running normally\n2. Whether the robot and this computer are connected to the same network\n3. Whether the network firewall is blocking robot discovery\n4. Try manually entering the robot's IP address to connect"_s, u"deviceNotFoundContent"_s, {});
+}
+
+QString S::deviceNotFoundTitle() const
+{
+    return Intl::message(u"Robot Not Found"_s, u"deviceNotFoundTitle"_s, {});
+}
+
+QString S::deviceOccupied() const
+{
+    return Intl::message(u"This robot is occupied and temporarily unavailable for connection"_s, u"deviceOccupied"_s, {});
+}
+
+QString S::deviceUnavailable() const
+{
+    return Intl::message(u"This robot is unavailable, some features may be limited"_s, u"deviceUnavailable"_s, {});
+}
+
+QString S::downloadLogFile() const
+{
+    return Intl::message(u"Download Log File"_s, u"downloadLogFile"_s, {});
+}
+
+QString S::downloadNotSupported() const
+{
+    return Intl::message(u"Download of this type of link is not supported"_s, u"downloadNotSupported"_s, {});
+}
+
+QString S::enterIpAddress() const
+{
+    return Intl::message(u"Please enter robot IP address (e.g., 192.168.1.1)"_s, u"enterIpAddress"_s, {});
+}
+
+QString S::errorClearingLogs(const QString &value) const
+{
+    return Intl::message(u"Error clearing logs "_s + Intl::argumentText(value), u"errorClearingLogs"_s, {QVariant(value)});
+}
+
+QString S::establishingConnection() const
+{
+    return Intl::message(u"Establishing connection..."_s, u"establishingConnection"_s, {});
+}
+
+QString S::faq() const
+{
+    return Intl::message(u"Frequently Asked Questions"_s, u"faq"_s, {});
+}
+
+QString S::faq1Answer() const
+{
+    return Intl::message(u"Click the RSS icon button on the bottom toolbar and enter the robot's IP address to connect manually."_s, u"faq1Answer"_s, {});
+}
+
+QString S::faq1Question() const
+{
+    return Intl::message(u"How to manually connect to a robot?"_s, u"faq1Question"_s, {});
+}
+
+QString S::faq2Answer() const
+{
+    return Intl::message(u"Click the translation icon button on the bottom toolbar to switch the interface language between Chinese and English."_s, u"faq2Answer"_s, {});
+}
+
+QString S::faq2Question() const
+{
+    return Intl::message(u"How to switch languages?"_s, u"faq2Question"_s, {});
+}
+
+QString S::faq3Answer() const
+{
+    return Intl::message(u"Click the history icon button on the bottom toolbar to view recently connected robots."_s, u"faq3Answer"_s, {});
+}
+
+QString S::faq3Question() const
+{
+    return Intl::message(u"How to view connection history?"_s, u"faq3Question"_s, {});
+}
+
+QString S::fileDownloadComplete(const QString &value) const
+{
+    return Intl::message(u"File download complete: "_s + Intl::argumentText(value), u"fileDownloadComplete"_s, {QVariant(value)});
+}
+
+QString S::fileDownloadFailed(const QString &value) const
+{
+    return Intl::message(u"An error occurred during download, please try again: "_s + Intl::argumentText(value), u"fileDownloadFailed"_s, {QVariant(value)});
+}
+
+QString S::help() const
+{
+    return Intl::message(u"Help"_s, u"help"_s, {});
+}
+
+QString S::helpOverview() const
+{
+    return Intl::message(u"Help Overview"_s, u"helpOverview"_s, {});
+}
+
+QString S::helpOverviewContent() const
+{
+    return Intl::message(u"This software is used to connect and control Brontavi collaborative robots. The software can automatically discover robots on the local network, or you can manually enter the IP address to connect."_s, u"helpOverviewContent"_s, {});
+}
+
+QString S::helpOverviewTitle() const
+{
+    return Intl::message(u"Instructions"_s, u"helpOverviewTitle"_s, {});
+}
+
+QString S::invalidIpAddress() const
+{
+    return Intl::message(u"Invalid IP address format\nCorrect format example: 192.168.1.1"_s, u"invalidIpAddress"_s, {});
+}
+
+QString S::ipAddress() const
+{
+    return Intl::message(u"IP Address"_s, u"ipAddress"_s, {});
+}
+
+QString S::lastUpdated(const QString &value) const
+{
+    return Intl::message(u"Last updated on "_s + Intl::argumentText(value), u"lastUpdated"_s, {QVariant(value)});
+}
+
+QString S::loading(double percent) const
+{
+    return Intl::message(u"Loading ("_s + Intl::argumentText(percent) + u"%)"_s, u"loading"_s, {QVariant(percent)});
+}
+
+QString S::loadingFailed() const
+{
+    return Intl::message(u"Loading failed, please check your network or try again later"_s, u"loadingFailed"_s, {});
+}
+
+QString S::loadingTimeout() const
+{
+    return Intl::message(u"Loading timeout, please check your network or try again later"_s, u"loadingTimeout"_s, {});
+}
+
+QString S::logAnalysisContent() const
+{
+    return Intl::message(u"Log files contain important debugging information:\n- [INFO] level logs: Record normal operation flow\n- [WARNING] level logs: Record potential issues\n- [ERROR] level logs: Record errors and exceptions\nBy analyzing these logs, problems can be quickly located and resolved."_s, u"logAnalysisContent"_s, {});
+}
+
+QString S::logAnalysisTitle() const
+{
+    return Intl::message(u"Log Analysis"_s, u"logAnalysisTitle"_s, {});
+}
+
+QString S::logDirectoryContent() const
+{
+    return Intl::message(u"The log directory location is:"_s, u"logDirectoryContent"_s, {});
+}
+
+QString S::logDirectoryDescription() const
+{
+    return Intl::message(u"You can find detailed operation logs in this directory for troubleshooting."_s, u"logDirectoryDescription"_s, {});
+}
+
+QString S::logDirectoryTitle() const
+{
+    return Intl::message(u"Log Directory Location"_s, u"logDirectoryTitle"_s, {});
+}
+
+QString S::logFileDownloadedTo(const QString &value) const
+{
+    return Intl::message(u"Log file downloaded to "_s + Intl::argumentText(value), u"logFileDownloadedTo"_s, {QVariant(value)});
+}
+
+QString S::logFiles() const
+{
+    return Intl::message(u"Log Files"_s, u"logFiles"_s, {});
+}
+
+QString S::logManagement() const
+{
+    return Intl::message(u"Log Management"_s, u"logManagement"_s, {});
+}
+
+QString S::logViewer() const
+{
+    return Intl::message(u"Log Viewer"_s, u"logViewer"_s, {});
+}
+
+QString S::logViewerContent() const
+{
+    return Intl::message(u"Access the log viewer through the menu button on the bottom toolbar. Here you can:\n1. View current and historical logs\n2. Download log files\n3. Clean up old logs"_s, u"logViewerContent"_s, {});
+}
+
+QString S::logViewerTitle() const
+{
+    return Intl::message(u"Log Viewer"_s, u"logViewerTitle"_s, {});
+}
+
+QString S::manualConnection() const
+{
+    return Intl::message(u"Manual Connection"_s, u"manualConnection"_s, {});
+}
+
+QString S::manualDevice() const
+{
+    return Intl::message(u"Manual Add"_s, u"manualDevice"_s, {});
+}
+
+QString S::more() const
+{
+    return Intl::message(u"More"_s, u"more"_s, {});
+}
+
+QString S::name() const
+{
+    return Intl::message(u"Name"_s, u"name"_s, {});
+}
+
+QString S::noConnectionRecordsAvailable() const
+{
+    return Intl::message(u"No connection records available"_s, u"noConnectionRecordsAvailable"_s, {});
+}
+
+QString S::noDeviceFound() const
+{
+    return Intl::message(u"No robots found?"_s, u"noDeviceFound"_s, {});
+}
+
+QString S::noLogFilesAvailable() const
+{
+    return Intl::message(u"No log files available for download"_s, u"noLogFilesAvailable"_s, {});
+}
+
+QString S::noLogsFound() const
+{
+    return Intl::message(u"No log files found"_s, u"noLogsFound"_s, {});
+}
+
+QString S::occupied() const
+{
+    return Intl::message(u"Occupied"_s, u"occupied"_s, {});
+}
+
+QString S::pleaseEnterIpAddress() const
+{
+    return Intl::message(u"Please enter IP address"_s, u"pleaseEnterIpAddress"_s, {});
+}
+
+QString S::refresh() const
+{
+    return Intl::message(u"Refresh"_s, u"refresh"_s, {});
+}
+
+QString S::requestTimeout() const
+{
+    return Intl::message(u"Request timeout, please try again later"_s, u"requestTimeout"_s, {});
+}
+
+QString S::selectedLogFileNotFound() const
+{
+    return Intl::message(u"Selected log file not found"_s, u"selectedLogFileNotFound"_s, {});
+}
+
+QString S::status() const
+{
+    return Intl::message(u"Status"_s, u"status"_s, {});
+}
+
+QString S::switchLanguage() const
+{
+    return Intl::message(u"切换到中文"_s, u"switchLanguage"_s, {});
+}
+
+QString S::thirdPartyDisclaimer() const
+{
+    return Intl::message(u"Third Party Disclaimer"_s, u"thirdPartyDisclaimer"_s, {});
+}
+
+QString S::unavailable() const
+{
+    return Intl::message(u"Unavailable"_s, u"unavailable"_s, {});
+}
+
+QString S::version(const QString &value) const
+{
+    return Intl::message(u"Version "_s + Intl::argumentText(value), u"version"_s, {QVariant(value)});
+}
+
+QString S::website() const
+{
+    return Intl::message(u"www.kestrova.example"_s, u"website"_s, {});
+}
+
+QString S::webviewNotLoadingContent() const
+{
+    return Intl::message(u"If the robot control interface fails to load, please try:\n1. Check your computer's network connection\n2. Refresh the page\n3. Restart the robot\n4. Check the logs for relevant error information"_s, u"webviewNotLoadingContent"_s, {});
+}
+
+QString S::webviewNotLoadingTitle() const
+{
+    return Intl::message(u"Control Interface Not Loading"_s, u"webviewNotLoadingTitle"_s, {});
+}

@@ -1,0 +1,139 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+// A locale as the application root handles it: a language code with an
+// optional script and an optional country code. A country code that is
+// present but empty ("en" stored without a country) is kept apart from an
+// absent one, because it names the locale differently.
+struct AppLocale
+{
+    QString languageCode;
+    std::optional<QString> scriptCode;
+    std::optional<QString> countryCode;
+
+    bool operator==(const AppLocale &other) const = default;
+};
+
+// The localized messages of the program, one accessor per message key.
+//
+// The language is process-wide: S::load() makes a locale current, and every
+// accessor of every instance then answers in that language, falling back to
+// the English text for a locale without a catalog. Screens read
+// S::current() each time they build their texts.
+class S
+{
+public:
+    // Makes the messages of `locale` current and returns the new instance.
+    // Complete when it returns.
+    static S load(const AppLocale &locale);
+    // The instance made by the latest load.
+    static const S &current();
+    // "zh_CN" for Chinese in China, "en" for English with an empty country.
+    static QString localeName(const AppLocale &locale);
+
+    // Accessors, one per message key that the program reads.
+    QString about() const;
+    QString address() const;
+    QString allNonLatestLogsCleared() const;
+    QString appDescription() const;
+    QString back() const;
+    QString backToList() const;
+    QString cancel() const;
+    QString clearHistory() const;
+    QString clearOldLogs() const;
+    QString close() const;
+    QString commonIssues() const;
+    QString confirm() const;
+    QString connect() const;
+    QString connectable() const;
+    QString connecting(const QString &value) const;
+    QString connectionConfirmation() const;
+    QString connectionFailedContent() const;
+    QString connectionFailedTitle() const;
+    QString connectionHistory() const;
+    QString connectionInterruptedError(const QString &value) const;
+    QString copied() const;
+    QString copy() const;
+    QString copyright() const;
+    QString deviceNotFoundContent() const;
+    QString deviceNotFoundTitle() const;
+    QString deviceOccupied() const;
+    QString deviceUnavailable() const;
+    QString downloadLogFile() const;
+    QString downloadNotSupported() const;
+    QString enterIpAddress() const;
+    QString errorClearingLogs(const QString &value) const;
+    QString establishingConnection() const;
+    QString faq() const;
+    QString faq1Answer() const;
+    QString faq1Question() const;
+    QString faq2Answer() const;
+    QString faq2Question() const;
+    QString faq3Answer() const;
+    QString faq3Question() const;
+    QString fileDownloadComplete(const QString &value) const;
+    QString fileDownloadFailed(const QString &value) const;
+    QString help() const;
+    QString helpOverview() const;
+    QString helpOverviewContent() const;
+    QString helpOverviewTitle() const;
+    QString invalidIpAddress() const;
+    QString ipAddress() const;
+    QString lastUpdated(const QString &value) const;
+    QString loading(double percent) const;
+    QString loadingFailed() const;
+    QString loadingTimeout() const;
+    QString logAnalysisContent() const;
+    QString logAnalysisTitle() const;
+    QString logDirectoryContent() const;
+    QString logDirectoryDescription() const;
+    QString logDirectoryTitle() const;
+    QString logFileDownloadedTo(const QString &value) const;
+    QString logFiles() const;
+    QString logManagement() const;
+    QString logViewer() const;
+    QString logViewerContent() const;
+    QString logViewerTitle() const;
+    QString manualConnection() const;
+    QString manualDevice() const;
+    QString more() const;
+    QString name() const;
+    QString noConnectionRecordsAvailable() const;
+    QString noDeviceFound() const;
+    QString noLogFilesAvailable() const;
+    QString noLogsFound() const;
+    QString occupied() const;
+    QString pleaseEnterIpAddress() const;
+    QString refresh() const;
+    QString requestTimeout() const;
+    QString selectedLogFileNotFound() const;
+    QString status() const;
+    QString switchLanguage() const;
+    QString thirdPartyDisclaimer() const;
+    QString unavailable() const;
+    QString version(const QString &value) const;
+    QString website() const;
+    QString webviewNotLoadingContent() const;
+    QString webviewNotLoadingTitle() const;
+};
+
+// Connects S to the application root: tells which locales S supports and
+// loads S for a locale. The application root lists it first, before the
+// toolkit's own translations.
+class AppLocalizationDelegate
+{
+public:
+    // English, then Chinese, without countries.
+    static const QList<AppLocale> &supportedLocales();
+
+    bool isSupported(const AppLocale &locale) const { return _isSupported(locale); }
+    S load(const AppLocale &locale) const { return S::load(locale); }
+    bool shouldReload() const { return false; }
+
+private:
+    static bool _isSupported(const AppLocale &locale);
+};

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "core/logger/local_time.h"
+#include "core/logger/log_level.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringView>
+
+#include <source_location>
+
+// Turns one log event into the lines of its entry, UTF-8, each line ending in
+// a line feed:
+//
+//     #0   LoggerManager::info (src/core/logger/logger_manager.cpp:88)
+//     #1   DeviceManager::_removeDevice (src/core/device/device_manager.cpp:214)
+//     2024-05-06 09:15:02.047
+//     💡 设备离线: 192.168.1.20
+//
+// The two stack lines name the logging method itself and its caller; one
+// message line per line of the message, each behind the level's mark.
+class LogFormatter
+{
+public:
+    static QByteArray format(LogLevel level, QStringView message, const LocalTimeFields &time,
+                             const std::source_location &self, const std::source_location &caller);
+
+    // "yyyy-MM-dd HH:mm:ss.zzz"
+    static void appendTimestamp(QByteArray &out, const LocalTimeFields &time);
+
+    // The mark written before each message line of a level ("💡", "⚠️", "⛔");
+    // empty for debug, which is never written.
+    static QByteArray mark(LogLevel level);
+
+    // "Class::function (file:line)", with the file relative to the source tree.
+    static QByteArray frameDescription(const std::source_location &location);
+
+    // The qualified name inside a compiler's function signature:
+    // "void DeviceManager::_removeDevice(const QString&)" -> "DeviceManager::_removeDevice".
+    static QByteArray qualifiedFunctionName(const char *signature);
+};

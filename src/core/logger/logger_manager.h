@@ -1,0 +1,64 @@
+#pragma once
+
+#include "core/logger/log_level.h"
+
+#include <QDateTime>
+#include <QFuture>
+#include <QString>
+
+#include <optional>
+#include <source_location>
+
+// The process-wide logging facade.
+//
+//     LoggerManager().info(QStringLiteral("进入主页面"));
+//
+// LoggerManager() is a cheap handle to the one manager; the first use creates
+// it, starts the seven-day retention sweep and opens the day's file in the
+// background. Entries of level info and above are formatted within the call,
+// echoed to standard output and appended to <log directory>/<yyyyMMdd>.log by
+// a background writer, in call order; debug entries are dropped. No call
+// waits for the disk or throws. Callable from any thread.
+class LoggerManager
+{
+public:
+    LoggerManager();
+
+    void debug(const QString &message, std::source_location caller = std::source_location::current()) const;
+    void info(const QString &message, std::source_location caller = std::source_location::current()) const;
+    void warning(const QString &message, std::source_location caller = std::source_location::current()) const;
+    void error(const QString &message, std::source_location caller = std::source_location::current()) const;
+
+    // Replaces the file output by a new one that opens today's file in the
+    // background. Complete when it returns (the file opens later).
+    QFuture<void> initLogger() const;
+
+    // The log directory, created when missing. Resolved off the calling thread.
+    QFuture<QString> getLogDirectoryPath() const;
+
+    // Deletes daily files more than seven whole days old, in the background.
+    QFuture<void> deleteLogsOfBefore7Day() const;
+
+    // A file-name stem read as an ISO 8601 date (see LogRetention::getDateTime).
+    static std::optional<QDateTime> getDateTime(const QString &text);
+
+    // Blocks until every entry logged before the call is in the file. For the
+    // end of the process, tests and benchmarks; never on a hot path.
+    void flush() const;
+
+private:
+    class Internal;
+    // The one manager, created on first use.
+    static Internal &_singleton();
+    explicit LoggerManager(Internal &internal);
+
+    void log(LogLevel level, const QString &message, const std::source_location &self,
+             const std::source_location &caller) const;
+
+    Internal *d;
+};
+
+// Resolves the application-support folder, appends "/logs", creates that
+// folder when missing and returns the path. Blocks on the file system: call
+// it off the GUI thread (LoggerManager::getLogDirectoryPath does).
+QString createDirectory();

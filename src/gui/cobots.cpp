@@ -1,0 +1,84 @@
+#include "gui/cobots.h"
+
+#include "core/settings/preferences.h"
+#include "gui/app_frame.h"
+#include "gui/toolkit_translations.h"
+#include "gui/widgets/page_stack.h"
+
+#include <QApplication>
+#include <QEvent>
+
+using namespace Qt::StringLiterals;
+
+Cobots::Cobots(std::optional<AppLocale> savedLocale, QWidget *parent)
+    : QMainWindow(parent)
+    , savedLocale(std::move(savedLocale))
+    , _locale(this->savedLocale)
+    , m_toolkitTranslations(std::make_unique<ToolkitTranslations>())
+    , m_frame(new AppFrame(this))
+{
+    setWindowTitle(u"Kestrova"_s);
+    setCentralWidget(m_frame);
+    resize(1280, 800);
+    setMinimumSize(900, 560);
+    applyLocale();
+}
+
+Cobots::~Cobots() = default;
+
+std::optional<AppLocale> Cobots::_loadSavedLocale()
+{
+    const Preferences &preferences = Preferences::instance();
+    const QString languageCode = preferences.getString(u"language_code"_s);
+    if (languageCode.isNull())
+        return std::nullopt;
+    const QString countryCode = preferences.getString(u"country_code"_s);
+    return AppLocale{languageCode, std::nullopt, countryCode.isNull() ? QString() : countryCode};
+}
+
+AppLocale Cobots::resolveLocale(const std::optional<AppLocale> &chosen, const QLocale &system)
+{
+    if (chosen)
+        return *chosen;
+    if (system.language() != QLocale::C) {
+        const QString systemLanguage = system.name().section(u'_', 0, 0);
+        for (const AppLocale &supported : AppLocalizationDelegate::supportedLocales()) {
+            if (supported.languageCode == systemLanguage)
+                return supported;
+        }
+    }
+    return AppLocale{u"zh"_s, std::nullopt, u"CN"_s};
+}
+
+AppLocale Cobots::displayLocale() const
+{
+    return m_displayLocale;
+}
+
+PageStack *Cobots::pageStack() const
+{
+    return m_frame->pageStack();
+}
+
+void Cobots::toggleLanguage()
+{
+    const bool english = _locale && _locale->languageCode == u"en";
+    const AppLocale next = english ? AppLocale{u"zh"_s, std::nullopt, u"CN"_s}
+                                   : AppLocale{u"en"_s, std::nullopt, u"US"_s};
+    _locale = next;
+    applyLocale();
+    // Stored in the background, language first; the store keeps call order.
+    Preferences &preferences = Preferences::instance();
+    preferences.setString(u"language_code"_s, next.languageCode);
+    preferences.setString(u"country_code"_s, next.countryCode.value_or(QString()));
+}
+
+void Cobots::applyLocale()
+{
+    m_displayLocale = resolveLocale(_locale, QLocale::system());
+    if (m_delegate.isSupported(m_displayLocale))
+        m_delegate.load(m_displayLocale);
+    m_toolkitTranslations->use(m_displayLocale.languageCode);
+    // Every screen sets its texts anew on LanguageChange.
+    QCoreApplication::postEvent(qApp, new QEvent(QEvent::LanguageChange));
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "core/generated/l10n.h"
+
+#include <QLocale>
+#include <QMainWindow>
+
+#include <memory>
+#include <optional>
+
+class AppFrame;
+class PageStack;
+class ToolkitTranslations;
+
+// The application root: the main window titled "Kestrova", its frame (page
+// stack and message bars), the display language and the language switch.
+class Cobots : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    // `savedLocale` is the language chosen in an earlier run, if any.
+    explicit Cobots(std::optional<AppLocale> savedLocale, QWidget *parent = nullptr);
+    ~Cobots() override;
+
+    // Reads the locale saved under "language_code" and "country_code": none
+    // without a language code, an empty country when none is stored.
+    static std::optional<AppLocale> _loadSavedLocale();
+
+    // Which locale the interface shows: the chosen one; else the first
+    // supported locale with the system's language; else Chinese for China.
+    static AppLocale resolveLocale(const std::optional<AppLocale> &chosen, const QLocale &system);
+
+    // Switches between English and Chinese (English when nothing was chosen
+    // yet), redraws every screen and remembers the choice.
+    void toggleLanguage();
+
+    const std::optional<AppLocale> &locale() const { return _locale; }
+    // The locale the interface is shown in.
+    AppLocale displayLocale() const;
+
+    PageStack *pageStack() const;
+    AppFrame *frame() const { return m_frame; }
+
+private:
+    void applyLocale();
+
+    const std::optional<AppLocale> savedLocale;
+    std::optional<AppLocale> _locale;
+    AppLocale m_displayLocale;
+    AppLocalizationDelegate m_delegate;
+    std::unique_ptr<ToolkitTranslations> m_toolkitTranslations;
+    AppFrame *m_frame;
+};

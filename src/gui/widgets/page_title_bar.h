@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QWidget>
+
+class IconButton;
+class QHBoxLayout;
+class QLabel;
+
+// The title bar of a page pushed over another: a back arrow that leaves the
+// page, the title, and action buttons at the right end. 56 pixels high.
+class PageTitleBar : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit PageTitleBar(QWidget *parent = nullptr);
+
+    void setTitle(const QString &title);
+    QString title() const;
+    void setBackground(const QColor &color);
+    // Hides the back arrow (for pages that provide their own leading button).
+    void setBackVisible(bool visible);
+    void setBackToolTip(const QString &text);
+    // Adds a widget at the right end, after the earlier ones.
+    void addAction(QWidget *widget);
+    // Puts a widget in place of the back arrow.
+    void setLeading(QWidget *widget);
+
+    static constexpr int height = 56;
+
+Q_SIGNALS:
+    void backClicked();
+
+private:
+    IconButton *m_back;
+    QLabel *m_title;
+    QHBoxLayout *m_actions;
+    QHBoxLayout *m_layout;
+};

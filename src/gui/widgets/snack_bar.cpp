@@ -1,0 +1,125 @@
+#include "gui/widgets/snack_bar.h"
+
+#include "gui/widgets/icon_font.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QTimer>
+
+namespace {
+QPointer<SnackBarHost> &applicationHost()
+{
+    static QPointer<SnackBarHost> host;
+    return host;
+}
+} // namespace
+
+SnackBarHost::SnackBarHost(QWidget *parent)
+    : QWidget(parent)
+    , m_icon(new QLabel(this))
+    , m_text(new QLabel(this))
+    , m_timer(new QTimer(this))
+{
+    setObjectName(QStringLiteral("snackBarHost"));
+    setAttribute(Qt::WA_StyledBackground, false);
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(16, 14, 16, 14);
+    layout->setSpacing(8);
+    layout->addWidget(m_icon);
+    layout->addWidget(m_text, 1);
+    m_text->setWordWrap(true);
+    m_text->setTextInteractionFlags(Qt::NoTextInteraction);
+    m_timer->setSingleShot(true);
+    connect(m_timer, &QTimer::timeout, this, &SnackBarHost::dismiss);
+    parent->installEventFilter(this);
+    QWidget::hide();
+    applicationHost() = this;
+}
+
+SnackBarHost::~SnackBarHost() = default;
+
+SnackBarHost *SnackBarHost::of(const QWidget *widget)
+{
+    if (widget) {
+        if (auto *host = widget->window()->findChild<SnackBarHost *>())
+            return host;
+    }
+    return applicationHost();
+}
+
+void SnackBarHost::post(const QWidget *context, const SnackBar &bar)
+{
+    if (SnackBarHost *host = of(context))
+        host->enqueue(bar);
+}
+
+void SnackBarHost::enqueue(const SnackBar &bar)
+{
+    m_queue.enqueue(bar);
+    if (!m_showing)
+        showNext();
+}
+
+bool SnackBarHost::isShowing() const
+{
+    return m_showing;
+}
+
+QString SnackBarHost::currentText() const
+{
+    return m_showing ? m_current.text : QString();
+}
+
+void SnackBarHost::showNext()
+{
+    if (m_queue.isEmpty()) {
+        m_showing = false;
+        QWidget::hide();
+        return;
+    }
+    m_current = m_queue.dequeue();
+    m_showing = true;
+    if (m_current.icon.isEmpty()) {
+        m_icon->hide();
+    } else {
+        m_icon->setPixmap(IconFont::pixmap(m_current.icon, m_current.foreground, 20, devicePixelRatioF()));
+        m_icon->show();
+    }
+    QPalette pal = m_text->palette();
+    pal.setColor(QPalette::WindowText, m_current.foreground);
+    m_text->setPalette(pal);
+    m_text->setText(m_current.text);
+    placeAtBottom();
+    QWidget::show();
+    raise();
+    m_timer->start(m_current.durationMs);
+}
+
+void SnackBarHost::dismiss()
+{
+    m_showing = false;
+    showNext();
+}
+
+void SnackBarHost::placeAtBottom()
+{
+    QWidget *frame = parentWidget();
+    const int width = frame->width();
+    const int height = heightForWidth(width) > 0 ? heightForWidth(width) : sizeHint().height();
+    setGeometry(0, frame->height() - height, width, height);
+}
+
+bool SnackBarHost::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == parentWidget() && event->type() == QEvent::Resize && m_showing)
+        placeAtBottom();
+    return QWidget::eventFilter(watched, event);
+}
+
+void SnackBarHost::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), m_current.background);
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QColor>
+#include <QPointer>
+#include <QQueue>
+#include <QString>
+#include <QWidget>
+
+class QLabel;
+class QTimer;
+
+// One transient message bar.
+struct SnackBar
+{
+    QString text;
+    QString icon;                     // icon-font name; empty for none
+    QColor background = QColor(0x32, 0x32, 0x32);
+    QColor foreground = Qt::white;
+    int durationMs = 4000;
+};
+
+// The application-wide message bars at the bottom of the window. They belong
+// to the frame, not to a page, so a bar raised by a page that closes at the
+// same moment stays visible on the page below. Bars are shown one at a time,
+// in the order they were raised, each for its duration.
+class SnackBarHost : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit SnackBarHost(QWidget *parent);
+    ~SnackBarHost() override;
+
+    // The host of the window `widget` belongs to, else the application's.
+    static SnackBarHost *of(const QWidget *widget);
+    static void post(const QWidget *context, const SnackBar &bar);
+
+    void enqueue(const SnackBar &bar);
+    // The bar on screen, if any (for tests and screenshots).
+    bool isShowing() const;
+    QString currentText() const;
+    int pendingCount() const { return int(m_queue.size()); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void showNext();
+    void dismiss();
+    void placeAtBottom();
+
+    QQueue<SnackBar> m_queue;
+    SnackBar m_current;
+    bool m_showing = false;
+    QLabel *m_icon;
+    QLabel *m_text;
+    QTimer *m_timer;
+};

@@ -1,0 +1,87 @@
+#pragma once
+
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <QVariant>
+
+// The operating-system services the client needs, behind one small interface.
+//
+// One implementation per operating system is compiled in (platform_linux.cpp,
+// platform_windows.cpp); tests replace it with setInstanceForTesting().
+//
+// Thread-safety: every query may be called from any thread (the log writer and
+// the download workers ask for folders off the GUI thread). launchUrl() is the
+// exception: it must run on the GUI thread.
+class Platform
+{
+public:
+    // The application's name, version and build number. On Windows they come
+    // from the "ProductVersion" string of the executable's version resource,
+    // written as version + "+" + build.
+    struct AppVersion
+    {
+        QString appName;
+        QString version;
+        QString buildNumber;
+    };
+
+    // Facts about the computer, in a fixed order (key, value). Values are
+    // QString or qint64; a fact the system does not provide is an empty text
+    // or 0.
+    using DeviceFacts = QList<QPair<QString, QVariant>>;
+
+    enum class PermissionStatus {
+        granted,
+        denied,
+        permanentlyDenied,
+        restricted,
+        limited,
+        provisional,
+    };
+
+    virtual ~Platform();
+
+    // The implementation in use: the test's replacement, or the one of this
+    // operating system.
+    static Platform &instance();
+    // Installs a replacement (not owned); nullptr restores the built-in one.
+    static void setInstanceForTesting(Platform *platform);
+
+    // The user's downloads folder, or an empty text when the system knows none.
+    virtual QString downloadsFolder() const = 0;
+    // The user's documents folder, or an empty text.
+    virtual QString documentsFolder() const = 0;
+    // The per-user application-data folder (company and product folders
+    // included), created when missing. Native separators.
+    virtual QString applicationSupportFolder() const = 0;
+    // What HOMEPATH stands for: the HOMEPATH variable on Windows, the home
+    // folder elsewhere. Empty when unknown.
+    virtual QString homePath() const = 0;
+
+    virtual AppVersion applicationVersion() const = 0;
+    virtual DeviceFacts deviceInfo() const = 0;
+
+    // Whether the system has a handler for the address (a browser for http/https).
+    virtual bool canLaunchUrl(const QUrl &url) const = 0;
+    // Hands the address to the system's default handler. GUI thread only.
+    virtual bool launchUrl(const QUrl &url) = 0;
+
+    // Permission to manage external storage. Desktop systems grant it.
+    virtual PermissionStatus storagePermissionStatus() const = 0;
+    virtual PermissionStatus requestStoragePermission() = 0;
+
+    // Restricts the window to the two landscape orientations where the
+    // system has a notion of orientation; returns when the request is done.
+    virtual void requestLandscapeOrientation() = 0;
+
+    // The current call stack, innermost frame first, one description each.
+    virtual QStringList currentStackTrace() const = 0;
+
+    static QString permissionStatusName(PermissionStatus status);
+
+protected:
+    Platform() = default;
+};

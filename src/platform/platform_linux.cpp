@@ -1,0 +1,196 @@
+// Platform services on Linux (and other freedesktop systems).
+
+#include "platform/platform.h"
+
+#include "app_version.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+#include <QSysInfo>
+#include <QThread>
+
+#include <cxxabi.h>
+#include <execinfo.h>
+#include <pwd.h>
+#include <sys/utsname.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+QString standardFolder(QStandardPaths::StandardLocation location)
+{
+    const QString path = QStandardPaths::writableLocation(location);
+    // Without XDG user folders Qt answers the home folder itself for
+    // downloads and documents; that is not a downloads folder.
+    if (path.isEmpty() || QDir(path) == QDir::home())
+        return QString();
+    return path;
+}
+
+QMap<QString, QString> osRelease()
+{
+    QMap<QString, QString> values;
+    QFile file(QStringLiteral("/etc/os-release"));
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return values;
+    const auto lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+    for (const QString &line : lines) {
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        if (eq <= 0)
+            continue;
+        QString value = line.mid(eq + 1).trimmed();
+        if (value.size() >= 2 && value.startsWith(QLatin1Char('"')) && value.endsWith(QLatin1Char('"')))
+            value = value.mid(1, value.size() - 2);
+        values.insert(line.left(eq).trimmed(), value);
+    }
+    return values;
+}
+
+QString readFirstLine(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return QString();
+    return QString::fromUtf8(file.readLine()).trimmed();
+}
+
+class LinuxPlatform final : public Platform
+{
+public:
+    QString downloadsFolder() const override
+    {
+        return standardFolder(QStandardPaths::DownloadLocation);
+    }
+
+    QString documentsFolder() const override
+    {
+        const QString path = standardFolder(QStandardPaths::DocumentsLocation);
+        return path.isEmpty() ? QDir::homePath() : path;
+    }
+
+    QString applicationSupportFolder() const override
+    {
+        // $XDG_DATA_HOME/<company>/<product>, like the roaming application
+        // data folder with company and product folders on Windows.
+        const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+        const QString path = base + QLatin1Char('/') + QStringLiteral(KESTROVA_COMPANY_NAME)
+                             + QLatin1Char('/') + QStringLiteral(KESTROVA_APP_NAME);
+        QDir().mkpath(path);
+        return QDir::toNativeSeparators(path);
+    }
+
+    QString homePath() const override { return QDir::homePath(); }
+
+    AppVersion applicationVersion() const override
+    {
+        return {QStringLiteral(KESTROVA_APP_NAME), QStringLiteral(KESTROVA_VERSION),
+                QStringLiteral(KESTROVA_BUILD_NUMBER)};
+    }
+
+    DeviceFacts deviceInfo() const override
+    {
+        struct utsname uts {};
+        uname(&uts);
+        const QStringList kernel = QString::fromLocal8Bit(uts.release)
+                                       .section(QLatin1Char('-'), 0, 0)
+                                       .split(QLatin1Char('.'));
+        auto kernelPart = [&](int i) -> qint64 { return i < kernel.size() ? kernel.at(i).toLongLong() : 0; };
+        const auto os = osRelease();
+        const long pages = sysconf(_SC_PHYS_PAGES);
+        const long pageSize = sysconf(_SC_PAGE_SIZE);
+        const qint64 memoryMb = pages > 0 && pageSize > 0 ? qint64(pages) * pageSize / (1024 * 1024) : 0;
+
+        QString userName = qEnvironmentVariable("USER");
+        if (const passwd *pw = getpwuid(geteuid()); pw && pw->pw_name)
+            userName = QString::fromLocal8Bit(pw->pw_name);
+
+        return {
+            {QStringLiteral("computerName"), QSysInfo::machineHostName()},
+            {QStringLiteral("numberOfCores"), qint64(QThread::idealThreadCount())},
+            {QStringLiteral("systemMemoryInMegabytes"), memoryMb},
+            {QStringLiteral("userName"), userName},
+            {QStringLiteral("majorVersion"), kernelPart(0)},
+            {QStringLiteral("minorVersion"), kernelPart(1)},
+            {QStringLiteral("buildNumber"), kernelPart(2)},
+            {QStringLiteral("platformId"), qint64(0)},
+            {QStringLiteral("csdVersion"), QString()},
+            {QStringLiteral("servicePackMajor"), qint64(0)},
+            {QStringLiteral("servicePackMinor"), qint64(0)},
+            {QStringLiteral("suitMask"), qint64(0)},
+            {QStringLiteral("productType"), qint64(0)},
+            {QStringLiteral("reserved"), qint64(0)},
+            {QStringLiteral("buildLab"), QString::fromLocal8Bit(uts.release)},
+            {QStringLiteral("buildLabEx"), QString::fromLocal8Bit(uts.version)},
+            {QStringLiteral("displayVersion"), os.value(QStringLiteral("VERSION_ID"))},
+            {QStringLiteral("editionId"), os.value(QStringLiteral("ID"))},
+            {QStringLiteral("productId"), QString()},
+            {QStringLiteral("productName"), os.value(QStringLiteral("PRETTY_NAME"), QSysInfo::prettyProductName())},
+            {QStringLiteral("registeredOwner"), QString()},
+            {QStringLiteral("releaseId"), os.value(QStringLiteral("VERSION_CODENAME"))},
+            {QStringLiteral("deviceId"), readFirstLine(QStringLiteral("/etc/machine-id"))},
+            {QStringLiteral("installDate"), qint64(0)},
+            {QStringLiteral("digitalProductId"), QString()},
+        };
+    }
+
+    bool canLaunchUrl(const QUrl &url) const override
+    {
+        if (!url.isValid())
+            return false;
+        const QString scheme = url.scheme().toLower();
+        if (scheme != QLatin1String("http") && scheme != QLatin1String("https")
+            && scheme != QLatin1String("mailto"))
+            return false;
+        return !QStandardPaths::findExecutable(QStringLiteral("xdg-open")).isEmpty();
+    }
+
+    bool launchUrl(const QUrl &url) override { return QDesktopServices::openUrl(url); }
+
+    PermissionStatus storagePermissionStatus() const override { return PermissionStatus::granted; }
+    PermissionStatus requestStoragePermission() override { return PermissionStatus::granted; }
+
+    void requestLandscapeOrientation() override
+    {
+        // Desktop Linux has no orientation lock to ask for.
+    }
+
+    QStringList currentStackTrace() const override
+    {
+        void *frames[64];
+        const int count = backtrace(frames, 64);
+        std::unique_ptr<char *, decltype(&std::free)> symbols(backtrace_symbols(frames, count), &std::free);
+        QStringList result;
+        if (!symbols)
+            return result;
+        // Frame 0 is this function.
+        for (int i = 1; i < count; ++i) {
+            QString line = QString::fromLocal8Bit(symbols.get()[i]);
+            // "binary(mangled+0x1f) [0x...]": demangle the part in parentheses.
+            const qsizetype open = line.indexOf(QLatin1Char('('));
+            const qsizetype plus = line.indexOf(QLatin1Char('+'), open);
+            if (open >= 0 && plus > open + 1) {
+                const QByteArray mangled = line.mid(open + 1, plus - open - 1).toLatin1();
+                int status = 0;
+                std::unique_ptr<char, decltype(&std::free)> demangled(
+                    abi::__cxa_demangle(mangled.constData(), nullptr, nullptr, &status), &std::free);
+                if (status == 0 && demangled)
+                    line.replace(open + 1, plus - open - 1, QString::fromLocal8Bit(demangled.get()));
+            }
+            result << line;
+        }
+        return result;
+    }
+};
+
+} // namespace
+
+Platform &nativePlatform()
+{
+    static LinuxPlatform platform;
+    return platform;
+}
