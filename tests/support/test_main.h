@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QTest>
+
+// Runs a Qt Test class in a fresh temporary home: HOME and the XDG folders
+// point into a directory that is removed afterwards, so the log directory,
+// the preferences store and the downloads folder are real but private to
+// the run.
+//
+//     KESTROVA_TEST_MAIN(TestLogger, QCoreApplication)
+//
+// The second argument is the application class the test needs
+// (QCoreApplication, QGuiApplication or QApplication).
+namespace TestSupport {
+
+// Creates the temporary home and points the environment at it. Returns its
+// path. Call before the application object exists.
+QString setUpTemporaryHome();
+// Removes the temporary home.
+void tearDownTemporaryHome();
+
+} // namespace TestSupport
+
+#define KESTROVA_TEST_MAIN(TestClass, ApplicationClass)          \
+    int main(int argc, char *argv[])                              \
+    {                                                             \
+        TestSupport::setUpTemporaryHome();                        \
+        int result = 0;                                           \
+        {                                                         \
+            ApplicationClass app(argc, argv);                     \
+            app.setAttribute(Qt::AA_Use96Dpi, true);              \
+            TestClass test;                                       \
+            QTEST_SET_MAIN_SOURCE_PATH                            \
+            result = QTest::qExec(&test, argc, argv);             \
+        }                                                         \
+        TestSupport::tearDownTemporaryHome();                     \
+        return result;                                            \
+    }
