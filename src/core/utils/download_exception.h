@@ -22,7 +22,7 @@ public:
     // "DownloadException(code: <code>, message: <message>)"
     QString toString() const;
 
-    // The text form in UTF-8.
+    // The text form in UTF-8, as of construction.
     const char *what() const noexcept override;
 
     void raise() const override;
