@@ -80,6 +80,11 @@ public:
     // The current call stack, innermost frame first, one description each.
     virtual QStringList currentStackTrace() const = 0;
 
+    // Ends the process `pid` at once (a web view's renderer that stopped
+    // responding). Returns whether the system accepted the request. Defined
+    // in each system's file; replacements for tests inherit it.
+    virtual bool terminateProcess(qint64 pid);
+
     static QString permissionStatusName(PermissionStatus status);
 
 protected:

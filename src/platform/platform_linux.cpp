@@ -14,6 +14,7 @@
 #include <cxxabi.h>
 #include <execinfo.h>
 #include <pwd.h>
+#include <signal.h>
 #include <sys/utsname.h>
 #include <unistd.h>
 
@@ -188,6 +189,11 @@ public:
 };
 
 } // namespace
+
+bool Platform::terminateProcess(qint64 pid)
+{
+    return pid > 0 && ::kill(pid_t(pid), SIGKILL) == 0;
+}
 
 Platform &nativePlatform()
 {

@@ -216,6 +216,18 @@ public:
 
 } // namespace
 
+bool Platform::terminateProcess(qint64 pid)
+{
+    if (pid <= 0)
+        return false;
+    HANDLE process = OpenProcess(PROCESS_TERMINATE, FALSE, DWORD(pid));
+    if (!process)
+        return false;
+    const bool terminated = TerminateProcess(process, 1) != 0;
+    CloseHandle(process);
+    return terminated;
+}
+
 Platform &nativePlatform()
 {
     static WindowsPlatform platform;
