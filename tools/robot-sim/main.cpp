@@ -1,11 +1,12 @@
 // robot-sim: plays one robot controller, or many robots at once, for the
 // client's tests, the demo and the benchmarks. Run with --help for usage.
 //
-// Each endpoint of the controller is one class wired here; today that is the
-// discovery responder (UDP 5688).
+// Each endpoint of the controller is one class wired here: the discovery
+// responder (UDP 5688) and the web interface (HTTP 5613).
 
 #include "discovery_responder.h"
 #include "sim_config.h"
+#include "web_interface.h"
 
 #include <QCoreApplication>
 
@@ -33,6 +34,26 @@ int main(int argc, char *argv[])
     if (!discovery.start(&error)) {
         std::fprintf(stderr, "robot-sim: %s\n", qPrintable(error));
         return 1;
+    }
+
+    // A port already taken leaves the robot without its web interface; the
+    // rest of the robot still runs.
+    WebInterface web;
+    if (config.web) {
+        QList<QHostAddress> addresses;
+        for (const SimRobot &robot : std::as_const(config.robots)) {
+            const QHostAddress address = robot.address.isNull() ? config.listenAddress : robot.address;
+            if (!addresses.contains(address))
+                addresses.append(address);
+        }
+        for (const QHostAddress &address : std::as_const(addresses)) {
+            if (web.listen(address, config.webPort, config.webSecondPort, &error))
+                std::printf("robot-sim: web interface on http://%s:%u/ (second origin on port %u)\n",
+                            qPrintable(address.toString()), web.port(), web.secondPort());
+            else
+                std::fprintf(stderr, "robot-sim: web interface: %s\n", qPrintable(error));
+        }
+        std::fflush(stdout);
     }
     return app.exec();
 }

@@ -158,6 +158,10 @@ Options:
   --start-after S      answer only from S seconds after start
   --stop-after S       stop answering S seconds after start
   --verbose            print every probe and reply
+  --web-port PORT      TCP port of the robots' web interface (5613; 0: free)
+  --web-second-port P  second port of the web interface, another origin for
+                       its frames (5614; 0: free)
+  --no-web             no web interface
 
 Configuration file:
   { "discoveryPort": 5688, "replyDelayMs": 0,
@@ -193,8 +197,11 @@ SimConfig SimConfigReader::fromArguments(const QStringList &arguments)
     const QCommandLineOption startAfter(u"start-after"_s, {}, u"seconds"_s);
     const QCommandLineOption stopAfter(u"stop-after"_s, {}, u"seconds"_s);
     const QCommandLineOption verbose(u"verbose"_s);
+    const QCommandLineOption webPort(u"web-port"_s, {}, u"port"_s);
+    const QCommandLineOption webSecondPort(u"web-second-port"_s, {}, u"port"_s);
+    const QCommandLineOption noWeb(u"no-web"_s);
     parser.addOptions({help, config, address, addresses, port, listen, replyDelay, name, version,
-                       status, linked, reply, raw, startAfter, stopAfter, verbose});
+                       status, linked, reply, raw, startAfter, stopAfter, verbose, webPort, webSecondPort, noWeb});
     if (!parser.parse(arguments))
         fail(parser.errorText());
     if (parser.isSet(help))
@@ -230,6 +237,15 @@ SimConfig SimConfigReader::fromArguments(const QStringList &arguments)
     if (parser.isSet(replyDelay))
         result.replyDelayMaxMs = parser.value(replyDelay).toInt();
     result.verbose = parser.isSet(verbose);
+    result.web = !parser.isSet(noWeb);
+    for (const auto &[option, target] : {std::pair{&webPort, &result.webPort}, {&webSecondPort, &result.webSecondPort}}) {
+        if (!parser.isSet(*option))
+            continue;
+        bool ok = false;
+        *target = parser.value(*option).toUShort(&ok);
+        if (!ok)
+            fail(u"bad port: %1"_s.arg(parser.value(*option)));
+    }
 
     if (parser.isSet(config)) {
         const QJsonArray robots = file.value(u"robots"_s).toArray();

@@ -39,6 +39,12 @@ struct SimConfig
     // as a crowd of real controllers would spread their answers.
     int replyDelayMaxMs = 0;
     bool verbose = false;
+    // The robots' web interface: on each robot's address (the listen
+    // address for robots without one), at this port and, for frames of
+    // another origin, the second port. 0 picks free ports.
+    bool web = true;
+    quint16 webPort = 5613;
+    quint16 webSecondPort = 5614;
     QList<SimRobot> robots;
     // The configuration file's top-level object (empty without a file).
     QJsonObject settings;

@@ -1,0 +1,174 @@
+#include "web_interface.h"
+
+#include <QHttpServerRequest>
+#include <QHttpServerResponder>
+#include <QHttpServerResponse>
+#include <QUrlQuery>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString escaped(const QString &text)
+{
+    return text.toHtmlEscaped();
+}
+
+QString langOf(const QHttpServerRequest &request)
+{
+    return request.query().queryItemValue(u"lang"_s, QUrl::FullyDecoded);
+}
+
+// One page of the interface with the `lang` parameter shown at its top.
+QHttpServerResponse page(const QHttpServerRequest &request, const QString &title, const QString &body)
+{
+    const QString html = u"<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>"_s + escaped(title)
+        + u"</title><meta name=\"viewport\" content=\"width=device-width\"></head><body>"
+          "<p>lang: <span id=\"lang\">"_s
+        + escaped(langOf(request)) + u"</span></p><h1>"_s + escaped(title) + u"</h1>"_s + body
+        + u"</body></html>"_s;
+    return QHttpServerResponse("text/html; charset=utf-8", html.toUtf8());
+}
+
+QString hostOf(const QHttpServerRequest &request)
+{
+    const QString host = request.url().host();
+    return host.isEmpty() ? u"127.0.0.1"_s : host;
+}
+
+} // namespace
+
+WebInterface::WebInterface(QObject *parent)
+    : QObject(parent)
+{
+    addRoutes();
+}
+
+WebInterface::~WebInterface() = default;
+
+bool WebInterface::listen(const QHostAddress &address, quint16 port, quint16 secondPort, QString *error)
+{
+    const quint16 first = m_server.listen(address, port);
+    if (first == 0) {
+        if (error)
+            *error = u"cannot listen on %1:%2"_s.arg(address.toString()).arg(port);
+        return false;
+    }
+    const quint16 second = m_server.listen(address, secondPort);
+    if (second == 0) {
+        if (error)
+            *error = u"cannot listen on %1:%2"_s.arg(address.toString()).arg(secondPort);
+        return false;
+    }
+    m_port = first;
+    m_secondPort = second;
+    return true;
+}
+
+void WebInterface::addRoutes()
+{
+    m_server.route(u"/"_s, [this](const QHttpServerRequest &request) {
+        const QString lang = langOf(request);
+        const QString other = u"http://%1:%2/frame?lang=%3"_s.arg(hostOf(request)).arg(m_secondPort).arg(lang);
+        QString body = uR"(<nav>
+<a id="page2" href="/page2">Second page</a>
+<a id="never" href="/never">Never finishes</a>
+<a id="subPortError" href="/subPortError">subPortError</a>
+<a id="reqPortError" href="/reqPortError">reqPortError</a>
+<a id="reqPortErrorDetail" href="/reqPortError/detail">reqPortError/detail</a>
+<a id="console" href="/console">Console</a>
+<a id="loop" href="/loop">Endless script</a>
+<a id="touch" href="/touch">Touch or mouse</a>
+<a id="redirectLoop" href="/redirect-loop">Redirect loop</a>
+</nav>
+<h2>Robot files</h2>
+<a id="brontaviData" href="/files/backup.brontavi_data">backup.brontavi_data</a>
+<a id="brontaviImage" href="/files/system.brontavi_image">system.brontavi_image</a>
+<a id="path" href="/files/weld.path">weld.path</a>
+<a id="traj" href="/files/move.traj">move.traj</a>
+<a id="trajUpper" href="/files/MOVE.TRAJ">MOVE.TRAJ</a>
+<a id="download" href="/files/notes.txt" download="notes.txt">notes.txt (download)</a>
+<h2>Frames</h2>
+<iframe id="sameOrigin" src="/frame?lang=)"_s + escaped(lang) + uR"(" width="300" height="60"></iframe>
+<iframe id="otherOrigin" src=")"_s + escaped(other) + uR"(" width="300" height="60"></iframe>
+<p id="alarm">alarm stream: connecting</p>
+<script>
+  const alarms = new EventSource('/alarm_sse');
+  alarms.onerror = () => { document.getElementById('alarm').textContent = 'alarm stream: failed'; alarms.close(); };
+</script>)"_s;
+        return page(request, u"Robot controller"_s, body);
+    });
+
+    m_server.route(u"/page2"_s, [](const QHttpServerRequest &request) {
+        return page(request, u"Second page"_s, u"<a id=\"home\" href=\"/\">Home</a>"_s);
+    });
+
+    m_server.route(u"/frame"_s, [](const QHttpServerRequest &request) {
+        return page(request, u"Frame"_s,
+                    u"<p id=\"origin\"></p><script>document.getElementById('origin').textContent = "
+                    "location.origin;</script>"_s);
+    });
+
+    // The head of a page and then nothing more, on a connection kept open.
+    m_server.route(u"/never"_s, [this](const QHttpServerRequest &, QHttpServerResponder &&responder) {
+        responder.writeStatusLine(QHttpServerResponder::StatusCode::Ok);
+        responder.writeHeader("Content-Type", "text/html; charset=utf-8");
+        responder.writeHeader("Cache-Control", "no-store");
+        responder.writeBody("<!DOCTYPE html><html><body><h1>Still loading</h1>");
+        m_held.append(std::make_shared<QHttpServerResponder>(std::move(responder)));
+    });
+
+    const auto portError = [](const QHttpServerRequest &request) {
+        return page(request, u"Port error"_s, u"<p>The controller's port is not available.</p>"_s);
+    };
+    m_server.route(u"/subPortError"_s, portError);
+    m_server.route(u"/reqPortError"_s, portError);
+    m_server.route(u"/reqPortError/detail"_s, portError);
+
+    m_server.route(u"/alarm_sse"_s, [] {
+        return QHttpServerResponse("text/plain", "alarm stream unavailable\n",
+                                   QHttpServerResponder::StatusCode::ServiceUnavailable);
+    });
+
+    m_server.route(u"/files/<arg>"_s, [](const QString &name) {
+        QHttpServerResponse response("application/octet-stream", (u"robot file "_s + name + u"\n"_s).toUtf8());
+        return response;
+    });
+
+    m_server.route(u"/console"_s, [](const QHttpServerRequest &request) {
+        return page(request, u"Console"_s, uR"(<script>
+console.log('log line password=visible-log&user=op');
+console.info('info line token=visible-info');
+console.debug('debug line secret=visible-debug');
+console.warn('login failed: user=op&password=hunter2&retry=1');
+console.error('session token=abc123&secret=s3cr3t&mode=auto');
+console.error('plain error without values');
+</script>)"_s);
+    });
+
+    m_server.route(u"/loop"_s, [](const QHttpServerRequest &request) {
+        return page(request, u"Endless script"_s,
+                    u"<script>window.addEventListener('load', () => setTimeout(() => { for (;;) {} }, 300));"
+                    "</script>"_s);
+    });
+
+    m_server.route(u"/touch"_s, [](const QHttpServerRequest &request) {
+        return page(request, u"Touch or mouse"_s, uR"(<div id="pad" style="position:fixed;left:0;top:0;width:100%;height:100%"></div>
+<p id="input">input: none</p>
+<script>
+  window.inputLog = [];
+  const note = (what) => { window.inputLog.push(what); document.getElementById('input').textContent = 'input: ' + what; };
+  const pad = document.getElementById('pad');
+  pad.addEventListener('pointerdown', (e) => note('pointerdown:' + e.pointerType));
+  pad.addEventListener('touchstart', () => note('touchstart'));
+  pad.addEventListener('touchend', () => note('touchend'));
+  pad.addEventListener('click', (e) => note('click:' + (e.pointerType || 'unknown')));
+</script>)"_s);
+    });
+
+    m_server.route(u"/redirect-loop"_s, [] {
+        QHttpServerResponse response(QHttpServerResponder::StatusCode::Found);
+        response.addHeader("Location", "/redirect-loop");
+        return response;
+    });
+}

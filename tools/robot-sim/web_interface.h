@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QHttpServer>
+#include <QHostAddress>
+#include <QList>
+#include <QObject>
+
+#include <memory>
+
+class QHttpServerResponder;
+
+// The robot controller's web interface (HTTP, port 5613 on a real robot),
+// as far as the client relies on it. Every page shows the `lang` parameter
+// it was opened with.
+//
+//   /                 the interface: links to every page below, a frame of
+//                     this origin and one of the second origin, the alarm
+//                     event stream, robot data-file links, a download link
+//   /page2            a second page of the interface (history)
+//   /frame            a frame page; it names the origin it was served from
+//   /never            a page that never finishes loading
+//   /subPortError     the interface's port-error pages; also served under
+//   /reqPortError     "/reqPortError/detail", which is not one
+//   /alarm_sse        the alarm event stream; it fails (503)
+//   /files/<name>     a file of any name: "robot file <name>\n"
+//   /console          writes console log, info, debug, warning and error
+//                     messages, some holding "password=...&..."
+//   /loop             loops forever in a script once it has loaded
+//   /touch            reports whether it receives touch or mouse input
+//   /redirect-loop    redirects to itself without end
+//
+// The second origin is the same server on a second port.
+class WebInterface : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit WebInterface(QObject *parent = nullptr);
+    ~WebInterface() override;
+
+    // Listens on `address` at `port` (the interface) and `secondPort` (the
+    // other origin for frames); 0 picks free ports. Returns false with
+    // `error` set when a port cannot be bound. May be called for several
+    // addresses with the same ports.
+    bool listen(const QHostAddress &address, quint16 port, quint16 secondPort, QString *error = nullptr);
+
+    // The ports bound by the last successful listen().
+    quint16 port() const { return m_port; }
+    quint16 secondPort() const { return m_secondPort; }
+
+    static constexpr quint16 defaultPort = 5613;
+    static constexpr quint16 defaultSecondPort = 5614;
+
+private:
+    void addRoutes();
+
+    QHttpServer m_server;
+    quint16 m_port = 0;
+    quint16 m_secondPort = 0;
+    // Requests that are never answered (the page that never finishes).
+    QList<std::shared_ptr<QHttpServerResponder>> m_held;
+};
