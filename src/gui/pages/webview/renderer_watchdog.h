@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QPointer>
+
+class QTimer;
+class QWebEnginePage;
+
+// Notices a renderer that stopped responding (a script in an endless loop)
+// and ends it.
+//
+// Every `pingIntervalMs` it asks the page's renderer to evaluate a trivial
+// script in an isolated world. When no answer has come for `deadlineMs`
+// (counted from the last answer, a load start or a renderer change), it
+// emits unresponsive(), ends the renderer process, and emits
+// rendererTerminated() once the engine has seen it go (at once when there is
+// no process to end). The page can then be reloaded into a new renderer.
+class RendererWatchdog : public QObject
+{
+    Q_OBJECT
+
+public:
+    RendererWatchdog(QWebEnginePage *page, int pingIntervalMs, int deadlineMs, QObject *parent = nullptr);
+
+    void start();
+    void stop();
+
+Q_SIGNALS:
+    void unresponsive();
+    void rendererTerminated();
+
+private:
+    void tick();
+    void markAlive();
+    void terminate();
+
+    QPointer<QWebEnginePage> m_page;
+    QTimer *m_timer;
+    QElapsedTimer m_sinceAlive;
+    int m_deadlineMs;
+    bool m_terminating = false;
+};

@@ -1,0 +1,141 @@
+#include "gui/pages/webview/robot_web_page.h"
+
+#include "core/logger/logger_manager.h"
+#include "gui/pages/webview/load_error_kind.h"
+
+#include <QAction>
+#include <QRegularExpression>
+#include <QWebEngineLoadingInfo>
+#include <QWebEngineSettings>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+QString addressText(const QUrl &url)
+{
+    return url.isEmpty() ? u"未知URL"_s : url.toString();
+}
+} // namespace
+
+RobotWebPage::RobotWebPage(QWebEngineProfile *profile, QObject *parent)
+    : QWebEnginePage(profile, parent)
+{
+    QWebEngineSettings *s = settings();
+    s->setAttribute(QWebEngineSettings::JavascriptEnabled, true);
+    s->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, false);
+    s->setAttribute(QWebEngineSettings::LocalStorageEnabled, true);
+    // One window only: createWindow() gives nothing.
+    s->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
+    // No developer tools and no source view from the context menu, which
+    // otherwise stays as the engine builds it.
+    action(InspectElement)->setVisible(false);
+    action(ViewSource)->setVisible(false);
+
+    connect(this, &QWebEnginePage::loadingChanged, this, &RobotWebPage::onLoadingChanged);
+    connect(this, &QWebEnginePage::loadProgress, this, [this](int percent) {
+        if (!m_inRefusedNavigation)
+            Q_EMIT pageLoadProgress(percent);
+    });
+}
+
+void RobotWebPage::reloadPage()
+{
+    const bool wasLoading = m_loading;
+    triggerAction(Reload);
+    if (wasLoading)
+        Q_EMIT pageLoadStarted(url());
+}
+
+void RobotWebPage::triggerAction(WebAction webAction, bool checked)
+{
+    if (webAction == InspectElement || webAction == ViewSource)
+        return;
+    QWebEnginePage::triggerAction(webAction, checked);
+}
+
+bool RobotWebPage::isRobotDataFile(const QUrl &url)
+{
+    const QString path = url.path();
+    return path.endsWith(u".brontavi_data"_s) || path.endsWith(u".brontavi_image"_s)
+        || path.endsWith(u".path"_s) || path.endsWith(u".traj"_s);
+}
+
+bool RobotWebPage::acceptNavigationRequest(const QUrl &url, NavigationType, bool isMainFrame)
+{
+    const LoggerManager logger;
+    const QString scheme = url.scheme();
+    bool accept = true;
+    if (scheme == u"javascript" || scheme == u"file") {
+        logger.warning(u"Blocked unsafe URL scheme: "_s + scheme);
+        accept = false;
+    } else {
+        logger.info(u"即将加载的 URL: "_s + addressText(url));
+        if (isRobotDataFile(url)) {
+            // Saved by the connection page; the view stays on its page. The
+            // engine wants its answer now, so the navigation is refused at
+            // once rather than when the download has ended.
+            Q_EMIT robotDataFileRequested(url);
+            accept = false;
+        }
+    }
+    if (!accept && isMainFrame)
+        m_refusedUrl = url;
+    return accept;
+}
+
+void RobotWebPage::onLoadingChanged(const QWebEngineLoadingInfo &info)
+{
+    const QUrl url = info.url();
+    if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus) {
+        m_loading = true;
+        if (!m_refusedUrl.isEmpty() && url == m_refusedUrl) {
+            m_inRefusedNavigation = true;
+            return;
+        }
+        m_refusedUrl.clear();
+        m_inRefusedNavigation = false;
+        Q_EMIT pageLoadStarted(url);
+        return;
+    }
+
+    m_loading = false;
+    const bool cancelled = info.status() == QWebEngineLoadingInfo::LoadStoppedStatus
+        || info.errorCode() == LoadErrorKind::abortedNetError;
+    if (cancelled && (m_inRefusedNavigation || (!m_refusedUrl.isEmpty() && url == m_refusedUrl))) {
+        m_inRefusedNavigation = false;
+        m_refusedUrl.clear();
+        return;
+    }
+    m_inRefusedNavigation = false;
+    if (cancelled) {
+        Q_EMIT pageLoadCancelled(url);
+    } else if (info.status() == QWebEngineLoadingInfo::LoadSucceededStatus) {
+        Q_EMIT pageLoadStopped(url);
+    } else {
+        // HTTP status reports are not net errors; they count as unknown.
+        const int netError = info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain ? 0 : info.errorCode();
+        Q_EMIT pageLoadFailed(url, netError, info.errorString());
+    }
+}
+
+QString RobotWebPage::filterSecrets(const QString &text)
+{
+    static const QRegularExpression secret(u"(password|token|secret)=[^&]+"_s);
+    QString filtered = text;
+    filtered.replace(secret, u"\\1=[FILTERED]"_s);
+    return filtered;
+}
+
+void RobotWebPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString &message, int,
+                                            const QString &)
+{
+    // Qt folds the console's log, info and debug levels into Info.
+    if (level != WarningMessageLevel && level != ErrorMessageLevel)
+        return;
+    LoggerManager().info(u"WebView Console: "_s + filterSecrets(message));
+}
+
+QWebEnginePage *RobotWebPage::createWindow(WebWindowType)
+{
+    return nullptr;
+}

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QUrl>
+#include <QWebEnginePage>
+
+class QWebEngineLoadingInfo;
+class QWebEngineProfile;
+
+// The web page of a connection: the robot's web interface with this
+// program's rules for navigation, console output and windows.
+//
+// Rules:
+//  - URL policy (every navigation, main frame and frames): "javascript" and
+//    "file" addresses are refused with the warning "Blocked unsafe URL
+//    scheme: <scheme>"; every other navigation is logged as "即将加载的 URL:
+//    <address>"; an address whose path ends (case-sensitively) in
+//    ".brontavi_data", ".brontavi_image", ".path" or ".traj" is refused and
+//    reported by robotDataFileRequested() so that it is saved instead, while
+//    the page stays where it is.
+//  - Console: messages of level warning and error are logged as "WebView
+//    Console: <text>" with password, token and secret values replaced by
+//    "[FILTERED]"; other levels are dropped.
+//  - No new windows, no developer tools, no source view.
+//
+// Load reports: the engine's loading signals are turned into the events the
+// connection page acts on. A navigation refused by the URL policy produces
+// none of them; any other cancelled navigation (net::ERR_ABORTED, e.g. one
+// that became a download) is pageLoadCancelled(), never a failure.
+class RobotWebPage : public QWebEnginePage
+{
+    Q_OBJECT
+
+public:
+    explicit RobotWebPage(QWebEngineProfile *profile, QObject *parent = nullptr);
+
+    // Reloads the page. The engine reports no new load start for a reload
+    // while a load is still under way; this reports it then.
+    void reloadPage();
+
+    // Whether a main-frame load is under way (between its start and its end).
+    bool isLoading() const { return m_loading; }
+
+    // The URL policy (public so that addresses no page can navigate to, such
+    // as "javascript:", can be put to it directly).
+    bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override;
+
+    void triggerAction(WebAction action, bool checked = false) override;
+
+    // Replaces the value of every "password=", "token=" and "secret=" up to
+    // the next "&" by "[FILTERED]".
+    static QString filterSecrets(const QString &text);
+    // Whether the policy saves the address as a robot data file.
+    static bool isRobotDataFile(const QUrl &url);
+
+Q_SIGNALS:
+    void pageLoadStarted(const QUrl &url);
+    void pageLoadProgress(int percent);
+    void pageLoadStopped(const QUrl &url);
+    void pageLoadFailed(const QUrl &url, int netError, const QString &description);
+    void pageLoadCancelled(const QUrl &url);
+    // A robot data file the page navigated to; the navigation was refused.
+    void robotDataFileRequested(const QUrl &url);
+
+protected:
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString &message,
+                                  int lineNumber, const QString &sourceId) override;
+    QWebEnginePage *createWindow(WebWindowType type) override;
+
+private:
+    void onLoadingChanged(const QWebEngineLoadingInfo &info);
+
+    bool m_loading = false;
+    // The main-frame navigation the URL policy refused last: the engine still
+    // reports its start and its end (net::ERR_ABORTED), which are swallowed.
+    QUrl m_refusedUrl;
+    bool m_inRefusedNavigation = false;
+};

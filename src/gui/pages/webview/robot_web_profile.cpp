@@ -1,0 +1,21 @@
+#include "gui/pages/webview/robot_web_profile.h"
+
+#include <QWebEngineCookieStore>
+
+using namespace Qt::StringLiterals;
+
+const QString RobotWebProfile::userAgent =
+    u"Mozilla/5.0 (Linux; Android 12; Mobile) AppleWebKit/537.36 (KHTML, like Gecko) "
+    "Chrome/99.0.4844.88 Mobile Safari/537.36"_s;
+
+RobotWebProfile::RobotWebProfile(QObject *parent)
+    : QWebEngineProfile(u"robot"_s, parent)
+{
+    setHttpUserAgent(userAgent);
+    // Every resource comes from the robot, never from a cache. What an
+    // earlier run may have cached is not cleared; with no cache it is unused.
+    setHttpCacheType(QWebEngineProfile::NoCache);
+    setPersistentCookiesPolicy(QWebEngineProfile::AllowPersistentCookies);
+    // Cookies of other sites (frames of another origin) are accepted.
+    cookieStore()->setCookieFilter([](const QWebEngineCookieStore::FilterRequest &) { return true; });
+}

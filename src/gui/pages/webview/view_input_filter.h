@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QWebEngineView>
+
+class QWidget;
+
+// Sees the input of a web view before the page does.
+//
+// A QWebEngineView receives input through a child widget (its focus proxy)
+// that the engine replaces when it replaces the renderer, for example after a
+// crash. The filter watches the view for new child widgets and installs
+// itself on each of them, so it keeps working across renderer changes.
+class ViewInputFilter : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit ViewInputFilter(QWebEngineView *view);
+
+protected:
+    // An event for one of the view's input widgets; true swallows it.
+    virtual bool filterInput(QWidget *target, QEvent *event) = 0;
+
+    QWebEngineView *view() const { return m_view; }
+
+private:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void watch(QObject *child);
+
+    QPointer<QWebEngineView> m_view;
+};
