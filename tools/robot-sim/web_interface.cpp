@@ -67,6 +67,11 @@ bool WebInterface::listen(const QHostAddress &address, quint16 port, quint16 sec
 
 void WebInterface::addRoutes()
 {
+    m_server.afterRequest([this](QHttpServerResponse &&response, const QHttpServerRequest &request) {
+        ++m_requests[request.url().path()];
+        return std::move(response);
+    });
+
     m_server.route(u"/"_s, [this](const QHttpServerRequest &request) {
         const QString lang = langOf(request);
         const QString other = u"http://%1:%2/frame?lang=%3"_s.arg(hostOf(request)).arg(m_secondPort).arg(lang);
@@ -110,7 +115,8 @@ void WebInterface::addRoutes()
     });
 
     // The head of a page and then nothing more, on a connection kept open.
-    m_server.route(u"/never"_s, [this](const QHttpServerRequest &, QHttpServerResponder &&responder) {
+    m_server.route(u"/never"_s, [this](const QHttpServerRequest &request, QHttpServerResponder &&responder) {
+        ++m_requests[request.url().path()];
         responder.writeStatusLine(QHttpServerResponder::StatusCode::Ok);
         responder.writeHeader("Content-Type", "text/html; charset=utf-8");
         responder.writeHeader("Cache-Control", "no-store");
@@ -130,9 +136,9 @@ void WebInterface::addRoutes()
                                    QHttpServerResponder::StatusCode::ServiceUnavailable);
     });
 
+    // Plain text, so that a file the client does not save opens in the view.
     m_server.route(u"/files/<arg>"_s, [](const QString &name) {
-        QHttpServerResponse response("application/octet-stream", (u"robot file "_s + name + u"\n"_s).toUtf8());
-        return response;
+        return QHttpServerResponse("text/plain; charset=utf-8", (u"robot file "_s + name + u"\n"_s).toUtf8());
     });
 
     m_server.route(u"/console"_s, [](const QHttpServerRequest &request) {

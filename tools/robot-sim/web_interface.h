@@ -2,6 +2,7 @@
 
 #include <QHttpServer>
 #include <QHostAddress>
+#include <QHash>
 #include <QList>
 #include <QObject>
 
@@ -22,7 +23,7 @@ class QHttpServerResponder;
 //   /subPortError     the interface's port-error pages; also served under
 //   /reqPortError     "/reqPortError/detail", which is not one
 //   /alarm_sse        the alarm event stream; it fails (503)
-//   /files/<name>     a file of any name: "robot file <name>\n"
+//   /files/<name>     a file of any name: "robot file <name>\n", as text
 //   /console          writes console log, info, debug, warning and error
 //                     messages, some holding "password=...&..."
 //   /loop             loops forever in a script once it has loaded
@@ -48,6 +49,9 @@ public:
     quint16 port() const { return m_port; }
     quint16 secondPort() const { return m_secondPort; }
 
+    // How many requests for `path` (without query) were answered or held.
+    int requestCount(const QString &path) const { return m_requests.value(path); }
+
     static constexpr quint16 defaultPort = 5613;
     static constexpr quint16 defaultSecondPort = 5614;
 
@@ -59,4 +63,5 @@ private:
     quint16 m_secondPort = 0;
     // Requests that are never answered (the page that never finishes).
     QList<std::shared_ptr<QHttpServerResponder>> m_held;
+    QHash<QString, int> m_requests;
 };

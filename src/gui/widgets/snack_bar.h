@@ -39,6 +39,8 @@ public:
     // The bar on screen, if any (for tests and screenshots).
     bool isShowing() const;
     QString currentText() const;
+    // The bar on screen as it was raised; meaningful while isShowing().
+    const SnackBar &currentBar() const { return m_current; }
     int pendingCount() const { return int(m_queue.size()); }
 
 protected:

@@ -9,13 +9,11 @@ const QString RobotWebProfile::userAgent =
     "Chrome/99.0.4844.88 Mobile Safari/537.36"_s;
 
 RobotWebProfile::RobotWebProfile(QObject *parent)
-    : QWebEngineProfile(u"robot"_s, parent)
+    : QWebEngineProfile(parent)
 {
     setHttpUserAgent(userAgent);
-    // Every resource comes from the robot, never from a cache. What an
-    // earlier run may have cached is not cleared; with no cache it is unused.
+    // Every resource comes from the robot, never from a cache.
     setHttpCacheType(QWebEngineProfile::NoCache);
-    setPersistentCookiesPolicy(QWebEngineProfile::AllowPersistentCookies);
     // Cookies of other sites (frames of another origin) are accepted.
     cookieStore()->setCookieFilter([](const QWebEngineCookieStore::FilterRequest &) { return true; });
 }

@@ -1,0 +1,740 @@
+// The connection page against the simulated robot's web interface on
+// loopback, with real Qt WebEngine (run under Xvfb).
+//
+// Durations the page waits for are shortened per test where a test waits
+// for them; everything else runs with the program's own values.
+
+#include "core/utils/file_utils.h"
+#include "discovery_test_support.h"
+#include "gui/app_frame.h"
+#include "gui/pages/webview/loading_overlay.h"
+#include "gui/pages/webview/robot_web_page.h"
+#include "gui/pages/webview/robot_web_profile.h"
+#include "gui/pages/webview/webview_page.h"
+#include "gui/widgets/icon_button.h"
+#include "gui/widgets/page_stack.h"
+#include "gui/widgets/snack_bar.h"
+#include "support/test_main.h"
+#include "web_interface.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QWebEngineHistory>
+#include <QWebEngineView>
+#include <QWheelEvent>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+using DiscoveryTest::LogMessage;
+using DiscoveryTest::LogReader;
+
+namespace {
+constexpr int loadWait = 20000;
+} // namespace
+
+class TestWebViewPage : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void realDurations();
+    void entryLoadAndExitAreLoggedInOrder();
+    void settingsReachThePage();
+    void mouseIsTouchBelow750_data();
+    void mouseIsTouchBelow750();
+    void watchdogReloadsAPageThatNeverFinishes();
+    void finishedLoadCancelsTheWatchdog();
+    void portErrorPage_data();
+    void portErrorPage();
+    void refusedConnectionLeavesOnceWithPlainBar();
+    void errorsWithinTheWindowLeaveOnce();
+    void redirectLoopLeaves();
+    void otherErrorsAndTheAlarmStreamStay();
+    void robotDataFileIsSavedWhileTheViewStays_data();
+    void robotDataFileIsSavedWhileTheViewStays();
+    void upperCaseTrajIsOpenedNotSaved();
+    void unsafeSchemesAreBlocked();
+    void engineDownloadIsCancelledAndLogged();
+    void consoleKeepsWarningsAndErrorsFiltered();
+    void pendingLeaveWaitsForTheActiveApplication_data();
+    void pendingLeaveWaitsForTheActiveApplication();
+    void titleBarButtons();
+    void hungRendererIsTerminatedAndReloaded();
+
+private:
+    QString address(const QString &pathAndQuery) const;
+    WebViewPage *open(const QString &url, const QString &version = u"7.6.0"_s,
+                      const WebViewTimings &timings = WebViewTimings());
+    WebViewPage *openLoaded(const QString &pathAndQuery, const QString &version = u"7.6.0"_s,
+                            const WebViewTimings &timings = WebViewTimings());
+    // Clicks the element with `id` in the page's main frame from a script.
+    void click(WebViewPage *page, const QString &id);
+    // Clicks the element with `id` with the mouse, as a user does.
+    void userClick(WebViewPage *page, const QString &id);
+    QVariant evaluate(WebViewPage *page, const QString &script);
+    void setApplicationActive(bool active);
+    IconButton *button(WebViewPage *page, const QString &name);
+
+    // The log since the test started.
+    const QList<LogMessage> &log();
+    int logged(const QString &prefix, const QString &level = {});
+    int indexOf(const QString &prefix, int from = 0);
+    QString unusedPort() const;
+    QString downloadsBase() const { return m_downloadsBase; }
+
+    std::unique_ptr<WebInterface> m_robot;
+    std::unique_ptr<AppFrame> m_frame;
+    Page *m_home = nullptr;
+    std::unique_ptr<LogReader> m_reader;
+    QList<LogMessage> m_log;
+    QString m_downloadsBase;
+    bool m_madeInactive = false;
+};
+
+void TestWebViewPage::initTestCase()
+{
+    m_robot = std::make_unique<WebInterface>();
+    QString error;
+    QVERIFY2(m_robot->listen(QHostAddress::LocalHost, 0, 0, &error), qPrintable(error));
+    // No XDG downloads folder in the test's home: files go to ~/Downloads.
+    QVERIFY(QDir::home().mkpath(u"Downloads"_s));
+    m_downloadsBase = FileUtils::getDefaultDestinationDirectory().result();
+    QVERIFY(m_downloadsBase.endsWith(u"/Downloads"_s));
+}
+
+void TestWebViewPage::init()
+{
+    m_reader = std::make_unique<LogReader>();
+    m_log.clear();
+    m_frame = std::make_unique<AppFrame>();
+    m_frame->resize(1024, 700);
+    m_frame->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_frame.get()));
+    m_home = new Page;
+    m_frame->pageStack()->push(m_home);
+}
+
+void TestWebViewPage::cleanup()
+{
+    if (m_madeInactive)
+        setApplicationActive(true);
+    m_frame.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QDir(m_downloadsBase).removeRecursively();
+    QDir().mkpath(m_downloadsBase);
+}
+
+QString TestWebViewPage::address(const QString &pathAndQuery) const
+{
+    return u"http://127.0.0.1:%1%2"_s.arg(m_robot->port()).arg(pathAndQuery);
+}
+
+QString TestWebViewPage::unusedPort() const
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    const quint16 port = probe.serverPort();
+    probe.close();
+    return QString::number(port);
+}
+
+WebViewPage *TestWebViewPage::open(const QString &url, const QString &version, const WebViewTimings &timings)
+{
+    auto *page = new WebViewPage(url, version, timings);
+    m_frame->pageStack()->push(page);
+    return page;
+}
+
+WebViewPage *TestWebViewPage::openLoaded(const QString &pathAndQuery, const QString &version,
+                                         const WebViewTimings &timings)
+{
+    WebViewPage *page = open(address(pathAndQuery), version, timings);
+    if (!QTest::qWaitFor([page] { return page->isPageLoaded(); }, loadWait))
+        return nullptr;
+    return page;
+}
+
+void TestWebViewPage::click(WebViewPage *page, const QString &id)
+{
+    page->webPage()->runJavaScript(u"document.getElementById('%1').click()"_s.arg(id));
+}
+
+void TestWebViewPage::userClick(WebViewPage *page, const QString &id)
+{
+    const QVariantList box = evaluate(page, u"(() => { const r = document.getElementById('%1')"
+                                            ".getBoundingClientRect(); return [r.x + r.width / 2, "
+                                            "r.y + r.height / 2]; })()"_s.arg(id))
+                                 .toList();
+    QCOMPARE(box.size(), 2);
+    const QPoint at(qRound(box.at(0).toDouble()), qRound(box.at(1).toDouble()));
+    QTest::mouseClick(page->webView()->focusProxy(), Qt::LeftButton, {}, at);
+}
+
+QVariant TestWebViewPage::evaluate(WebViewPage *page, const QString &script)
+{
+    QVariant result;
+    bool done = false;
+    page->webPage()->runJavaScript(script, [&](const QVariant &value) {
+        result = value;
+        done = true;
+    });
+    if (!QTest::qWaitFor([&] { return done; }, 10000))
+        qWarning("script did not answer: %s", qPrintable(script));
+    return result;
+}
+
+void TestWebViewPage::setApplicationActive(bool active)
+{
+    // The signal the page observes; the platform sends it when the window
+    // gains or loses the focus.
+    m_madeInactive = !active;
+    Q_EMIT qGuiApp->applicationStateChanged(active ? Qt::ApplicationActive : Qt::ApplicationInactive);
+}
+
+IconButton *TestWebViewPage::button(WebViewPage *page, const QString &name)
+{
+    return page->findChild<IconButton *>(name);
+}
+
+const QList<LogMessage> &TestWebViewPage::log()
+{
+    m_log += m_reader->take();
+    return m_log;
+}
+
+int TestWebViewPage::logged(const QString &prefix, const QString &level)
+{
+    return LogReader::count(log(), prefix, level);
+}
+
+int TestWebViewPage::indexOf(const QString &prefix, int from)
+{
+    const QList<LogMessage> &all = log();
+    for (int i = from; i < all.size(); ++i) {
+        if (all.at(i).text.startsWith(prefix))
+            return i;
+    }
+    return -1;
+}
+
+void TestWebViewPage::realDurations()
+{
+    const WebViewTimings program;
+    QCOMPARE(program.loadTimeoutMs, 10000);
+    QCOMPARE(program.errorWindowMs, 2000);
+    QCOMPARE(program.downloadSettleMs, 500);
+}
+
+void TestWebViewPage::entryLoadAndExitAreLoggedInOrder()
+{
+    const QString url = address(u"/?lang=en"_s);
+    WebViewPage *page = open(url);
+    QVERIFY(page->isWebViewReady());
+    QVERIFY(page->overlay()->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(page->isPageLoaded(), loadWait);
+    QVERIFY(!page->overlay()->isVisible());
+    QVERIFY(!page->isLoadWatchdogRunning());
+
+    const int entered = indexOf(u"进入连接页面"_s);
+    const int ready = indexOf(u"WebView 初始化完成"_s);
+    const int started = indexOf(u"开始加载页面: "_s + url);
+    const int stopped = indexOf(u"页面加载完成: "_s + url);
+    QVERIFY2(entered >= 0 && entered < ready && ready < started && started < stopped,
+             qPrintable(LogReader::texts(log()).join(u'\n')));
+    QCOMPARE(logged(u"即将加载的 URL: "_s + url), 1);
+
+    QSignalSpy closed(page, &Page::closed);
+    button(page, u"backToListButton"_s)->click();
+    QCOMPARE(closed.count(), 1);
+    QCOMPARE(m_frame->pageStack()->top(), m_home);
+    const int pressed = indexOf(u"用户点击退出按钮，退出到搜索页"_s);
+    const int left = indexOf(u"离开连接页面"_s);
+    QVERIFY(pressed > stopped && left > pressed);
+}
+
+void TestWebViewPage::settingsReachThePage()
+{
+    const int frames = m_robot->requestCount(u"/frame"_s);
+    WebViewPage *page = openLoaded(u"/?lang=en"_s);
+    QVERIFY(page);
+    QCOMPARE(evaluate(page, u"navigator.userAgent"_s).toString(), RobotWebProfile::userAgent);
+    QCOMPARE(evaluate(page, u"document.getElementById('lang').textContent"_s).toString(), u"en"_s);
+    // No new windows.
+    QCOMPARE(evaluate(page, u"window.open('/page2') === null"_s).toBool(), true);
+    QCOMPARE(m_robot->requestCount(u"/page2"_s), 0);
+    // Both frames, of this origin and of the second one, were loaded.
+    QTRY_COMPARE(m_robot->requestCount(u"/frame"_s), frames + 2);
+    // No developer tools or source view from the context menu.
+    QVERIFY(!page->webPage()->action(QWebEnginePage::InspectElement)->isVisible());
+    QVERIFY(!page->webPage()->action(QWebEnginePage::ViewSource)->isVisible());
+
+    // Ctrl+wheel does not zoom; the page keeps its natural size.
+    QWidget *input = page->webView()->focusProxy();
+    QVERIFY(input);
+    const QPointF at(200, 200);
+    for (int i = 0; i < 3; ++i) {
+        QWheelEvent wheel(at, input->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::ControlModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(input, &wheel);
+    }
+    QTest::keyClick(input, Qt::Key_Plus, Qt::ControlModifier);
+    QTest::qWait(500);
+    QCOMPARE(page->webPage()->zoomFactor(), 1.0);
+}
+
+void TestWebViewPage::mouseIsTouchBelow750_data()
+{
+    QTest::addColumn<QString>("version");
+    QTest::addColumn<bool>("touch");
+    QTest::newRow("7.4.2 gets touch") << u"7.4.2"_s << true;
+    QTest::newRow("hand entry v0.0.0.0 gets touch") << u"v0.0.0.0"_s << true;
+    QTest::newRow("7.5.0 gets the mouse") << u"7.5.0"_s << false;
+}
+
+void TestWebViewPage::mouseIsTouchBelow750()
+{
+    QFETCH(QString, version);
+    QFETCH(bool, touch);
+    WebViewPage *page = openLoaded(u"/touch?lang=en"_s, version);
+    QVERIFY(page);
+    QCOMPARE(page->emulatesTouch(), touch);
+
+    // Clicks until the page has seen one (its compositor may still be
+    // starting when the load is reported).
+    QStringList seen;
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 15000) {
+        QTest::mouseClick(page->webView()->focusProxy(), Qt::LeftButton, {}, QPoint(300, 200));
+        QTest::qWait(300);
+        seen = evaluate(page, u"window.inputLog"_s).toStringList();
+        if (seen.contains(u"touchend"_s) || seen.contains(u"pointerdown:mouse"_s))
+            break;
+    }
+    if (touch) {
+        QVERIFY2(seen.contains(u"pointerdown:touch"_s), qPrintable(seen.join(u", "_s)));
+        QVERIFY(seen.contains(u"touchstart"_s));
+        QVERIFY(!seen.contains(u"pointerdown:mouse"_s));
+    } else {
+        QVERIFY2(seen.contains(u"pointerdown:mouse"_s), qPrintable(seen.join(u", "_s)));
+        QVERIFY(!seen.contains(u"touchstart"_s));
+        QVERIFY(!seen.contains(u"pointerdown:touch"_s));
+    }
+}
+
+void TestWebViewPage::watchdogReloadsAPageThatNeverFinishes()
+{
+    WebViewTimings timings;
+    timings.loadTimeoutMs = 4000;
+    const QString url = address(u"/never?lang=en"_s);
+    QElapsedTimer sinceOpen;
+    sinceOpen.start();
+    WebViewPage *page = open(url, u"7.6.0"_s, timings);
+    QTRY_VERIFY_WITH_TIMEOUT(page->isLoadWatchdogRunning(), loadWait);
+    const int requests = m_robot->requestCount(u"/never"_s);
+
+    QTRY_VERIFY_WITH_TIMEOUT(logged(u"WebView 加载超时，尝试刷新页面"_s, u"warning"_s) >= 1, loadWait);
+    QVERIFY(sinceOpen.elapsed() >= timings.loadTimeoutMs);
+    // The reload is a new load with a new watchdog, which fires again.
+    QTRY_VERIFY_WITH_TIMEOUT(logged(u"WebView 加载超时，尝试刷新页面"_s, u"warning"_s) >= 2, loadWait);
+    const int firstTimeout = indexOf(u"WebView 加载超时"_s);
+    QVERIFY(indexOf(u"开始加载页面: "_s + url) < firstTimeout);
+    QVERIFY(indexOf(u"开始加载页面: "_s + url, firstTimeout) > firstTimeout);
+    QTRY_VERIFY(m_robot->requestCount(u"/never"_s) >= requests + 2);
+    QVERIFY(!page->isPageLoaded());
+    QVERIFY(page->overlay()->isVisible());
+    QCOMPARE(page->overlay()->text(), page->loadingProgress() == 0 ? u"Establishing connection..."_s
+                                                                   : page->overlay()->text());
+}
+
+void TestWebViewPage::finishedLoadCancelsTheWatchdog()
+{
+    WebViewTimings timings;
+    timings.loadTimeoutMs = 4000;
+    WebViewPage *page = openLoaded(u"/?lang=en"_s, u"7.6.0"_s, timings);
+    QVERIFY(page);
+    QVERIFY(!page->isLoadWatchdogRunning());
+    QTest::qWait(timings.loadTimeoutMs + 500);
+    QCOMPARE(logged(u"WebView 加载超时"_s), 0);
+
+    // A later slow navigation gets its own watchdog.
+    QElapsedTimer sinceClick;
+    sinceClick.start();
+    click(page, u"never"_s);
+    QTRY_VERIFY_WITH_TIMEOUT(page->isLoadWatchdogRunning(), loadWait);
+    QTRY_COMPARE_WITH_TIMEOUT(logged(u"WebView 加载超时，尝试刷新页面"_s, u"warning"_s), 1, loadWait);
+    QVERIFY(sinceClick.elapsed() >= timings.loadTimeoutMs);
+}
+
+void TestWebViewPage::portErrorPage_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("leaves");
+    QTest::newRow("subPortError") << u"/subPortError"_s << true;
+    QTest::newRow("reqPortError") << u"/reqPortError"_s << true;
+    QTest::newRow("more after reqPortError") << u"/reqPortError/detail"_s << false;
+}
+
+void TestWebViewPage::portErrorPage()
+{
+    QFETCH(QString, path);
+    QFETCH(bool, leaves);
+    WebViewPage *page = openLoaded(u"/?lang=en"_s);
+    QVERIFY(page);
+    QSignalSpy closed(page, &Page::closed);
+    page->webPage()->load(QUrl(address(path + u"?lang=en"_s)));
+    QTRY_VERIFY_WITH_TIMEOUT(logged(u"页面加载完成: "_s + address(path)) == 1, loadWait);
+
+    if (!leaves) {
+        QCOMPARE(closed.count(), 0);
+        QVERIFY(page->isMounted());
+        QCOMPARE(logged(u"检测到错误页面"_s), 0);
+        return;
+    }
+    QCOMPARE(closed.count(), 1);
+    QCOMPARE(logged(u"检测到错误页面: "_s + path, u"error"_s), 1);
+    SnackBarHost *bars = m_frame->snackBars();
+    QVERIFY(bars->isShowing());
+    QCOMPARE(bars->currentText(), u"Robot connection interrupted: "_s + path);
+    QCOMPARE(bars->currentBar().icon, u"warning"_s);
+    QCOMPARE(bars->currentBar().background, QColor(0xF9, 0xA8, 0x25));
+    QCOMPARE(bars->currentBar().durationMs, 2000);
+}
+
+void TestWebViewPage::refusedConnectionLeavesOnceWithPlainBar()
+{
+    const QString url = u"http://127.0.0.1:%1/?lang=en"_s.arg(unusedPort());
+    WebViewPage *page = open(url);
+    QSignalSpy closed(page, &Page::closed);
+    QTRY_COMPARE_WITH_TIMEOUT(closed.count(), 1, loadWait);
+    QCOMPARE(m_frame->pageStack()->top(), m_home);
+
+    const QString detail = u"[CANNOT_CONNECT_TO_HOST] net::ERR_CONNECTION_REFUSED"_s;
+    SnackBarHost *bars = m_frame->snackBars();
+    QVERIFY(bars->isShowing());
+    QCOMPARE(bars->currentText(), u"Robot connection interrupted: "_s + detail);
+    QVERIFY(bars->currentBar().icon.isEmpty());
+    QCOMPARE(bars->currentBar().durationMs, 3000);
+    QCOMPARE(logged(u"WebView 加载错误: net::ERR_CONNECTION_REFUSED, URL: "_s, u"error"_s), 1);
+    QCOMPARE(logged(u"WebView 加载错误类型: CANNOT_CONNECT_TO_HOST"_s, u"error"_s), 1);
+    QCOMPARE(logged(u"页面加载失败，退出当前页面: "_s + detail, u"error"_s), 1);
+    QVERIFY(log().at(indexOf(u"WebView 加载错误的 URL: "_s)).text.contains(url));
+
+    QTest::qWait(500);
+    QCOMPARE(closed.count(), 1);
+    QCOMPARE(logged(u"离开连接页面"_s), 1);
+    QCOMPARE(bars->pendingCount(), 0);
+}
+
+void TestWebViewPage::errorsWithinTheWindowLeaveOnce()
+{
+    WebViewTimings timings;
+    timings.errorWindowMs = 3000;
+    WebViewPage *page = open(u"http://127.0.0.1:%1/?lang=en"_s.arg(unusedPort()), u"7.6.0"_s, timings);
+    // In the background the page cannot leave yet, so a second error can
+    // reach it within the window.
+    setApplicationActive(false);
+    QSignalSpy closed(page, &Page::closed);
+    QTRY_COMPARE_WITH_TIMEOUT(logged(u"WebView 加载错误类型: "_s), 1, loadWait);
+    QVERIFY(page->isHandlingError());
+    QVERIFY(page->hasPendingPop());
+    QVERIFY(page->isMounted());
+
+    button(page, u"refreshButton"_s)->click();
+    QTRY_COMPARE_WITH_TIMEOUT(logged(u"WebView 加载错误: "_s), 2, loadWait);
+    QCOMPARE(logged(u"WebView 加载错误类型: "_s), 1);
+    QCOMPARE(logged(u"页面加载失败，退出当前页面: "_s), 1);
+    QCOMPARE(m_frame->snackBars()->pendingCount(), 0);
+
+    // Once the window has passed, the next error is handled again.
+    QTRY_VERIFY_WITH_TIMEOUT(!page->isHandlingError(), timings.errorWindowMs + 2000);
+    button(page, u"refreshButton"_s)->click();
+    QTRY_COMPARE_WITH_TIMEOUT(logged(u"WebView 加载错误类型: "_s), 2, loadWait);
+
+    QCOMPARE(closed.count(), 0);
+    setApplicationActive(true);
+    QCOMPARE(closed.count(), 1);
+    QTest::qWait(300);
+    QCOMPARE(closed.count(), 1);
+    QCOMPARE(logged(u"离开连接页面"_s), 1);
+}
+
+void TestWebViewPage::redirectLoopLeaves()
+{
+    WebViewPage *page = open(address(u"/redirect-loop?lang=en"_s));
+    QSignalSpy closed(page, &Page::closed);
+    QTRY_COMPARE_WITH_TIMEOUT(closed.count(), 1, loadWait);
+    QCOMPARE(m_frame->snackBars()->currentText(),
+             u"Robot connection interrupted: [REDIRECT_FAILED] net::ERR_TOO_MANY_REDIRECTS"_s);
+}
+
+void TestWebViewPage::otherErrorsAndTheAlarmStreamStay()
+{
+    WebViewTimings timings;
+    timings.errorWindowMs = 300;
+    const int alarms = m_robot->requestCount(u"/alarm_sse"_s);
+    WebViewPage *page = openLoaded(u"/?lang=en"_s, u"7.6.0"_s, timings);
+    QVERIFY(page);
+    QSignalSpy closed(page, &Page::closed);
+    // The interface's own alarm stream fails (503) and changes nothing.
+    QTRY_COMPARE(evaluate(page, u"document.getElementById('alarm').textContent"_s).toString(),
+                 u"alarm stream: failed"_s);
+    QCOMPARE(m_robot->requestCount(u"/alarm_sse"_s), alarms + 1);
+
+    // An error of a kind that does not leave: logged, the page stays.
+    page->webPage()->load(QUrl(address(u"/no-such-page"_s)));
+    QTRY_COMPARE_WITH_TIMEOUT(logged(u"WebView 未知错误: "_s, u"error"_s), 1, loadWait);
+    QVERIFY(page->isMounted());
+
+    // A failing alarm stream never makes the page leave, even where the
+    // engine reports it as a load error of a leaving kind.
+    QTRY_VERIFY(!page->isHandlingError());
+    page->webPage()->load(QUrl(u"http://127.0.0.1:%1/alarm_sse"_s.arg(unusedPort())));
+    QTRY_COMPARE_WITH_TIMEOUT(logged(u"SSE连接错误，忽略处理: net::ERR_CONNECTION_REFUSED"_s), 1, loadWait);
+    QTest::qWait(300);
+    QVERIFY(page->isMounted());
+    QCOMPARE(closed.count(), 0);
+    QCOMPARE(logged(u"WebView 加载错误类型: CANNOT_CONNECT_TO_HOST"_s), 0);
+}
+
+void TestWebViewPage::robotDataFileIsSavedWhileTheViewStays_data()
+{
+    QTest::addColumn<QString>("link");
+    QTest::addColumn<QString>("savedAs");
+    QTest::newRow("brontavi_data") << u"brontaviData"_s << u"BrontaviBackup/backup.brontavi_data"_s;
+    QTest::newRow("brontavi_image") << u"brontaviImage"_s << u"BrontaviBackup/system.brontavi_image"_s;
+    QTest::newRow("path") << u"path"_s << u"BrontaviDownload/weld.path"_s;
+    QTest::newRow("traj") << u"traj"_s << u"BrontaviDownload/move.traj"_s;
+}
+
+void TestWebViewPage::robotDataFileIsSavedWhileTheViewStays()
+{
+    QFETCH(QString, link);
+    QFETCH(QString, savedAs);
+    WebViewTimings timings;
+    timings.downloadSettleMs = 200;
+    const QString home = address(u"/?lang=en"_s);
+    WebViewPage *page = openLoaded(u"/?lang=en"_s, u"7.6.0"_s, timings);
+    QVERIFY(page);
+    const int loadsBefore = logged(u"开始加载页面: "_s);
+
+    click(page, link);
+    const QString fileName = savedAs.section(u'/', 1);
+    QTRY_COMPARE_WITH_TIMEOUT(logged(u"开始下载文件: "_s + address(u"/files/"_s + fileName)), 1, loadWait);
+    QVERIFY(page->isDownloading());
+    const QString path = m_downloadsBase + u"/"_s + savedAs;
+    QTRY_COMPARE_WITH_TIMEOUT(logged(u"文件下载完成，路径: "_s + path), 1, loadWait);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), (u"robot file "_s + fileName + u"\n"_s).toUtf8());
+
+    SnackBarHost *bars = m_frame->snackBars();
+    QCOMPARE(bars->currentText(), u"File download complete: "_s + path);
+    QCOMPARE(bars->currentBar().icon, u"check_circle"_s);
+    QTRY_VERIFY(!page->isDownloading());
+
+    // The view stayed on its page: no new load, no overlay.
+    QCOMPARE(page->webPage()->url().toString(), home);
+    QVERIFY(page->isPageLoaded());
+    QVERIFY(!page->overlay()->isVisible());
+    QCOMPARE(logged(u"开始加载页面: "_s), loadsBefore);
+}
+
+void TestWebViewPage::upperCaseTrajIsOpenedNotSaved()
+{
+    WebViewPage *page = openLoaded(u"/?lang=en"_s);
+    QVERIFY(page);
+    click(page, u"trajUpper"_s);
+    const QString url = address(u"/files/MOVE.TRAJ"_s);
+    QTRY_COMPARE_WITH_TIMEOUT(logged(u"页面加载完成: "_s + url), 1, loadWait);
+    QCOMPARE(page->webPage()->url().toString(), url);
+    QCOMPARE(logged(u"开始下载文件: "_s), 0);
+    QVERIFY(!QFile::exists(m_downloadsBase + u"/BrontaviDownload/MOVE.TRAJ"_s));
+}
+
+void TestWebViewPage::unsafeSchemesAreBlocked()
+{
+    const QString home = address(u"/?lang=en"_s);
+    WebViewPage *page = openLoaded(u"/?lang=en"_s);
+    QVERIFY(page);
+    const int loadsBefore = logged(u"开始加载页面: "_s);
+
+    page->webPage()->load(QUrl(u"file:///etc/hostname"_s));
+    QTRY_COMPARE_WITH_TIMEOUT(logged(u"Blocked unsafe URL scheme: file"_s, u"warning"_s), 1, loadWait);
+    QTest::qWait(300);
+    QCOMPARE(page->webPage()->url().toString(), home);
+    QVERIFY(page->isPageLoaded());
+    QCOMPARE(logged(u"开始加载页面: "_s), loadsBefore);
+
+    // The engine runs "javascript:" addresses without navigating; the
+    // policy refuses them wherever they are put to it.
+    QVERIFY(!page->webPage()->acceptNavigationRequest(QUrl(u"javascript:alert(1)"_s),
+                                                      QWebEnginePage::NavigationTypeLinkClicked, true));
+    QCOMPARE(logged(u"Blocked unsafe URL scheme: javascript"_s, u"warning"_s), 1);
+    QCOMPARE(logged(u"即将加载的 URL: javascript"_s), 0);
+
+    // Ordinary navigation goes on.
+    click(page, u"page2"_s);
+    QTRY_COMPARE_WITH_TIMEOUT(logged(u"页面加载完成: "_s + address(u"/page2"_s)), 1, loadWait);
+}
+
+void TestWebViewPage::engineDownloadIsCancelledAndLogged()
+{
+    WebViewPage *page = openLoaded(u"/?lang=en"_s);
+    QVERIFY(page);
+    click(page, u"download"_s);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        logged(u"检测到下载请求: "_s + address(u"/files/notes.txt"_s) + u", 建议文件名: notes.txt"_s), 1, loadWait);
+    QTest::qWait(300);
+    QVERIFY(page->isPageLoaded());
+    QVERIFY(!page->overlay()->isVisible());
+    QVERIFY(page->isMounted());
+    QCOMPARE(logged(u"WebView 加载错误"_s), 0);
+    QVERIFY(QDir(m_downloadsBase).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
+}
+
+void TestWebViewPage::consoleKeepsWarningsAndErrorsFiltered()
+{
+    WebViewPage *page = openLoaded(u"/console?lang=en"_s);
+    QVERIFY(page);
+    QTRY_COMPARE(logged(u"WebView Console: plain error without values"_s), 1);
+    QCOMPARE(logged(u"WebView Console: login failed: user=op&password=[FILTERED]&retry=1"_s), 1);
+    QCOMPARE(logged(u"WebView Console: session token=[FILTERED]&secret=[FILTERED]&mode=auto"_s), 1);
+    // Log, info and debug messages are not logged at all.
+    for (const LogMessage &m : log())
+        QVERIFY2(!m.text.contains(u"visible-"_s), qPrintable(m.text));
+    QCOMPARE(logged(u"WebView Console: "_s), 3);
+}
+
+void TestWebViewPage::pendingLeaveWaitsForTheActiveApplication_data()
+{
+    QTest::addColumn<QString>("trigger");
+    QTest::addColumn<QString>("bar");
+    QTest::newRow("without message") << u"backToList"_s << QString();
+    QTest::newRow("port error with warning") << u"reqPortError"_s << u"Robot connection interrupted: /reqPortError"_s;
+}
+
+void TestWebViewPage::pendingLeaveWaitsForTheActiveApplication()
+{
+    QFETCH(QString, trigger);
+    QFETCH(QString, bar);
+    WebViewPage *page = openLoaded(u"/?lang=en"_s);
+    QVERIFY(page);
+    QSignalSpy closed(page, &Page::closed);
+
+    setApplicationActive(false);
+    QVERIFY(!page->isAppActive());
+    QCOMPARE(logged(u"APP 生命周期状态变化: inactive"_s), 1);
+    if (trigger == u"backToList")
+        button(page, u"backToListButton"_s)->click();
+    else
+        click(page, trigger);
+    QTRY_VERIFY_WITH_TIMEOUT(page->hasPendingPop(), loadWait);
+    // The message shows at once; the page waits.
+    if (!bar.isEmpty())
+        QCOMPARE(m_frame->snackBars()->currentText(), bar);
+    QTest::qWait(500);
+    QVERIFY(page->isMounted());
+    QCOMPARE(closed.count(), 0);
+
+    // Another background state changes nothing.
+    Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationHidden);
+    QCOMPARE(closed.count(), 0);
+    QCOMPARE(logged(u"APP 生命周期状态变化: "_s), 1);
+
+    setApplicationActive(true);
+    QCOMPARE(closed.count(), 1);
+    QCOMPARE(m_frame->pageStack()->top(), m_home);
+    QCOMPARE(logged(u"APP 生命周期状态变化: resumed"_s), 1);
+}
+
+void TestWebViewPage::titleBarButtons()
+{
+    WebViewPage *page = openLoaded(u"/?lang=en"_s);
+    QVERIFY(page);
+    QCOMPARE(button(page, u"backToListButton"_s)->toolTip(), u"Back to List"_s);
+    QCOMPARE(button(page, u"backButton"_s)->toolTip(), u"Back"_s);
+    QCOMPARE(button(page, u"refreshButton"_s)->toolTip(), u"Refresh"_s);
+    QCOMPARE(button(page, u"logViewerButton"_s)->toolTip(), u"Log Viewer"_s);
+    QSignalSpy closed(page, &Page::closed);
+
+    // Back with history goes back inside the robot interface. (The engine
+    // skips history entries the user never interacted with: a user's click.)
+    userClick(page, u"page2"_s);
+    if (QTest::currentTestFailed())
+        return;
+    QTRY_COMPARE_WITH_TIMEOUT(logged(u"页面加载完成: "_s + address(u"/page2"_s)), 1, loadWait);
+    button(page, u"backButton"_s)->click();
+    QCOMPARE(logged(u"用户点击后退按钮"_s), 1);
+    // (The engine may restore the earlier page from its back-forward cache
+    // without a new load.)
+    QTRY_COMPARE_WITH_TIMEOUT(page->webPage()->url().toString(), address(u"/?lang=en"_s), loadWait);
+    QTRY_VERIFY_WITH_TIMEOUT(page->isPageLoaded(), loadWait);
+    QCOMPARE(closed.count(), 0);
+
+    // Refresh reloads the page.
+    const int requests = m_robot->requestCount(u"/"_s);
+    const int loads = logged(u"页面加载完成: "_s + address(u"/?lang=en"_s));
+    button(page, u"refreshButton"_s)->click();
+    QCOMPARE(logged(u"用户点击刷新按钮"_s), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(logged(u"页面加载完成: "_s + address(u"/?lang=en"_s)), loads + 1, loadWait);
+    QCOMPARE(m_robot->requestCount(u"/"_s), requests + 1);
+
+    // The log viewer opens through its route, while the application is active.
+    PageStack *stack = m_frame->pageStack();
+    stack->registerRoute(u"/logViewer"_s, [] { return new Page; });
+    setApplicationActive(false);
+    button(page, u"logViewerButton"_s)->click();
+    QCOMPARE(stack->top(), page);
+    setApplicationActive(true);
+    button(page, u"logViewerButton"_s)->click();
+    QCOMPARE(logged(u"用户查看日志"_s), 2);
+    QVERIFY(stack->top() != page);
+    QVERIFY(stack->pop());
+    QCOMPARE(stack->top(), page);
+
+    // Back without history leaves the page.
+    QVERIFY(!page->webPage()->history()->canGoBack());
+    button(page, u"backButton"_s)->click();
+    QCOMPARE(closed.count(), 1);
+    QCOMPARE(logged(u"用户点击后退按钮，退出当前页面"_s), 1);
+}
+
+void TestWebViewPage::hungRendererIsTerminatedAndReloaded()
+{
+    WebViewTimings timings;
+    timings.rendererPingMs = 200;
+    timings.rendererDeadlineMs = 1500;
+    const QString url = address(u"/loop?lang=en"_s);
+    const int loops = m_robot->requestCount(u"/loop"_s);
+    WebViewPage *page = openLoaded(u"/loop?lang=en"_s, u"7.6.0"_s, timings);
+    QVERIFY(page);
+    const qint64 renderer = page->webPage()->renderProcessPid();
+    QVERIFY(renderer > 0);
+    QSignalSpy terminated(page->webPage(), &QWebEnginePage::renderProcessTerminated);
+
+    QTRY_VERIFY_WITH_TIMEOUT(logged(u"WebView 渲染进程无响应: "_s + url + u"，重新加载中..."_s, u"error"_s) >= 1,
+                             loadWait);
+    QTRY_VERIFY_WITH_TIMEOUT(terminated.count() >= 1, loadWait);
+    QCOMPARE(terminated.first().at(0).value<QWebEnginePage::RenderProcessTerminationStatus>(),
+             QWebEnginePage::KilledTerminationStatus);
+    // Reloaded into a new renderer.
+    const int hang = indexOf(u"WebView 渲染进程无响应"_s);
+    QTRY_VERIFY_WITH_TIMEOUT(indexOf(u"页面加载完成: "_s + url, hang) > hang, loadWait);
+    QVERIFY(m_robot->requestCount(u"/loop"_s) >= loops + 2);
+    QVERIFY(page->webPage()->renderProcessPid() != renderer);
+    QVERIFY(page->isMounted());
+}
+
+KESTROVA_TEST_MAIN(TestWebViewPage, QApplication)
+#include "test_webview_page.moc"

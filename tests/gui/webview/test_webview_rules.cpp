@@ -1,0 +1,133 @@
+// The connection page's fixed rules, without a web engine: the error-kind
+// table, the console filter, the robot data-file endings and the loading
+// text.
+
+#include "gui/pages/webview/load_error_kind.h"
+#include "gui/pages/webview/loading_overlay.h"
+#include "gui/pages/webview/robot_web_page.h"
+#include "support/test_main.h"
+
+#include <QApplication>
+
+using namespace Qt::StringLiterals;
+
+Q_DECLARE_METATYPE(LoadErrorKind::Action)
+
+class TestWebViewRules : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void errorKinds_data();
+    void errorKinds();
+    void consoleFilter_data();
+    void consoleFilter();
+    void robotDataFiles_data();
+    void robotDataFiles();
+    void loadingText_data();
+    void loadingText();
+};
+
+void TestWebViewRules::errorKinds_data()
+{
+    using A = LoadErrorKind::Action;
+    QTest::addColumn<int>("netError");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<A>("action");
+    QTest::newRow("connection refused") << -102 << u"CANNOT_CONNECT_TO_HOST"_s << A::leave;
+    QTest::newRow("connection failed") << -104 << u"CANNOT_CONNECT_TO_HOST"_s << A::leave;
+    QTest::newRow("address unreachable") << -109 << u"SERVER_UNREACHABLE"_s << A::leave;
+    QTest::newRow("timed out") << -7 << u"TIMEOUT"_s << A::leaveTimedOut;
+    QTest::newRow("connection timed out") << -118 << u"TIMEOUT"_s << A::leaveTimedOut;
+    QTest::newRow("connection aborted") << -103 << u"CONNECTION_ABORTED"_s << A::leave;
+    QTest::newRow("internet disconnected") << -106 << u"NETWORK_CONNECTION_LOST"_s << A::leave;
+    QTest::newRow("network changed") << -21 << u"NETWORK_CONNECTION_LOST"_s << A::leave;
+    QTest::newRow("too many redirects") << -310 << u"REDIRECT_FAILED"_s << A::leave;
+    QTest::newRow("unsafe redirect") << -311 << u"REDIRECT_FAILED"_s << A::leave;
+    QTest::newRow("invalid redirect") << -303 << u"REDIRECT_FAILED"_s << A::leave;
+    QTest::newRow("connection reset stays") << -101 << u"CONNECTION_RESET"_s << A::logOnly;
+    QTest::newRow("name not resolved stays") << -105 << u"HOST_LOOKUP"_s << A::logOnly;
+    QTest::newRow("empty response stays") << -324 << u"BAD_SERVER_RESPONSE"_s << A::logOnly;
+    QTest::newRow("aborted navigation") << LoadErrorKind::abortedNetError << u"CANCELLED"_s << A::logOnly;
+    QTest::newRow("not in the table") << -999 << u"UNKNOWN"_s << A::logOnly;
+    QTest::newRow("no net error") << 0 << u"UNKNOWN"_s << A::logOnly;
+}
+
+void TestWebViewRules::errorKinds()
+{
+    QFETCH(int, netError);
+    QFETCH(QString, kind);
+    QFETCH(LoadErrorKind::Action, action);
+    const LoadErrorKind result = LoadErrorKind::fromNetError(netError);
+    QCOMPARE(result.name(), kind);
+    QCOMPARE(result.action(), action);
+}
+
+void TestWebViewRules::consoleFilter_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("logged");
+    QTest::newRow("no values") << u"plain message"_s << u"plain message"_s;
+    QTest::newRow("password up to the ampersand")
+        << u"GET /login?user=op&password=hunter2&retry=1"_s << u"GET /login?user=op&password=[FILTERED]&retry=1"_s;
+    QTest::newRow("password at the end") << u"password=hunter2"_s << u"password=[FILTERED]"_s;
+    QTest::newRow("runs to the end without ampersand")
+        << u"token=abc def ghi"_s << u"token=[FILTERED]"_s;
+    QTest::newRow("all three") << u"token=a&secret=b&password=c&x=1"_s
+                               << u"token=[FILTERED]&secret=[FILTERED]&password=[FILTERED]&x=1"_s;
+    QTest::newRow("case-sensitive") << u"Password=keep&TOKEN=keep"_s << u"Password=keep&TOKEN=keep"_s;
+    QTest::newRow("inside a longer name") << u"mysecret=x"_s << u"mysecret=[FILTERED]"_s;
+    QTest::newRow("empty value is no match") << u"password=&x=1"_s << u"password=&x=1"_s;
+}
+
+void TestWebViewRules::consoleFilter()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, logged);
+    QCOMPARE(RobotWebPage::filterSecrets(text), logged);
+}
+
+void TestWebViewRules::robotDataFiles_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<bool>("saved");
+    QTest::newRow("backup") << u"http://10.0.0.3:5613/files/a.brontavi_data"_s << true;
+    QTest::newRow("image") << u"http://10.0.0.3:5613/files/a.brontavi_image"_s << true;
+    QTest::newRow("path") << u"http://10.0.0.3:5613/files/weld.path"_s << true;
+    QTest::newRow("traj") << u"http://10.0.0.3:5613/files/move.traj"_s << true;
+    QTest::newRow("traj with query") << u"http://10.0.0.3:5613/files/move.traj?v=2"_s << true;
+    QTest::newRow("upper-case TRAJ") << u"http://10.0.0.3:5613/files/MOVE.TRAJ"_s << false;
+    QTest::newRow("ending only in the query") << u"http://10.0.0.3:5613/get?name=a.traj"_s << false;
+    QTest::newRow("page") << u"http://10.0.0.3:5613/index.html"_s << false;
+    QTest::newRow("no address") << QString() << false;
+}
+
+void TestWebViewRules::robotDataFiles()
+{
+    QFETCH(QString, url);
+    QFETCH(bool, saved);
+    QCOMPARE(RobotWebPage::isRobotDataFile(QUrl(url)), saved);
+}
+
+void TestWebViewRules::loadingText_data()
+{
+    QTest::addColumn<double>("progress");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("nothing yet") << 0.0 << u"Establishing connection..."_s;
+    QTest::newRow("29 stays 29") << 29 / 100.0 << u"Loading (29.0%)"_s;
+    QTest::newRow("45") << 45 / 100.0 << u"Loading (45.0%)"_s;
+    QTest::newRow("57 stays 57") << 57 / 100.0 << u"Loading (57.0%)"_s;
+    QTest::newRow("done") << 1.0 << u"Loading (100.0%)"_s;
+}
+
+void TestWebViewRules::loadingText()
+{
+    QFETCH(double, progress);
+    QFETCH(QString, text);
+    LoadingOverlay overlay;
+    overlay.setProgress(progress);
+    QCOMPARE(overlay.text(), text);
+}
+
+KESTROVA_TEST_MAIN(TestWebViewRules, QApplication)
+#include "test_webview_rules.moc"
