@@ -31,6 +31,12 @@ QString stored(const QString &key)
     return settings.value(key).toString();
 }
 
+void verifyStored(const QString &language, const QString &country)
+{
+    QCOMPARE(stored(u"language_code"_s), language);
+    QCOMPARE(stored(u"country_code"_s), country);
+}
+
 void clearStore()
 {
     Preferences::instance().remove(u"language_code"_s);
@@ -118,8 +124,7 @@ private Q_SLOTS:
         QCOMPARE(S::current().about(), u"关于"_s);
         root.toggleLanguage();
         QCOMPARE(S::current().about(), u"About"_s);
-        QCOMPARE(stored(u"language_code"_s), u"en"_s);
-        QCOMPARE(stored(u"country_code"_s), u"US"_s);
+        verifyStored(u"en"_s, u"US"_s);
     }
 
     void englishSystemFirstToggleKeepsEnglishSecondSwitches()
@@ -130,14 +135,12 @@ private Q_SLOTS:
 
         root.toggleLanguage();
         QCOMPARE(S::current().about(), u"About"_s);
-        QCOMPARE(stored(u"language_code"_s), u"en"_s);
-        QCOMPARE(stored(u"country_code"_s), u"US"_s);
+        verifyStored(u"en"_s, u"US"_s);
 
         root.toggleLanguage();
         QCOMPARE(S::current().about(), u"关于"_s);
         QCOMPARE(Intl::currentLocaleName(), u"zh_CN"_s);
-        QCOMPARE(stored(u"language_code"_s), u"zh"_s);
-        QCOMPARE(stored(u"country_code"_s), u"CN"_s);
+        verifyStored(u"zh"_s, u"CN"_s);
     }
 
     void storedChineseWinsOverSystem()
@@ -164,8 +167,7 @@ private Q_SLOTS:
         QCOMPARE(S::current().about(), u"About"_s);
         root.toggleLanguage();
         QCOMPARE(S::current().about(), u"关于"_s);
-        QCOMPARE(stored(u"language_code"_s), u"zh"_s);
-        QCOMPARE(stored(u"country_code"_s), u"CN"_s);
+        verifyStored(u"zh"_s, u"CN"_s);
     }
 
     void openScreenIsRedrawnInTheNewLanguage()
