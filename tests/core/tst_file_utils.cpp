@@ -675,4 +675,4 @@ private slots:
 };
 
 KESTROVA_TEST_MAIN(TestFileUtils, QCoreApplication)
-#include "test_file_utils.moc"
+#include "tst_file_utils.moc"

@@ -121,4 +121,4 @@ private slots:
 };
 
 KESTROVA_TEST_MAIN(TestMimeTypeExtension, QCoreApplication)
-#include "test_mime_type_extension.moc"
+#include "tst_mime_type_extension.moc"
