@@ -34,6 +34,9 @@
 #include <QTcpSocket>
 
 #include <cstdio>
+#ifdef Q_OS_LINUX
+#include <sys/resource.h>
+#endif
 #include <optional>
 
 using namespace Qt::StringLiterals;
@@ -103,9 +106,23 @@ void resetPeak()
         file.write("5");
 }
 
+// CPU seconds (user + system) used so far by this process or by its
+// finished children.
+double cpuSeconds(bool children)
+{
+#ifdef Q_OS_LINUX
+    rusage usage{};
+    getrusage(children ? RUSAGE_CHILDREN : RUSAGE_SELF, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+#else
+    return 0;
+#endif
+}
+
 struct Run
 {
     double seconds = 0;
+    double cpu = 0;
     qint64 growthKiB = -1;
     QString error;
 };
@@ -134,13 +151,17 @@ Run ours(const QString &url)
 {
     const qint64 base = statusKiB("VmRSS");
     resetPeak();
+    const double cpu = cpuSeconds(false);
     QElapsedTimer timer;
     timer.start();
-    return measure(FileUtils::downloadFile(url, u"ours.bin"_s), base, timer);
+    Run run = measure(FileUtils::downloadFile(url, u"ours.bin"_s), base, timer);
+    run.cpu = cpuSeconds(false) - cpu;
+    return run;
 }
 
 Run curl(const QString &url, const QString &target)
 {
+    const double cpu = cpuSeconds(true);
     QElapsedTimer timer;
     timer.start();
     QProcess process;
@@ -149,6 +170,7 @@ Run curl(const QString &url, const QString &target)
     if (!process.waitForFinished(-1) || process.exitCode() != 0)
         run.error = u"curl failed: "_s + QString::fromLocal8Bit(process.readAllStandardError());
     run.seconds = timer.nsecsElapsed() / 1e9;
+    run.cpu = cpuSeconds(true) - cpu;
     return run;
 }
 
@@ -213,7 +235,10 @@ int main(int argc, char *argv[])
             }
             QFile::remove(curlTarget);
             bestCurl = qMin(bestCurl, c.seconds);
-            print(u"round %1 curl: %2 s, %3"_s.arg(round).arg(c.seconds, 0, 'f', 2).arg(mibPerSecond(size, c.seconds)));
+            print(u"round %1 curl: %2 s, %3, CPU %4 s"_s.arg(round)
+                      .arg(c.seconds, 0, 'f', 2)
+                      .arg(mibPerSecond(size, c.seconds))
+                      .arg(c.cpu, 0, 'f', 2));
 
             const Run o = ours(url);
             const QString saved = home + u"/Downloads/BrontaviDownload/ours.bin"_s;
@@ -225,9 +250,11 @@ int main(int argc, char *argv[])
             QFile::remove(saved);
             bestOurs = qMin(bestOurs, o.seconds);
             worstGrowth = qMax(worstGrowth, o.growthKiB);
-            print(u"round %1 ours: %2 s, %3, resident memory growth %4"_s.arg(round)
+            print(u"round %1 ours: %2 s, %3, CPU %4 s, resident memory growth %5"_s.arg(round)
                       .arg(o.seconds, 0, 'f', 2)
-                      .arg(mibPerSecond(size, o.seconds), mib(o.growthKiB)));
+                      .arg(mibPerSecond(size, o.seconds))
+                      .arg(o.cpu, 0, 'f', 2)
+                      .arg(mib(o.growthKiB)));
         }
         server.kill();
         server.waitForFinished();

@@ -109,7 +109,7 @@ bool HttpDownload::writeAvailable()
 {
     QIODevice &file = m_target->device();
     while (m_reply->bytesAvailable() > 0) {
-        const QByteArray chunk = m_reply->read(readBufferSize);
+        const QByteArray chunk = m_reply->readAll();
         if (file.write(chunk) != chunk.size()) {
             fail(file.errorString() + u": "_s + m_target->path());
             return false;

@@ -30,8 +30,9 @@ public:
     void start();
 
     // The bytes the network layer may hold for one transfer before it stops
-    // reading from the socket.
-    static constexpr qint64 readBufferSize = 4 << 20;
+    // reading from the socket. Larger buffers only cost memory and page
+    // faults: a megabyte keeps a loopback transfer near the disk's pace.
+    static constexpr qint64 readBufferSize = 1 << 20;
 
 private:
     void onReadyRead();
