@@ -3,14 +3,16 @@
 // Run by hand (not part of CTest), from the build folder:
 //
 //     cmake --build build --target bench_downloads && ./build/bench/bench_downloads
-//     ./build/bench/bench_downloads --size-mib 1024 --base64-mib 50 --rounds 2
+//     ./build/bench/bench_downloads --size-mib 1024 --base64-mib 50 --rounds 5
 //
 // 1. HTTP: a file of --size-mib MiB is served over loopback by a child process
 //    (this program with --serve) and fetched alternately by `curl -s -o` and
 //    by FileUtils::downloadFile into the same folder, --rounds times each.
-//    Prints each time, the best throughput of each, their ratio (ours / curl)
-//    and the growth of this process's resident memory during each of our
-//    downloads (peak resident size minus the size before it started).
+//    Prints each time, the best and the median throughput of each, their
+//    ratios (ours / curl) and the growth of this process's resident memory
+//    during each of our downloads (peak resident size minus the size before
+//    it started). On a shared machine single rounds vary a lot: compare the
+//    medians of several rounds.
 // 2. Base64: a --base64-mib MiB Base64 text (the length of the text) saved
 //    with isBase64 = true: time and growth of peak resident memory above the
 //    memory held before the call (which includes the text itself).
@@ -33,6 +35,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#include <algorithm>
 #include <cstdio>
 #ifdef Q_OS_LINUX
 #include <sys/resource.h>
@@ -190,7 +193,7 @@ int main(int argc, char *argv[])
 {
     qint64 sizeMiB = 1024;
     qint64 base64MiB = 50;
-    int rounds = 2;
+    int rounds = 5;
     for (int i = 1; i + 1 < argc; i += 2) {
         const QByteArray option = argv[i];
         const qint64 value = QByteArray(argv[i + 1]).toLongLong();
@@ -223,8 +226,8 @@ int main(int argc, char *argv[])
         const QString curlTarget = home + u"/Downloads/curl.bin"_s;
 
         print(u"== HTTP, %1 MiB over loopback, %2 rounds"_s.arg(sizeMiB).arg(rounds));
-        double bestCurl = 1e30;
-        double bestOurs = 1e30;
+        QList<double> curlTimes;
+        QList<double> ourTimes;
         qint64 worstGrowth = 0;
         for (int round = 1; round <= rounds; ++round) {
             const Run c = curl(url, curlTarget);
@@ -234,7 +237,7 @@ int main(int argc, char *argv[])
                 break;
             }
             QFile::remove(curlTarget);
-            bestCurl = qMin(bestCurl, c.seconds);
+            curlTimes.append(c.seconds);
             print(u"round %1 curl: %2 s, %3, CPU %4 s"_s.arg(round)
                       .arg(c.seconds, 0, 'f', 2)
                       .arg(mibPerSecond(size, c.seconds))
@@ -248,7 +251,7 @@ int main(int argc, char *argv[])
                 break;
             }
             QFile::remove(saved);
-            bestOurs = qMin(bestOurs, o.seconds);
+            ourTimes.append(o.seconds);
             worstGrowth = qMax(worstGrowth, o.growthKiB);
             print(u"round %1 ours: %2 s, %3, CPU %4 s, resident memory growth %5"_s.arg(round)
                       .arg(o.seconds, 0, 'f', 2)
@@ -259,10 +262,17 @@ int main(int argc, char *argv[])
         server.kill();
         server.waitForFinished();
         if (status == 0) {
-            print(u"best curl %1, best ours %2, ratio %3 (goal >= 0.80); largest memory growth %4 (goal < 64 MiB)"_s
-                      .arg(mibPerSecond(size, bestCurl), mibPerSecond(size, bestOurs))
-                      .arg(bestCurl / bestOurs, 0, 'f', 2)
-                      .arg(mib(worstGrowth)));
+            std::sort(curlTimes.begin(), curlTimes.end());
+            std::sort(ourTimes.begin(), ourTimes.end());
+            const double medianCurl = curlTimes.at(curlTimes.size() / 2);
+            const double medianOurs = ourTimes.at(ourTimes.size() / 2);
+            print(u"best: curl %1, ours %2, ratio %3"_s.arg(mibPerSecond(size, curlTimes.first()),
+                                                          mibPerSecond(size, ourTimes.first()))
+                      .arg(curlTimes.first() / ourTimes.first(), 0, 'f', 2));
+            print(u"median: curl %1, ours %2, ratio %3 (goal >= 0.80)"_s
+                      .arg(mibPerSecond(size, medianCurl), mibPerSecond(size, medianOurs))
+                      .arg(medianCurl / medianOurs, 0, 'f', 2));
+            print(u"largest resident memory growth %1 (goal < 64 MiB)"_s.arg(mib(worstGrowth)));
         }
 
         print(u"== Base64, %1 MiB of text"_s.arg(base64MiB));

@@ -108,9 +108,11 @@ bool HttpDownload::acceptResponse()
 bool HttpDownload::writeAvailable()
 {
     QIODevice &file = m_target->device();
-    while (m_reply->bytesAvailable() > 0) {
-        const QByteArray chunk = m_reply->readAll();
-        if (file.write(chunk) != chunk.size()) {
+    // Copied through one small buffer that stays in the processor's cache.
+    char buffer[64 * 1024];
+    qint64 n = 0;
+    while ((n = m_reply->read(buffer, sizeof buffer)) > 0) {
+        if (file.write(buffer, n) != n) {
             fail(file.errorString() + u": "_s + m_target->path());
             return false;
         }

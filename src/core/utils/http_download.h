@@ -30,9 +30,10 @@ public:
     void start();
 
     // The bytes the network layer may hold for one transfer before it stops
-    // reading from the socket. Larger buffers only cost memory and page
-    // faults: a megabyte keeps a loopback transfer near the disk's pace.
-    static constexpr qint64 readBufferSize = 1 << 20;
+    // reading from the socket. Each time this much has been handed over, the
+    // network thread waits for this one to take it: a few megabytes keep
+    // those round trips rare while memory stays small.
+    static constexpr qint64 readBufferSize = 4 << 20;
 
 private:
     void onReadyRead();
