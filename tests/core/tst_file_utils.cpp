@@ -213,6 +213,10 @@ private slots:
                                          << u"my backup一.brontavi_data"_s;
         QTest::newRow("query ignored") << u"/img/arm.brontavi_image?v=3"_s << QString() << QByteArray("image")
                                        << u"BrontaviBackup"_s << u"arm.brontavi_image"_s;
+        QTest::newRow("encoded separators") << u"/files/..%5C..%5Cevil.traj"_s << QString() << QByteArray("e")
+                                            << u"BrontaviDownload"_s << u"evil.traj"_s;
+        QTest::newRow("device name in the address") << u"/files/aux.traj"_s << QString() << QByteArray("d")
+                                                    << u"BrontaviDownload"_s << u"_aux.traj"_s;
         QTest::newRow("given name") << u"/export?id=7"_s << u"report.csv"_s << QByteArray("a,b\n")
                                     << u"BrontaviDownload"_s << u"report.csv"_s;
         QTest::newRow("several MiB") << u"/big.path"_s << QString() << randomBytes(9 << 20)
