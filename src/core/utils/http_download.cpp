@@ -35,6 +35,9 @@ void HttpDownload::start()
     // A plain GET: no cookies sent, none kept.
     request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
     request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+    // A robot that stops sending ends the download with an error after a
+    // minute of silence instead of leaving it pending for ever.
+    request.setTransferTimeout(stalledTransferTimeoutMs);
     m_reply = m_network->get(request);
     m_reply->setParent(this);
     m_reply->setReadBufferSize(readBufferSize);

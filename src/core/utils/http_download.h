@@ -34,6 +34,8 @@ public:
     // network thread waits for this one to take it: a few megabytes keep
     // those round trips rare while memory stays small.
     static constexpr qint64 readBufferSize = 4 << 20;
+    // Silence (no bytes at all) after which a transfer is given up.
+    static constexpr int stalledTransferTimeoutMs = 60000;
 
 private:
     void onReadyRead();
