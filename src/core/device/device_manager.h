@@ -1,12 +1,18 @@
 #pragma once
 
+#include "core/device/network_interfaces.h"
 #include "core/device/robot_device.h"
 #include "core/logger/logger_manager.h"
 
-#include <QDateTime>
 #include <QHash>
+#include <QHostAddress>
 #include <QList>
 #include <QObject>
+#include <QTimer>
+
+#include <chrono>
+
+class QUdpSocket;
 
 // What one notification of the live list tells its listeners.
 struct DeviceListChange
@@ -16,11 +22,133 @@ struct DeviceListChange
         replaced,   // the robot at `index` changed in place
         removed,    // the robot that was at `index` is gone
         reordered,  // the whole list was sorted
-        unchanged,  // a repeated reply; nothing to redraw
+        unchanged,  // a repeated reply, or an address aged out that was no
+                    // longer listed (after a stop): nothing to redraw
     };
     Kind kind = Kind::unchanged;
     int index = -1;
 };
 Q_DECLARE_METATYPE(DeviceListChange)
 
-// (the discovery service: implemented with the discovery work)
+// The knobs of the discovery service. The defaults are the product's; tests
+// and benchmarks shorten the periods, bind elsewhere or list their own
+// interfaces. Ages are always measured with Clock (core/clock.h).
+struct DiscoveryOptions
+{
+    InterfaceLister interfaces;  // empty: NetworkInterfaces::systemInterfaces
+    QHostAddress bindAddress{QHostAddress::AnyIPv4};
+    quint16 probePort = 5688;
+    std::chrono::milliseconds probeInterval{2000};
+    std::chrono::milliseconds cleanupInterval{2000};
+    std::chrono::milliseconds retryDelay{10000};
+};
+
+// Finds robot controllers on the local network and keeps the live list.
+//
+// Once started it binds one UDP socket (0.0.0.0, a port of the system's
+// choice, broadcast on, address reuse on, time to live 1), sends the probe
+// "find_brontavi_cobot" every 2 seconds to UDP 5688 of the ".255" address of
+// every IPv4 address of the PC, turns each JSON reply into a RobotDevice and
+// keeps `devices()` newest first, one entry per address. A robot silent for
+// 5 whole seconds is removed by the age-out check that runs every 2 seconds.
+// A failed bind is retried 10 seconds later, at most 12 attempts per start.
+//
+// Listeners are connections to `changed`: every change of the list, and every
+// repeated reply, emits it synchronously, listeners in the order they were
+// connected. The list is already updated when the signal arrives.
+// stopDiscovery() empties the list WITHOUT emitting `changed`; whoever stops
+// the service (the home screen) resets its own view of the list.
+//
+// GUI thread only. Owns its socket and timers; the destructor stops them
+// without logging. Do not delete the service from inside its own
+// notification (use deleteLater).
+class DeviceManager : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr quint16 kDiscoveryPort = 5688;
+    static constexpr int kMaxBindAttempts = 12;
+    static constexpr qint64 kMaxAgeSeconds = 5;
+    // The probe's 19 bytes, sent with no terminator.
+    static QByteArray probePayload();
+
+    explicit DeviceManager(QObject *parent = nullptr);
+    explicit DeviceManager(DiscoveryOptions options, QObject *parent = nullptr);
+    ~DeviceManager() override;
+
+    // The live list, newest robot first unless sorted since. Read it during a
+    // `changed` notification or at any time on the GUI thread. Keep the
+    // reference, not a copy: a copy shares the data, and every later change
+    // would then copy the whole list.
+    const QList<RobotDevice> &devices() const { return m_devices; }
+
+    // Started and neither stopped nor given up after the last bind attempt.
+    bool isDiscovering() const { return _isDiscovering; }
+
+    // Does nothing while discovering. Otherwise logs "开始搜索设备: " + time,
+    // binds (retrying 10 s apart, at most 12 attempts), then listens, probes
+    // every 2 s and ages robots out every 2 s. The first attempt happens
+    // within the call; retries happen later on the event loop.
+    void startDiscovery();
+
+    // Cancels the probe, age-out and retry timers, closes the socket, empties
+    // the list without notifying, and logs "停止搜索设备...: " + time. The
+    // last-seen times survive: after the next start, addresses that stay
+    // silent are aged out (each with "设备离线: " and a notification).
+    void stopDiscovery();
+
+    // Sorts the list by "ip" or "name" (text, code unit by code unit) or
+    // "status" (unavailable < connectable < occupied); descending when
+    // `ascending` is false; equal keys keep their order. Another key leaves
+    // the order as it is. Emits `changed` with kind reordered.
+    void sort(const QString &key, bool ascending);
+
+signals:
+    void changed(const DeviceListChange &change);
+
+private:
+    struct LastSeen
+    {
+        qint64 msecs = 0;     // Clock::nowMsecs() of the latest reply
+        quint64 order = 0;    // first-seen order, the table's order
+    };
+
+    void tryDiscovery();
+    void bindFailed(const QString &error);
+    void _listenForResponses();
+    void _startCleanupTimer();
+    void _sendDiscoveryRequest();
+    void readResponses(QUdpSocket *socket);
+    void handleResponse(const QByteArray &payload, const QHostAddress &sender);
+    void socketFailed(QUdpSocket *socket);
+    void _updateDeviceList(const RobotDevice &device);
+    void cleanup();
+    void _removeDevice(const QString &ip);
+    void closeSocket();
+
+    // Position of the entry with `ip` in m_devices, or -1. O(1).
+    int indexOf(const QString &ip) const;
+    void rebuildIndex();
+
+    DiscoveryOptions m_options;
+    LoggerManager m_logger;
+
+    QList<RobotDevice> m_devices;
+    // ip -> position - m_indexBase: a robot inserted at the front moves all
+    // others one place back by one increment of m_indexBase.
+    QHash<QString, qint64> m_index;
+    qint64 m_indexBase = 0;
+
+    QHash<QString, LastSeen> _lastSeen;
+    quint64 m_nextSeenOrder = 0;
+
+    QUdpSocket *_socket = nullptr;
+    QTimer _discoveryTimer;
+    QTimer _cleanupTimer;
+    QTimer m_retryTimer;        // the 10-second wait between bind attempts
+    int m_bindAttempts = 0;     // failed attempts of the current start
+    bool _isDiscovering = false;
+    bool m_sending = false;     // inside a send: its errors are not listening errors
+    QList<QHostAddress> m_failingTargets;  // probe targets whose send failed last time
+};

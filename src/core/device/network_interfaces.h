@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QHostAddress>
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+// One network interface of the PC as discovery sees it.
+struct NetworkInterfaceInfo
+{
+    QString name;
+    bool isLoopback = false;
+    QList<QHostAddress> addresses;  // in the order the system gives them
+};
+
+// Lists the PC's network interfaces; nullopt when the listing failed.
+// Discovery calls it anew on every probe tick. Tests hand the service a
+// lister of their own so that no real interface is ever used.
+using InterfaceLister = std::function<std::optional<QList<NetworkInterfaceInfo>>()>;
+
+// Where the discovery probe goes.
+class NetworkInterfaces
+{
+public:
+    // The system's interfaces and their addresses (QNetworkInterface).
+    static std::optional<QList<NetworkInterfaceInfo>> systemInterfaces();
+
+    // The broadcast address of every IPv4 address of every interface, in the
+    // order given: loopback interfaces, link-local addresses (169.254.0.0/16)
+    // and non-IPv4 addresses are skipped (an address of 127.0.0.0/8 counts as
+    // loopback only through its interface, which lets tests probe on
+    // loopback with an interface list of their own). One entry per address, so an
+    // interface with two IPv4 addresses yields two (possibly equal) targets.
+    static QList<QHostAddress> probeTargets(const QList<NetworkInterfaceInfo> &interfaces);
+
+    // The address with its last octet replaced by 255, whatever the network
+    // mask (10.1.20.7 gives 10.1.20.255). `ipv4` must be an IPv4 address.
+    static QHostAddress getBroadcastAddress(const QHostAddress &ipv4);
+};
