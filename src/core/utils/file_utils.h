@@ -17,8 +17,10 @@
 //         .onFailed(this, [this](const DownloadException &e) { ... e.message ... })
 //         .onFailed(this, [this] { ... });
 //
-// Callable from any thread; several downloads may run at once. FileUtils
-// keeps no state between calls.
+// Callable from any thread once a QCoreApplication exists; several downloads
+// may run at once. FileUtils keeps no state between calls. A download still
+// under way when the application object is destroyed is abandoned: its
+// future is cancelled and nothing is written under its final name.
 class FileUtils
 {
 public:

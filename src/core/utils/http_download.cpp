@@ -35,6 +35,9 @@ void HttpDownload::start()
     // A plain GET: no cookies sent, none kept.
     request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
     request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+    // A robot that stops sending ends the download with an error after a
+    // minute of silence instead of leaving it pending for ever.
+    request.setTransferTimeout(stalledTransferTimeoutMs);
     m_reply = m_network->get(request);
     m_reply->setParent(this);
     m_reply->setReadBufferSize(readBufferSize);
@@ -108,9 +111,11 @@ bool HttpDownload::acceptResponse()
 bool HttpDownload::writeAvailable()
 {
     QIODevice &file = m_target->device();
-    while (m_reply->bytesAvailable() > 0) {
-        const QByteArray chunk = m_reply->read(readBufferSize);
-        if (file.write(chunk) != chunk.size()) {
+    // Copied through one small buffer that stays in the processor's cache.
+    char buffer[64 * 1024];
+    qint64 n = 0;
+    while ((n = m_reply->read(buffer, sizeof buffer)) > 0) {
+        if (file.write(buffer, n) != n) {
             fail(file.errorString() + u": "_s + m_target->path());
             return false;
         }

@@ -30,8 +30,12 @@ public:
     void start();
 
     // The bytes the network layer may hold for one transfer before it stops
-    // reading from the socket.
+    // reading from the socket. Each time this much has been handed over, the
+    // network thread waits for this one to take it: a few megabytes keep
+    // those round trips rare while memory stays small.
     static constexpr qint64 readBufferSize = 4 << 20;
+    // Silence (no bytes at all) after which a transfer is given up.
+    static constexpr int stalledTransferTimeoutMs = 60000;
 
 private:
     void onReadyRead();

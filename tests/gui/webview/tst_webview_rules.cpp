@@ -130,4 +130,4 @@ void TestWebViewRules::loadingText()
 }
 
 KESTROVA_TEST_MAIN(TestWebViewRules, QApplication)
-#include "test_webview_rules.moc"
+#include "tst_webview_rules.moc"

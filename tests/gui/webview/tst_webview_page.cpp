@@ -737,4 +737,4 @@ void TestWebViewPage::hungRendererIsTerminatedAndReloaded()
 }
 
 KESTROVA_TEST_MAIN(TestWebViewPage, QApplication)
-#include "test_webview_page.moc"
+#include "tst_webview_page.moc"

@@ -88,4 +88,4 @@ void TestVersion::parseKeepsEveryPart()
 }
 
 KESTROVA_TEST_MAIN(TestVersion, QCoreApplication)
-#include "test_version.moc"
+#include "tst_version.moc"
