@@ -93,6 +93,7 @@ void WebInterface::addRoutes()
 <a id="traj" href="/files/move.traj">move.traj</a>
 <a id="trajUpper" href="/files/MOVE.TRAJ">MOVE.TRAJ</a>
 <a id="download" href="/files/notes.txt" download="notes.txt">notes.txt (download)</a>
+<a id="attachment" href="/attachment/report.csv">report.csv (attachment)</a>
 <h2>Frames</h2>
 <iframe id="sameOrigin" src="/frame?lang=)"_s + escaped(lang) + uR"(" width="300" height="60"></iframe>
 <iframe id="otherOrigin" src=")"_s + escaped(other) + uR"(" width="300" height="60"></iframe>
@@ -139,6 +140,13 @@ void WebInterface::addRoutes()
     // Plain text, so that a file the client does not save opens in the view.
     m_server.route(u"/files/<arg>"_s, [](const QString &name) {
         return QHttpServerResponse("text/plain; charset=utf-8", (u"robot file "_s + name + u"\n"_s).toUtf8());
+    });
+
+    // A navigation that the browser turns into a download.
+    m_server.route(u"/attachment/<arg>"_s, [](const QString &name) {
+        QHttpServerResponse response("text/csv", "axis,position\n1,0.5\n");
+        response.addHeader("Content-Disposition", (u"attachment; filename=\""_s + name + u"\""_s).toUtf8());
+        return response;
     });
 
     m_server.route(u"/console"_s, [](const QHttpServerRequest &request) {

@@ -24,6 +24,7 @@ class QHttpServerResponder;
 //   /reqPortError     "/reqPortError/detail", which is not one
 //   /alarm_sse        the alarm event stream; it fails (503)
 //   /files/<name>     a file of any name: "robot file <name>\n", as text
+//   /attachment/<name>  the same as an attachment (the browser downloads it)
 //   /console          writes console log, info, debug, warning and error
 //                     messages, some holding "password=...&..."
 //   /loop             loops forever in a script once it has loaded

@@ -64,6 +64,7 @@ private Q_SLOTS:
     void robotDataFileIsSavedWhileTheViewStays();
     void upperCaseTrajIsOpenedNotSaved();
     void unsafeSchemesAreBlocked();
+    void engineDownloadIsCancelledAndLogged_data();
     void engineDownloadIsCancelledAndLogged();
     void consoleKeepsWarningsAndErrorsFiltered();
     void pendingLeaveWaitsForTheActiveApplication_data();
@@ -588,17 +589,33 @@ void TestWebViewPage::unsafeSchemesAreBlocked()
     QTRY_COMPARE_WITH_TIMEOUT(logged(u"页面加载完成: "_s + address(u"/page2"_s)), 1, loadWait);
 }
 
+void TestWebViewPage::engineDownloadIsCancelledAndLogged_data()
+{
+    QTest::addColumn<QString>("link");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("link with download attribute") << u"download"_s << u"/files/notes.txt"_s << u"notes.txt"_s;
+    // The engine starts a navigation, then ends it as cancelled (ERR_ABORTED):
+    // neither a failure nor a new page.
+    QTest::newRow("attachment response") << u"attachment"_s << u"/attachment/report.csv"_s << u"report.csv"_s;
+}
+
 void TestWebViewPage::engineDownloadIsCancelledAndLogged()
 {
+    QFETCH(QString, link);
+    QFETCH(QString, path);
+    QFETCH(QString, name);
     WebViewPage *page = openLoaded(u"/?lang=en"_s);
     QVERIFY(page);
-    click(page, u"download"_s);
-    QTRY_COMPARE_WITH_TIMEOUT(
-        logged(u"检测到下载请求: "_s + address(u"/files/notes.txt"_s) + u", 建议文件名: notes.txt"_s), 1, loadWait);
+    QSignalSpy closed(page, &Page::closed);
+    click(page, link);
+    QTRY_COMPARE_WITH_TIMEOUT(logged(u"检测到下载请求: "_s + address(path) + u", 建议文件名: "_s + name), 1, loadWait);
     QTest::qWait(300);
     QVERIFY(page->isPageLoaded());
     QVERIFY(!page->overlay()->isVisible());
-    QVERIFY(page->isMounted());
+    QVERIFY(!page->isLoadWatchdogRunning());
+    QCOMPARE(page->webPage()->url().toString(), address(u"/?lang=en"_s));
+    QCOMPARE(closed.count(), 0);
     QCOMPARE(logged(u"WebView 加载错误"_s), 0);
     QVERIFY(QDir(m_downloadsBase).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
 }
