@@ -49,7 +49,7 @@ int main(int argc, char *argv[])
         for (const QHostAddress &address : std::as_const(addresses)) {
             if (web.listen(address, config.webPort, config.webSecondPort, &error))
                 std::printf("robot-sim: web interface on http://%s:%u/ (second origin on port %u)\n",
-                            qPrintable(address.toString()), web.port(), web.secondPort());
+                            qPrintable(address.toString()), unsigned(web.port()), unsigned(web.secondPort()));
             else
                 std::fprintf(stderr, "robot-sim: web interface: %s\n", qPrintable(error));
         }

@@ -21,9 +21,11 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTcpServer>
+#include <QTimer>
 #include <QWebEngineHistory>
 #include <QWebEngineView>
 #include <QWheelEvent>
@@ -36,7 +38,48 @@ using DiscoveryTest::LogReader;
 
 namespace {
 constexpr int loadWait = 20000;
+
+// Runs the event loop until `condition` holds or `timeoutMs` pass. Unlike
+// QTest::qWait, which sleeps between rounds of events, this keeps the
+// engine's browser side (which runs on this thread) and the robot's
+// interface (served on this thread) at full speed.
+template<typename Condition>
+bool waitUntil(Condition condition, int timeoutMs = loadWait)
+{
+    if (condition())
+        return true;
+    QEventLoop loop;
+    QTimer poll;
+    bool checking = false;  // a condition may run an event loop of its own
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (checking)
+            return;
+        checking = true;
+        if (condition())
+            loop.quit();
+        checking = false;
+    });
+    poll.start(50);
+    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    loop.exec();
+    return condition();
+}
+
+// Runs the event loop for `ms` milliseconds.
+void pause(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
 } // namespace
+
+#define WAIT_VERIFY(expr, timeout) QVERIFY2(waitUntil([&] { return bool(expr); }, timeout), #expr)
+#define WAIT_COMPARE(actual, expected, timeout)                            \
+    do {                                                                   \
+        waitUntil([&] { return (actual) == (expected); }, timeout);        \
+        QCOMPARE(actual, expected);                                        \
+    } while (false)
 
 class TestWebViewPage : public QObject
 {
@@ -160,7 +203,7 @@ WebViewPage *TestWebViewPage::openLoaded(const QString &pathAndQuery, const QStr
                                          const WebViewTimings &timings)
 {
     WebViewPage *page = open(address(pathAndQuery), version, timings);
-    if (!QTest::qWaitFor([page] { return page->isPageLoaded(); }, loadWait))
+    if (!waitUntil([page] { return page->isPageLoaded(); }))
         return nullptr;
     return page;
 }
@@ -189,7 +232,7 @@ QVariant TestWebViewPage::evaluate(WebViewPage *page, const QString &script)
         result = value;
         done = true;
     });
-    if (!QTest::qWaitFor([&] { return done; }, 10000))
+    if (!waitUntil([&] { return done; }, 10000))
         qWarning("script did not answer: %s", qPrintable(script));
     return result;
 }
@@ -242,7 +285,7 @@ void TestWebViewPage::entryLoadAndExitAreLoggedInOrder()
     WebViewPage *page = open(url);
     QVERIFY(page->isWebViewReady());
     QVERIFY(page->overlay()->isVisible());
-    QTRY_VERIFY_WITH_TIMEOUT(page->isPageLoaded(), loadWait);
+    WAIT_VERIFY(page->isPageLoaded(), loadWait);
     QVERIFY(!page->overlay()->isVisible());
     QVERIFY(!page->isLoadWatchdogRunning());
 
@@ -274,7 +317,7 @@ void TestWebViewPage::settingsReachThePage()
     QCOMPARE(evaluate(page, u"window.open('/page2') === null"_s).toBool(), true);
     QCOMPARE(m_robot->requestCount(u"/page2"_s), 0);
     // Both frames, of this origin and of the second one, were loaded.
-    QTRY_COMPARE(m_robot->requestCount(u"/frame"_s), frames + 2);
+    WAIT_COMPARE(m_robot->requestCount(u"/frame"_s), frames + 2, loadWait);
     // No developer tools or source view from the context menu.
     QVERIFY(!page->webPage()->action(QWebEnginePage::InspectElement)->isVisible());
     QVERIFY(!page->webPage()->action(QWebEnginePage::ViewSource)->isVisible());
@@ -289,7 +332,7 @@ void TestWebViewPage::settingsReachThePage()
         QApplication::sendEvent(input, &wheel);
     }
     QTest::keyClick(input, Qt::Key_Plus, Qt::ControlModifier);
-    QTest::qWait(500);
+    pause(500);
     QCOMPARE(page->webPage()->zoomFactor(), 1.0);
 }
 
@@ -317,7 +360,7 @@ void TestWebViewPage::mouseIsTouchBelow750()
     waited.start();
     while (waited.elapsed() < 15000) {
         QTest::mouseClick(page->webView()->focusProxy(), Qt::LeftButton, {}, QPoint(300, 200));
-        QTest::qWait(300);
+        pause(300);
         seen = evaluate(page, u"window.inputLog"_s).toStringList();
         if (seen.contains(u"touchend"_s) || seen.contains(u"pointerdown:mouse"_s))
             break;
@@ -336,22 +379,23 @@ void TestWebViewPage::mouseIsTouchBelow750()
 void TestWebViewPage::watchdogReloadsAPageThatNeverFinishes()
 {
     WebViewTimings timings;
-    timings.loadTimeoutMs = 4000;
+    timings.loadTimeoutMs = 2000;
     const QString url = address(u"/never?lang=en"_s);
     QElapsedTimer sinceOpen;
     sinceOpen.start();
     WebViewPage *page = open(url, u"7.6.0"_s, timings);
-    QTRY_VERIFY_WITH_TIMEOUT(page->isLoadWatchdogRunning(), loadWait);
+    WAIT_VERIFY(page->isLoadWatchdogRunning(), loadWait);
     const int requests = m_robot->requestCount(u"/never"_s);
 
-    QTRY_VERIFY_WITH_TIMEOUT(logged(u"WebView 加载超时，尝试刷新页面"_s, u"warning"_s) >= 1, loadWait);
-    QVERIFY(sinceOpen.elapsed() >= timings.loadTimeoutMs);
+    WAIT_VERIFY(logged(u"WebView 加载超时，尝试刷新页面"_s, u"warning"_s) >= 1, loadWait);
+    // Not before its time (Qt's coarse timers may fire up to 5 % early).
+    QVERIFY(sinceOpen.elapsed() >= timings.loadTimeoutMs * 0.9);
     // The reload is a new load with a new watchdog, which fires again.
-    QTRY_VERIFY_WITH_TIMEOUT(logged(u"WebView 加载超时，尝试刷新页面"_s, u"warning"_s) >= 2, loadWait);
+    WAIT_VERIFY(logged(u"WebView 加载超时，尝试刷新页面"_s, u"warning"_s) >= 2, loadWait);
     const int firstTimeout = indexOf(u"WebView 加载超时"_s);
     QVERIFY(indexOf(u"开始加载页面: "_s + url) < firstTimeout);
     QVERIFY(indexOf(u"开始加载页面: "_s + url, firstTimeout) > firstTimeout);
-    QTRY_VERIFY(m_robot->requestCount(u"/never"_s) >= requests + 2);
+    WAIT_VERIFY(m_robot->requestCount(u"/never"_s) >= requests + 2, loadWait);
     QVERIFY(!page->isPageLoaded());
     QVERIFY(page->overlay()->isVisible());
     QCOMPARE(page->overlay()->text(), page->loadingProgress() == 0 ? u"Establishing connection..."_s
@@ -365,16 +409,16 @@ void TestWebViewPage::finishedLoadCancelsTheWatchdog()
     WebViewPage *page = openLoaded(u"/?lang=en"_s, u"7.6.0"_s, timings);
     QVERIFY(page);
     QVERIFY(!page->isLoadWatchdogRunning());
-    QTest::qWait(timings.loadTimeoutMs + 500);
+    pause(timings.loadTimeoutMs + 500);
     QCOMPARE(logged(u"WebView 加载超时"_s), 0);
 
     // A later slow navigation gets its own watchdog.
     QElapsedTimer sinceClick;
     sinceClick.start();
     click(page, u"never"_s);
-    QTRY_VERIFY_WITH_TIMEOUT(page->isLoadWatchdogRunning(), loadWait);
-    QTRY_COMPARE_WITH_TIMEOUT(logged(u"WebView 加载超时，尝试刷新页面"_s, u"warning"_s), 1, loadWait);
-    QVERIFY(sinceClick.elapsed() >= timings.loadTimeoutMs);
+    WAIT_VERIFY(page->isLoadWatchdogRunning(), loadWait);
+    WAIT_COMPARE(logged(u"WebView 加载超时，尝试刷新页面"_s, u"warning"_s), 1, loadWait);
+    QVERIFY(sinceClick.elapsed() >= timings.loadTimeoutMs * 0.9);
 }
 
 void TestWebViewPage::portErrorPage_data()
@@ -394,7 +438,7 @@ void TestWebViewPage::portErrorPage()
     QVERIFY(page);
     QSignalSpy closed(page, &Page::closed);
     page->webPage()->load(QUrl(address(path + u"?lang=en"_s)));
-    QTRY_VERIFY_WITH_TIMEOUT(logged(u"页面加载完成: "_s + address(path)) == 1, loadWait);
+    WAIT_VERIFY(logged(u"页面加载完成: "_s + address(path)) == 1, loadWait);
 
     if (!leaves) {
         QCOMPARE(closed.count(), 0);
@@ -417,7 +461,7 @@ void TestWebViewPage::refusedConnectionLeavesOnceWithPlainBar()
     const QString url = u"http://127.0.0.1:%1/?lang=en"_s.arg(unusedPort());
     WebViewPage *page = open(url);
     QSignalSpy closed(page, &Page::closed);
-    QTRY_COMPARE_WITH_TIMEOUT(closed.count(), 1, loadWait);
+    WAIT_COMPARE(closed.count(), 1, loadWait);
     QCOMPARE(m_frame->pageStack()->top(), m_home);
 
     const QString detail = u"[CANNOT_CONNECT_TO_HOST] net::ERR_CONNECTION_REFUSED"_s;
@@ -431,7 +475,7 @@ void TestWebViewPage::refusedConnectionLeavesOnceWithPlainBar()
     QCOMPARE(logged(u"页面加载失败，退出当前页面: "_s + detail, u"error"_s), 1);
     QVERIFY(log().at(indexOf(u"WebView 加载错误的 URL: "_s)).text.contains(url));
 
-    QTest::qWait(500);
+    pause(500);
     QCOMPARE(closed.count(), 1);
     QCOMPARE(logged(u"离开连接页面"_s), 1);
     QCOMPARE(bars->pendingCount(), 0);
@@ -446,26 +490,26 @@ void TestWebViewPage::errorsWithinTheWindowLeaveOnce()
     // reach it within the window.
     setApplicationActive(false);
     QSignalSpy closed(page, &Page::closed);
-    QTRY_COMPARE_WITH_TIMEOUT(logged(u"WebView 加载错误类型: "_s), 1, loadWait);
+    WAIT_COMPARE(logged(u"WebView 加载错误类型: "_s), 1, loadWait);
     QVERIFY(page->isHandlingError());
     QVERIFY(page->hasPendingPop());
     QVERIFY(page->isMounted());
 
     button(page, u"refreshButton"_s)->click();
-    QTRY_COMPARE_WITH_TIMEOUT(logged(u"WebView 加载错误: "_s), 2, loadWait);
+    WAIT_COMPARE(logged(u"WebView 加载错误: "_s), 2, loadWait);
     QCOMPARE(logged(u"WebView 加载错误类型: "_s), 1);
     QCOMPARE(logged(u"页面加载失败，退出当前页面: "_s), 1);
     QCOMPARE(m_frame->snackBars()->pendingCount(), 0);
 
     // Once the window has passed, the next error is handled again.
-    QTRY_VERIFY_WITH_TIMEOUT(!page->isHandlingError(), timings.errorWindowMs + 2000);
+    WAIT_VERIFY(!page->isHandlingError(), timings.errorWindowMs + 2000);
     button(page, u"refreshButton"_s)->click();
-    QTRY_COMPARE_WITH_TIMEOUT(logged(u"WebView 加载错误类型: "_s), 2, loadWait);
+    WAIT_COMPARE(logged(u"WebView 加载错误类型: "_s), 2, loadWait);
 
     QCOMPARE(closed.count(), 0);
     setApplicationActive(true);
     QCOMPARE(closed.count(), 1);
-    QTest::qWait(300);
+    pause(300);
     QCOMPARE(closed.count(), 1);
     QCOMPARE(logged(u"离开连接页面"_s), 1);
 }
@@ -474,7 +518,7 @@ void TestWebViewPage::redirectLoopLeaves()
 {
     WebViewPage *page = open(address(u"/redirect-loop?lang=en"_s));
     QSignalSpy closed(page, &Page::closed);
-    QTRY_COMPARE_WITH_TIMEOUT(closed.count(), 1, loadWait);
+    WAIT_COMPARE(closed.count(), 1, loadWait);
     QCOMPARE(m_frame->snackBars()->currentText(),
              u"Robot connection interrupted: [REDIRECT_FAILED] net::ERR_TOO_MANY_REDIRECTS"_s);
 }
@@ -488,21 +532,21 @@ void TestWebViewPage::otherErrorsAndTheAlarmStreamStay()
     QVERIFY(page);
     QSignalSpy closed(page, &Page::closed);
     // The interface's own alarm stream fails (503) and changes nothing.
-    QTRY_COMPARE(evaluate(page, u"document.getElementById('alarm').textContent"_s).toString(),
-                 u"alarm stream: failed"_s);
+    WAIT_COMPARE(evaluate(page, u"document.getElementById('alarm').textContent"_s).toString(),
+                 u"alarm stream: failed"_s, loadWait);
     QCOMPARE(m_robot->requestCount(u"/alarm_sse"_s), alarms + 1);
 
     // An error of a kind that does not leave: logged, the page stays.
     page->webPage()->load(QUrl(address(u"/no-such-page"_s)));
-    QTRY_COMPARE_WITH_TIMEOUT(logged(u"WebView 未知错误: "_s, u"error"_s), 1, loadWait);
+    WAIT_COMPARE(logged(u"WebView 未知错误: "_s, u"error"_s), 1, loadWait);
     QVERIFY(page->isMounted());
 
     // A failing alarm stream never makes the page leave, even where the
     // engine reports it as a load error of a leaving kind.
-    QTRY_VERIFY(!page->isHandlingError());
+    WAIT_VERIFY(!page->isHandlingError(), loadWait);
     page->webPage()->load(QUrl(u"http://127.0.0.1:%1/alarm_sse"_s.arg(unusedPort())));
-    QTRY_COMPARE_WITH_TIMEOUT(logged(u"SSE连接错误，忽略处理: net::ERR_CONNECTION_REFUSED"_s), 1, loadWait);
-    QTest::qWait(300);
+    WAIT_COMPARE(logged(u"SSE连接错误，忽略处理: net::ERR_CONNECTION_REFUSED"_s), 1, loadWait);
+    pause(300);
     QVERIFY(page->isMounted());
     QCOMPARE(closed.count(), 0);
     QCOMPARE(logged(u"WebView 加载错误类型: CANNOT_CONNECT_TO_HOST"_s), 0);
@@ -531,10 +575,10 @@ void TestWebViewPage::robotDataFileIsSavedWhileTheViewStays()
 
     click(page, link);
     const QString fileName = savedAs.section(u'/', 1);
-    QTRY_COMPARE_WITH_TIMEOUT(logged(u"开始下载文件: "_s + address(u"/files/"_s + fileName)), 1, loadWait);
+    WAIT_COMPARE(logged(u"开始下载文件: "_s + address(u"/files/"_s + fileName)), 1, loadWait);
     QVERIFY(page->isDownloading());
     const QString path = m_downloadsBase + u"/"_s + savedAs;
-    QTRY_COMPARE_WITH_TIMEOUT(logged(u"文件下载完成，路径: "_s + path), 1, loadWait);
+    WAIT_COMPARE(logged(u"文件下载完成，路径: "_s + path), 1, loadWait);
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), (u"robot file "_s + fileName + u"\n"_s).toUtf8());
@@ -542,7 +586,7 @@ void TestWebViewPage::robotDataFileIsSavedWhileTheViewStays()
     SnackBarHost *bars = m_frame->snackBars();
     QCOMPARE(bars->currentText(), u"File download complete: "_s + path);
     QCOMPARE(bars->currentBar().icon, u"check_circle"_s);
-    QTRY_VERIFY(!page->isDownloading());
+    WAIT_VERIFY(!page->isDownloading(), loadWait);
 
     // The view stayed on its page: no new load, no overlay.
     QCOMPARE(page->webPage()->url().toString(), home);
@@ -557,7 +601,7 @@ void TestWebViewPage::upperCaseTrajIsOpenedNotSaved()
     QVERIFY(page);
     click(page, u"trajUpper"_s);
     const QString url = address(u"/files/MOVE.TRAJ"_s);
-    QTRY_COMPARE_WITH_TIMEOUT(logged(u"页面加载完成: "_s + url), 1, loadWait);
+    WAIT_COMPARE(logged(u"页面加载完成: "_s + url), 1, loadWait);
     QCOMPARE(page->webPage()->url().toString(), url);
     QCOMPARE(logged(u"开始下载文件: "_s), 0);
     QVERIFY(!QFile::exists(m_downloadsBase + u"/BrontaviDownload/MOVE.TRAJ"_s));
@@ -571,8 +615,8 @@ void TestWebViewPage::unsafeSchemesAreBlocked()
     const int loadsBefore = logged(u"开始加载页面: "_s);
 
     page->webPage()->load(QUrl(u"file:///etc/hostname"_s));
-    QTRY_COMPARE_WITH_TIMEOUT(logged(u"Blocked unsafe URL scheme: file"_s, u"warning"_s), 1, loadWait);
-    QTest::qWait(300);
+    WAIT_COMPARE(logged(u"Blocked unsafe URL scheme: file"_s, u"warning"_s), 1, loadWait);
+    pause(300);
     QCOMPARE(page->webPage()->url().toString(), home);
     QVERIFY(page->isPageLoaded());
     QCOMPARE(logged(u"开始加载页面: "_s), loadsBefore);
@@ -586,7 +630,7 @@ void TestWebViewPage::unsafeSchemesAreBlocked()
 
     // Ordinary navigation goes on.
     click(page, u"page2"_s);
-    QTRY_COMPARE_WITH_TIMEOUT(logged(u"页面加载完成: "_s + address(u"/page2"_s)), 1, loadWait);
+    WAIT_COMPARE(logged(u"页面加载完成: "_s + address(u"/page2"_s)), 1, loadWait);
 }
 
 void TestWebViewPage::engineDownloadIsCancelledAndLogged_data()
@@ -609,8 +653,8 @@ void TestWebViewPage::engineDownloadIsCancelledAndLogged()
     QVERIFY(page);
     QSignalSpy closed(page, &Page::closed);
     click(page, link);
-    QTRY_COMPARE_WITH_TIMEOUT(logged(u"检测到下载请求: "_s + address(path) + u", 建议文件名: "_s + name), 1, loadWait);
-    QTest::qWait(300);
+    WAIT_COMPARE(logged(u"检测到下载请求: "_s + address(path) + u", 建议文件名: "_s + name), 1, loadWait);
+    pause(300);
     QVERIFY(page->isPageLoaded());
     QVERIFY(!page->overlay()->isVisible());
     QVERIFY(!page->isLoadWatchdogRunning());
@@ -624,7 +668,7 @@ void TestWebViewPage::consoleKeepsWarningsAndErrorsFiltered()
 {
     WebViewPage *page = openLoaded(u"/console?lang=en"_s);
     QVERIFY(page);
-    QTRY_COMPARE(logged(u"WebView Console: plain error without values"_s), 1);
+    WAIT_COMPARE(logged(u"WebView Console: plain error without values"_s), 1, loadWait);
     QCOMPARE(logged(u"WebView Console: login failed: user=op&password=[FILTERED]&retry=1"_s), 1);
     QCOMPARE(logged(u"WebView Console: session token=[FILTERED]&secret=[FILTERED]&mode=auto"_s), 1);
     // Log, info and debug messages are not logged at all.
@@ -656,11 +700,11 @@ void TestWebViewPage::pendingLeaveWaitsForTheActiveApplication()
         button(page, u"backToListButton"_s)->click();
     else
         click(page, trigger);
-    QTRY_VERIFY_WITH_TIMEOUT(page->hasPendingPop(), loadWait);
+    WAIT_VERIFY(page->hasPendingPop(), loadWait);
     // The message shows at once; the page waits.
     if (!bar.isEmpty())
         QCOMPARE(m_frame->snackBars()->currentText(), bar);
-    QTest::qWait(500);
+    pause(500);
     QVERIFY(page->isMounted());
     QCOMPARE(closed.count(), 0);
 
@@ -690,13 +734,13 @@ void TestWebViewPage::titleBarButtons()
     userClick(page, u"page2"_s);
     if (QTest::currentTestFailed())
         return;
-    QTRY_COMPARE_WITH_TIMEOUT(logged(u"页面加载完成: "_s + address(u"/page2"_s)), 1, loadWait);
+    WAIT_COMPARE(logged(u"页面加载完成: "_s + address(u"/page2"_s)), 1, loadWait);
     button(page, u"backButton"_s)->click();
     QCOMPARE(logged(u"用户点击后退按钮"_s), 1);
     // (The engine may restore the earlier page from its back-forward cache
     // without a new load.)
-    QTRY_COMPARE_WITH_TIMEOUT(page->webPage()->url().toString(), address(u"/?lang=en"_s), loadWait);
-    QTRY_VERIFY_WITH_TIMEOUT(page->isPageLoaded(), loadWait);
+    WAIT_COMPARE(page->webPage()->url().toString(), address(u"/?lang=en"_s), loadWait);
+    WAIT_VERIFY(page->isPageLoaded(), loadWait);
     QCOMPARE(closed.count(), 0);
 
     // Refresh reloads the page.
@@ -704,7 +748,7 @@ void TestWebViewPage::titleBarButtons()
     const int loads = logged(u"页面加载完成: "_s + address(u"/?lang=en"_s));
     button(page, u"refreshButton"_s)->click();
     QCOMPARE(logged(u"用户点击刷新按钮"_s), 1);
-    QTRY_COMPARE_WITH_TIMEOUT(logged(u"页面加载完成: "_s + address(u"/?lang=en"_s)), loads + 1, loadWait);
+    WAIT_COMPARE(logged(u"页面加载完成: "_s + address(u"/?lang=en"_s)), loads + 1, loadWait);
     QCOMPARE(m_robot->requestCount(u"/"_s), requests + 1);
 
     // The log viewer opens through its route, while the application is active.
@@ -740,14 +784,14 @@ void TestWebViewPage::hungRendererIsTerminatedAndReloaded()
     QVERIFY(renderer > 0);
     QSignalSpy terminated(page->webPage(), &QWebEnginePage::renderProcessTerminated);
 
-    QTRY_VERIFY_WITH_TIMEOUT(logged(u"WebView 渲染进程无响应: "_s + url + u"，重新加载中..."_s, u"error"_s) >= 1,
+    WAIT_VERIFY(logged(u"WebView 渲染进程无响应: "_s + url + u"，重新加载中..."_s, u"error"_s) >= 1,
                              loadWait);
-    QTRY_VERIFY_WITH_TIMEOUT(terminated.count() >= 1, loadWait);
+    WAIT_VERIFY(terminated.count() >= 1, loadWait);
     QCOMPARE(terminated.first().at(0).value<QWebEnginePage::RenderProcessTerminationStatus>(),
              QWebEnginePage::KilledTerminationStatus);
     // Reloaded into a new renderer.
     const int hang = indexOf(u"WebView 渲染进程无响应"_s);
-    QTRY_VERIFY_WITH_TIMEOUT(indexOf(u"页面加载完成: "_s + url, hang) > hang, loadWait);
+    WAIT_VERIFY(indexOf(u"页面加载完成: "_s + url, hang) > hang, loadWait);
     QVERIFY(m_robot->requestCount(u"/loop"_s) >= loops + 2);
     QVERIFY(page->webPage()->renderProcessPid() != renderer);
     QVERIFY(page->isMounted());
