@@ -77,7 +77,9 @@ public:
     ~DeviceManager() override;
 
     // The live list, newest robot first unless sorted since. Read it during a
-    // `changed` notification or at any time on the GUI thread.
+    // `changed` notification or at any time on the GUI thread. Keep the
+    // reference, not a copy: a copy shares the data, and every later change
+    // would then copy the whole list.
     const QList<RobotDevice> &devices() const { return m_devices; }
 
     // Started and neither stopped nor given up after the last bind attempt.

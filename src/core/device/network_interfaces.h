@@ -29,7 +29,9 @@ public:
 
     // The broadcast address of every IPv4 address of every interface, in the
     // order given: loopback interfaces, link-local addresses (169.254.0.0/16)
-    // and non-IPv4 addresses are skipped. One entry per address, so an
+    // and non-IPv4 addresses are skipped (an address of 127.0.0.0/8 counts as
+    // loopback only through its interface, which lets tests probe on
+    // loopback with an interface list of their own). One entry per address, so an
     // interface with two IPv4 addresses yields two (possibly equal) targets.
     static QList<QHostAddress> probeTargets(const QList<NetworkInterfaceInfo> &interfaces);
 

@@ -1,0 +1,365 @@
+#include "core/device/device_manager.h"
+
+#include "core/clock.h"
+#include "platform/socket_options.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkDatagram>
+#include <QStringDecoder>
+#include <QUdpSocket>
+
+#include <algorithm>
+#include <exception>
+#include <functional>
+#include <variant>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Datagrams handled per wake-up of the socket; the rest wait for the next
+// turn of the event loop so that a flood of replies cannot freeze the window.
+constexpr int kDatagramsPerWakeUp = 256;
+
+// "2024-05-06 14:03:07.123456": local time, six fraction digits (the clock
+// counts milliseconds).
+QString timestampText()
+{
+    return Clock::now().toString(u"yyyy-MM-dd HH:mm:ss.zzz"_s) + u"000"_s;
+}
+
+QString deviceText(const RobotDevice &device)
+{
+    return device.name() + u" ("_s + device.ip() + u")"_s;
+}
+
+// The reply's JSON object, or an error text.
+std::variant<QJsonObject, QString> decodeReply(const QByteArray &payload)
+{
+    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    const QString text = utf8.decode(payload);
+    if (utf8.hasError())
+        return u"invalid UTF-8"_s;
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(payload, &error);
+    if (error.error != QJsonParseError::NoError)
+        return u"invalid JSON: %1 at offset %2"_s.arg(error.errorString()).arg(error.offset);
+    if (!document.isObject())
+        return u"not a JSON object"_s;
+    return document.object();
+}
+
+} // namespace
+
+QByteArray DeviceManager::probePayload()
+{
+    return QByteArrayLiteral("find_brontavi_cobot");
+}
+
+DeviceManager::DeviceManager(QObject *parent)
+    : DeviceManager(DiscoveryOptions{}, parent)
+{
+}
+
+DeviceManager::DeviceManager(DiscoveryOptions options, QObject *parent)
+    : QObject(parent)
+    , m_options(std::move(options))
+{
+    if (!m_options.interfaces)
+        m_options.interfaces = &NetworkInterfaces::systemInterfaces;
+    _discoveryTimer.setInterval(m_options.probeInterval);
+    _cleanupTimer.setInterval(m_options.cleanupInterval);
+    m_retryTimer.setInterval(m_options.retryDelay);
+    m_retryTimer.setSingleShot(true);
+    connect(&_discoveryTimer, &QTimer::timeout, this, &DeviceManager::_sendDiscoveryRequest);
+    connect(&_cleanupTimer, &QTimer::timeout, this, &DeviceManager::cleanup);
+    connect(&m_retryTimer, &QTimer::timeout, this, &DeviceManager::tryDiscovery);
+}
+
+DeviceManager::~DeviceManager()
+{
+    _isDiscovering = false;
+    m_retryTimer.stop();
+    _discoveryTimer.stop();
+    _cleanupTimer.stop();
+    if (_socket) {
+        disconnect(_socket, nullptr, this, nullptr);
+        delete _socket;
+        _socket = nullptr;
+    }
+}
+
+void DeviceManager::startDiscovery()
+{
+    if (_isDiscovering)
+        return;
+    _isDiscovering = true;
+    m_bindAttempts = 0;
+    m_logger.info(u"开始搜索设备: "_s + timestampText());
+    tryDiscovery();
+}
+
+void DeviceManager::tryDiscovery()
+{
+    if (!_isDiscovering)
+        return;
+    m_logger.debug(u"Socket bind: "_s + m_options.bindAddress.toString());
+
+    // Whatever an earlier attempt left is gone before a new socket exists:
+    // one socket and one probe timer at most, whatever the order of calls.
+    closeSocket();
+    _discoveryTimer.stop();
+
+    auto *socket = new QUdpSocket(this);
+    if (!socket->bind(m_options.bindAddress, 0,
+                      QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint)) {
+        const QString error = socket->errorString();
+        delete socket;
+        bindFailed(error);
+        return;
+    }
+    const QString optionError = SocketOptions::setBroadcast(socket->socketDescriptor(), 1);
+    if (!optionError.isEmpty()) {
+        delete socket;
+        bindFailed(optionError);
+        return;
+    }
+    // Thousands of robots answer a probe within milliseconds of each other.
+    socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 4 * 1024 * 1024);
+    _socket = socket;
+    _discoveryTimer.start();
+
+    _listenForResponses();
+    _startCleanupTimer();
+}
+
+void DeviceManager::bindFailed(const QString &error)
+{
+    m_logger.error(u"绑定socket失败: "_s + error);
+    ++m_bindAttempts;
+    closeSocket();
+    _discoveryTimer.stop();
+    if (m_bindAttempts >= kMaxBindAttempts) {
+        _isDiscovering = false;
+        m_logger.error(u"重试次数已达上限: "_s + QString::number(kMaxBindAttempts));
+        return;
+    }
+    m_logger.info(u"将在10秒后重试..."_s);
+    // Owned by the service and cancelled by stopDiscovery(), so a retry of
+    // an earlier start never runs after a later one.
+    m_retryTimer.start();
+}
+
+void DeviceManager::_listenForResponses()
+{
+    if (!_socket)
+        return;
+    QUdpSocket *socket = _socket;
+    connect(socket, &QUdpSocket::readyRead, this, [this, socket] { readResponses(socket); });
+    connect(socket, &QUdpSocket::errorOccurred, this, [this, socket] { socketFailed(socket); });
+}
+
+void DeviceManager::_startCleanupTimer()
+{
+    _cleanupTimer.stop();
+    _cleanupTimer.start();
+}
+
+void DeviceManager::_sendDiscoveryRequest()
+{
+    const std::optional<QList<NetworkInterfaceInfo>> interfaces = m_options.interfaces();
+    if (!interfaces)
+        return;  // the next tick lists them again
+    const QList<QHostAddress> targets = NetworkInterfaces::probeTargets(*interfaces);
+    if (!_socket)
+        return;
+
+    static const QByteArray payload = probePayload();
+    QList<QHostAddress> failing;
+    for (const QHostAddress &target : targets) {
+        m_sending = true;
+        const qint64 sent = _socket->writeDatagram(payload, target, m_options.probePort);
+        m_sending = false;
+        if (sent == payload.size())
+            continue;
+        // An interface that cannot send (down, no route) fails on every tick:
+        // say so when it starts failing, not every 2 seconds.
+        if (!failing.contains(target) && !m_failingTargets.contains(target))
+            m_logger.warning(u"发送搜索请求失败: "_s + target.toString() + u" "_s + _socket->errorString());
+        failing.append(target);
+    }
+    m_failingTargets = failing;
+}
+
+void DeviceManager::readResponses(QUdpSocket *socket)
+{
+    for (int i = 0; i < kDatagramsPerWakeUp; ++i) {
+        // A listener may have stopped or restarted discovery meanwhile.
+        if (socket != _socket || !socket->hasPendingDatagrams())
+            return;
+        const QNetworkDatagram datagram = socket->receiveDatagram();
+        if (!datagram.isValid())
+            return;
+        if (datagram.data().isEmpty())
+            continue;
+        handleResponse(datagram.data(), datagram.senderAddress());
+    }
+}
+
+void DeviceManager::handleResponse(const QByteArray &payload, const QHostAddress &sender)
+{
+    std::optional<RobotDevice> device;
+    try {
+        const auto decoded = decodeReply(payload);
+        if (const QString *error = std::get_if<QString>(&decoded)) {
+            m_logger.warning(u"解析消息失败: "_s + *error);
+            return;
+        }
+        device = RobotDevice::fromJson(std::get<QJsonObject>(decoded), sender.toString());
+    } catch (const std::exception &e) {
+        m_logger.warning(u"解析消息失败: "_s + QString::fromUtf8(e.what()));
+        return;
+    }
+    _updateDeviceList(*device);
+}
+
+void DeviceManager::socketFailed(QUdpSocket *socket)
+{
+    // A failed probe is handled where it is sent; only a failure of the
+    // listening socket itself restarts discovery.
+    if (socket != _socket || m_sending)
+        return;
+    m_logger.error(u"监听响应失败: "_s + socket->errorString());
+    stopDiscovery();
+    startDiscovery();
+}
+
+void DeviceManager::_updateDeviceList(const RobotDevice &device)
+{
+    const QString &ip = device.ip();
+    const int index = indexOf(ip);
+    DeviceListChange change;
+    if (index < 0) {
+        m_devices.prepend(device);
+        ++m_indexBase;
+        m_index.insert(ip, -m_indexBase);
+        m_logger.info(u"发现设备: "_s + deviceText(device));
+        change = {DeviceListChange::Kind::inserted, 0};
+    } else if (m_devices.at(index).isEqual(device)) {
+        m_logger.debug(u"设备未更新: "_s + deviceText(device));
+        change = {DeviceListChange::Kind::unchanged, index};
+    } else {
+        m_devices[index] = device;
+        m_logger.info(u"更新设备: "_s + deviceText(device));
+        change = {DeviceListChange::Kind::replaced, index};
+    }
+
+    auto seen = _lastSeen.find(ip);
+    if (seen == _lastSeen.end())
+        seen = _lastSeen.insert(ip, LastSeen{0, m_nextSeenOrder++});
+    seen->msecs = Clock::nowMsecs();
+
+    emit changed(change);
+}
+
+void DeviceManager::cleanup()
+{
+    const qint64 now = Clock::nowMsecs();
+    QList<std::pair<quint64, QString>> expired;
+    for (auto it = _lastSeen.cbegin(); it != _lastSeen.cend(); ++it) {
+        if ((now - it->msecs) / 1000 >= kMaxAgeSeconds)
+            expired.append({it->order, it.key()});
+    }
+    // In the order the addresses were first seen.
+    std::sort(expired.begin(), expired.end());
+    for (const auto &[order, ip] : expired) {
+        // A listener may stop discovery; what is left ages out after the
+        // next start.
+        if (!_isDiscovering)
+            return;
+        _removeDevice(ip);
+    }
+}
+
+void DeviceManager::_removeDevice(const QString &ip)
+{
+    const int index = indexOf(ip);
+    if (index >= 0) {
+        m_devices.removeAt(index);
+        m_index.remove(ip);
+        // Everything behind the removed entry moved one place forward.
+        for (qsizetype i = index; i < m_devices.size(); ++i)
+            --m_index[m_devices.at(i).ip()];
+    }
+    _lastSeen.remove(ip);
+    m_logger.info(u"设备离线: "_s + ip);
+    if (index >= 0)
+        emit changed({DeviceListChange::Kind::removed, index});
+    else
+        emit changed({DeviceListChange::Kind::unchanged, -1});
+}
+
+void DeviceManager::stopDiscovery()
+{
+    _isDiscovering = false;
+    m_retryTimer.stop();
+    _discoveryTimer.stop();
+    _cleanupTimer.stop();
+    closeSocket();
+    m_devices.clear();
+    m_index.clear();
+    m_indexBase = 0;
+    m_failingTargets.clear();
+    m_logger.info(u"停止搜索设备...: "_s + timestampText());
+}
+
+void DeviceManager::sort(const QString &key, bool ascending)
+{
+    std::function<bool(const RobotDevice &, const RobotDevice &)> less;
+    if (key == u"ip"_s)
+        less = [](const RobotDevice &a, const RobotDevice &b) { return a.ip() < b.ip(); };
+    else if (key == u"name"_s)
+        less = [](const RobotDevice &a, const RobotDevice &b) { return a.name() < b.name(); };
+    else if (key == u"status"_s)
+        less = [](const RobotDevice &a, const RobotDevice &b) { return int(a.status()) < int(b.status()); };
+    if (less) {
+        if (ascending)
+            std::stable_sort(m_devices.begin(), m_devices.end(), less);
+        else
+            std::stable_sort(m_devices.begin(), m_devices.end(),
+                             [&less](const RobotDevice &a, const RobotDevice &b) { return less(b, a); });
+        rebuildIndex();
+    }
+    emit changed({DeviceListChange::Kind::reordered, -1});
+}
+
+void DeviceManager::closeSocket()
+{
+    if (!_socket)
+        return;
+    disconnect(_socket, nullptr, this, nullptr);
+    _socket->close();
+    // Possibly inside one of its own signals: delete it once that returns.
+    _socket->deleteLater();
+    _socket = nullptr;
+}
+
+int DeviceManager::indexOf(const QString &ip) const
+{
+    const auto it = m_index.constFind(ip);
+    if (it == m_index.constEnd())
+        return -1;
+    const int index = int(*it + m_indexBase);
+    Q_ASSERT(index >= 0 && index < m_devices.size() && m_devices.at(index).ip() == ip);
+    return index;
+}
+
+void DeviceManager::rebuildIndex()
+{
+    m_index.clear();
+    m_indexBase = 0;
+    m_index.reserve(m_devices.size());
+    for (qsizetype i = 0; i < m_devices.size(); ++i)
+        m_index.insert(m_devices.at(i).ip(), i);
+}
