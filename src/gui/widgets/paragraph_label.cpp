@@ -1,5 +1,7 @@
 #include "gui/widgets/paragraph_label.h"
 
+#include <QFontMetricsF>
+
 using namespace Qt::StringLiterals;
 
 ParagraphLabel::ParagraphLabel(QWidget *parent)
@@ -43,6 +45,10 @@ void ParagraphLabel::render()
     // whatever it holds is shown as written.
     QString body = m_text.toHtmlEscaped();
     body.replace(u'\n', u"<br>"_s);
-    setText(u"<div style=\"line-height:%1%; color:%2;\">%3</div>"_s.arg(qRound(m_lineHeight * 100))
-                .arg(m_color.name(), body));
+    // The height is a multiple of the font size; the rich-text percentage
+    // is one of the font's own line spacing, which is larger.
+    const qreal spacing = QFontMetricsF(font()).lineSpacing();
+    const qreal fontSize = font().pixelSize() > 0 ? font().pixelSize() : font().pointSizeF() * 96.0 / 72.0;
+    const int percent = qMax(100, qRound(m_lineHeight * fontSize / spacing * 100));
+    setText(u"<div style=\"line-height:%1%; color:%2;\">%3</div>"_s.arg(percent).arg(m_color.name(), body));
 }

@@ -62,7 +62,8 @@ AboutPage::AboutPage(QWidget *parent)
     columns->setSpacing(50);
 
     auto *left = new QVBoxLayout;
-    left->setSpacing(12);
+    left->setSpacing(0);
+    left->addStretch(1);
     auto *logo = new QLabel(block);
     logo->setObjectName(u"logo"_s);
     const QPixmap logoPicture(QString::fromLatin1(logoPath));
@@ -71,11 +72,14 @@ AboutPage::AboutPage(QWidget *parent)
     scaledLogo.setDevicePixelRatio(dpr);
     logo->setPixmap(scaledLogo);
     left->addWidget(logo, 0, Qt::AlignLeft);
+    left->addSpacing(20);
     m_description->setObjectName(u"appDescription"_s);
     m_description->setWordWrap(true);
     left->addWidget(m_description);
+    left->addSpacing(8);
     m_version->setObjectName(u"versionLine"_s);
     left->addWidget(m_version);
+    left->addStretch(1);
     columns->addLayout(left, 1);
 
     auto *right = new QVBoxLayout;

@@ -11,8 +11,23 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
+#include <QProxyStyle>
 
 using namespace Qt::StringLiterals;
+
+namespace {
+// The "more" menu draws its icons at 24 pixels.
+class MenuIconStyle : public QProxyStyle
+{
+public:
+    int pixelMetric(PixelMetric metric, const QStyleOption *option, const QWidget *widget) const override
+    {
+        if (metric == PM_SmallIconSize)
+            return 24;
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+};
+} // namespace
 
 HomeBottomBar::HomeBottomBar(QWidget *parent)
     : QWidget(parent)
@@ -56,6 +71,9 @@ HomeBottomBar::HomeBottomBar(QWidget *parent)
     connect(m_more, &IconButton::clicked, this, &HomeBottomBar::openMoreMenu);
 
     m_menu->setObjectName(u"moreMenu"_s);
+    auto *menuStyle = new MenuIconStyle;
+    menuStyle->setParent(m_menu);
+    m_menu->setStyle(menuStyle);
     connect(m_menu, &QMenu::triggered, this, [this](QAction *action) {
         const QString value = action->data().toString();
         if (value == u"license")
@@ -102,7 +120,14 @@ QString HomeBottomBar::versionText() const
 
 QPoint HomeBottomBar::moreMenuPosition() const
 {
-    return m_more->mapToGlobal(QPoint(10, -130));
+    // 10 to the right of and 130 above the button, kept 8 pixels inside the
+    // window (the button sits at the window's right edge).
+    QPoint position = m_more->mapToGlobal(QPoint(10, -130));
+    const QRect window = m_more->window()->geometry();
+    const QSize menu = m_menu->sizeHint();
+    position.setX(qMax(window.left() + 8, qMin(position.x(), window.right() - 8 - menu.width())));
+    position.setY(qMax(window.top() + 8, qMin(position.y(), window.bottom() - 8 - menu.height())));
+    return position;
 }
 
 void HomeBottomBar::fillMoreMenu()

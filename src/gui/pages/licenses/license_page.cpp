@@ -62,7 +62,6 @@ LicensePage::LicensePage(const QString &applicationName, const QString &version,
     auto *master = new QWidget(this);
     master->setObjectName(u"licenseMaster"_s);
     master->setFixedWidth(340);
-    master->setStyleSheet(u"#licenseMaster { border-right: 1px solid #e0e0e0; }"_s);
     auto *masterLayout = new QVBoxLayout(master);
     masterLayout->setContentsMargins(0, 24, 0, 0);
     masterLayout->setSpacing(4);
@@ -80,6 +79,8 @@ LicensePage::LicensePage(const QString &applicationName, const QString &version,
     masterLayout->addWidget(m_caption);
     m_list->setObjectName(u"licenseComponents"_s);
     m_list->setFrameShape(QFrame::NoFrame);
+    m_list->setWordWrap(true);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->setStyleSheet(u"QListWidget { outline: none; }"
                           "QListWidget::item { padding: 10px 16px; border-bottom: 1px solid #f0f0f0; color: %1; }"
                           "QListWidget::item:selected { background: %2; color: %3; }"
@@ -90,6 +91,11 @@ LicensePage::LicensePage(const QString &applicationName, const QString &version,
         new QListWidgetItem(component.name + u'\n' + component.license, m_list);
     masterLayout->addWidget(m_list, 1);
     body->addWidget(master);
+    auto *line = new QFrame(this);
+    line->setObjectName(u"licenseDivider"_s);
+    line->setFixedWidth(1);
+    line->setStyleSheet(u"#licenseDivider { background: #e0e0e0; border: none; }"_s);
+    body->addWidget(line);
 
     // Right: the chosen component's texts.
     auto *detail = new QVBoxLayout;
