@@ -1,5 +1,6 @@
 // The entry point: toolkit, logging, saved language, orientation, root.
 
+#include "core/device/device_manager.h"
 #include "core/logger/logger_manager.h"
 #include "core/settings/preferences.h"
 #include "gui/cobots.h"
@@ -35,7 +36,12 @@ int main(int argc, char *argv[])
     {
         Cobots root(savedLocale);
         root.show();
+        // Interim, until the home screen owns the discovery service: robots
+        // found and lost show in the log.
+        DeviceManager discovery;
+        discovery.startDiscovery();
         exitCode = app.exec();
+        discovery.stopDiscovery();
     }
 
     Preferences::instance().waitForWrites();

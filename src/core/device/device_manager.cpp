@@ -65,6 +65,9 @@ DeviceManager::DeviceManager(QObject *parent)
 DeviceManager::DeviceManager(DiscoveryOptions options, QObject *parent)
     : QObject(parent)
     , m_options(std::move(options))
+    , _discoveryTimer(this)
+    , _cleanupTimer(this)
+    , m_retryTimer(this)
 {
     if (!m_options.interfaces)
         m_options.interfaces = &NetworkInterfaces::systemInterfaces;

@@ -60,7 +60,8 @@ struct DiscoveryOptions
 // the service (the home screen) resets its own view of the list.
 //
 // GUI thread only. Owns its socket and timers; the destructor stops them
-// without logging.
+// without logging. Do not delete the service from inside its own
+// notification (use deleteLater).
 class DeviceManager : public QObject
 {
     Q_OBJECT
