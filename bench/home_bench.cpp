@@ -33,6 +33,7 @@
 #include "gui/theme.h"
 #include "gui/widgets/page_stack.h"
 #include "platform/platform.h"
+#include "support/bench_robots.h"
 #include "support/test_main.h"
 
 #include <QApplication>
@@ -47,7 +48,6 @@
 #include <cstdio>
 #include <vector>
 
-#include <sys/resource.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -55,19 +55,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-void say(const QString &line)
-{
-    std::fprintf(stderr, "%s\n", qPrintable(line));
-    std::fflush(stderr);
-}
-
-double processCpuSeconds()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
-           + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
+using Bench::processCpuSeconds;
+using Bench::say;
 
 // Milliseconds since this process started (the kernel counts in clock ticks).
 double msecsSinceProcessStart()
@@ -183,13 +172,9 @@ int main(int argc, char *argv[])
         parser.process(app);
         const int robots = parser.value(robotsOption).toInt();
         const int seconds = parser.value(secondsOption).toInt();
-        const QString robotsNamespace = qEnvironmentVariable("KESTROVA_NETNS_ROBOTS");
-        const QStringList addresses =
-            qEnvironmentVariable("KESTROVA_NETNS_ROBOT_ADDRESSES").split(u' ', Qt::SkipEmptyParts);
-        if (robotsNamespace.isEmpty() || addresses.size() < robots) {
-            say(u"home_bench: run inside scripts/netns.sh with at least %1 robot addresses"_s.arg(robots));
+        const QStringList addresses = Bench::robotAddresses(robots, u"home_bench"_s);
+        if (addresses.isEmpty())
             return 2;
-        }
 
         double splashShownAt = -1, homeShownAt = -1, rssAtHome = -1;
         Cobots root(savedLocale);
@@ -211,15 +196,10 @@ int main(int argc, char *argv[])
         while (homeShownAt < 0)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
         QProcess sim;
-        sim.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        sim.setStandardOutputFile(QProcess::nullDevice());
-        sim.start(u"ip"_s, {u"netns"_s, u"exec"_s, robotsNamespace, QStringLiteral(KESTROVA_ROBOT_SIM_PATH),
-                            u"--addresses"_s, addresses.mid(0, robots).join(u' '), u"--name"_s, u"Robot {n}"_s,
-                            u"--version"_s, u"7.6.0"_s, u"--status"_s, u"connectable"_s});
-        if (!sim.waitForStarted()) {
-            say(u"home_bench: robot-sim did not start"_s);
+        if (!Bench::startRobots(sim, QStringLiteral(KESTROVA_ROBOT_SIM_PATH), addresses,
+                                {u"--name"_s, u"Robot {n}"_s, u"--version"_s, u"7.6.0"_s, u"--status"_s,
+                                 u"connectable"_s}))
             return 1;
-        }
 
         RobotTableModel *model = home->tableModel();
         QElapsedTimer wall;

@@ -28,7 +28,7 @@ QRectF SplashScreen::coverRect(const QSizeF &picture, const QSizeF &area)
 void SplashScreen::pageEntered()
 {
     m_logger.info(u"应用启动，进入启动画面"_s);
-    QTimer::singleShot(displayMsecs, this, &SplashScreen::showHomeScreen);
+    QTimer::singleShot(displayMsecs, Qt::PreciseTimer, this, &SplashScreen::showHomeScreen);
 }
 
 void SplashScreen::showHomeScreen()

@@ -118,9 +118,9 @@ private slots:
         const DiscoveryOptions options = robots.discoveryOptions();
         HomeScreen::setDiscoveryOptionsForTesting(&options);
 
-        Cobots root(AppLocale{u"en"_s, std::nullopt, u"US"_s});
         QElapsedTimer shown;
         shown.start();
+        Cobots root(AppLocale{u"en"_s, std::nullopt, u"US"_s});
         root.show();
         QVERIFY(qobject_cast<SplashScreen *>(root.pageStack()->top()));
         QTest::qWait(1500);

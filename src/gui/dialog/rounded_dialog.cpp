@@ -2,6 +2,7 @@
 
 #include "gui/colors.h"
 #include "gui/widgets/icon_font.h"
+#include "gui/widgets/styling.h"
 
 #include <QBitmap>
 #include <QHBoxLayout>
@@ -16,7 +17,7 @@ using namespace Qt::StringLiterals;
 RoundedDialog::RoundedDialog(QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
     , m_icon(new QLabel(this))
-    , m_title(new QLabel(this))
+    , m_title(Styling::label(this, 18, QFont::Bold, CobotsColors::text.color()))
     , m_layout(new QVBoxLayout(this))
     , m_actions(new QHBoxLayout)
 {
@@ -31,13 +32,6 @@ RoundedDialog::RoundedDialog(QWidget *parent)
     m_icon->hide();
     titleRow->addWidget(m_icon);
     m_title->setObjectName(u"dialogTitle"_s);
-    QFont font = m_title->font();
-    font.setPixelSize(18);
-    font.setBold(true);
-    m_title->setFont(font);
-    QPalette pal = m_title->palette();
-    pal.setColor(QPalette::WindowText, CobotsColors::text.color());
-    m_title->setPalette(pal);
     titleRow->addWidget(m_title, 1);
     m_layout->addLayout(titleRow);
 

@@ -6,6 +6,7 @@
 #include "gui/widgets/click_area.h"
 #include "gui/widgets/icon_font.h"
 #include "gui/widgets/page_title_bar.h"
+#include "gui/widgets/styling.h"
 #include "platform/platform.h"
 
 #include <QGraphicsDropShadowEffect>
@@ -17,41 +18,18 @@ using namespace Qt::StringLiterals;
 
 namespace {
 const QColor grey(0x75, 0x75, 0x75);
-
-QLabel *greyLabel(QWidget *parent, int pixelSize)
-{
-    auto *label = new QLabel(parent);
-    QFont font = label->font();
-    font.setPixelSize(pixelSize);
-    label->setFont(font);
-    QPalette pal = label->palette();
-    pal.setColor(QPalette::WindowText, grey);
-    label->setPalette(pal);
-    return label;
-}
 } // namespace
 
 AboutPage::AboutPage(QWidget *parent)
-    : Page(parent)
-    , m_titleBar(new PageTitleBar(this))
-    , m_description(greyLabel(this, 16))
-    , m_version(greyLabel(this, 16))
-    , m_website(new QLabel(this))
-    , m_copyright(greyLabel(this, 13))
+    : TitledPage(parent)
+    , m_description(Styling::label(this, 16, QFont::Normal, grey))
+    , m_version(Styling::label(this, 16, QFont::Normal, grey))
+    , m_website(Styling::label(this, 16, QFont::Normal, CobotsColors::primaryColor.color()))
+    , m_copyright(Styling::label(this, 13, QFont::Normal, grey))
     , m_link(new ClickArea(this))
 {
     setObjectName(u"aboutPage"_s);
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, Qt::white);
-    setPalette(pal);
-
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    m_titleBar->setBackground(CobotsColors::headerBackground.color());
-    connect(m_titleBar, &PageTitleBar::backClicked, this, [this] { leave(); });
-    layout->addWidget(m_titleBar);
+    QVBoxLayout *layout = content();
     layout->addStretch(1);
 
     // The centred block, 650 wide: two columns 50 apart.
@@ -108,12 +86,8 @@ AboutPage::AboutPage(QWidget *parent)
     globe->setPixmap(IconFont::pixmap(u"public"_s, CobotsColors::primaryColor.color(), 18, dpr));
     linkRow->addWidget(globe);
     QFont linkFont = m_website->font();
-    linkFont.setPixelSize(16);
     linkFont.setUnderline(true);
     m_website->setFont(linkFont);
-    QPalette linkPalette = m_website->palette();
-    linkPalette.setColor(QPalette::WindowText, CobotsColors::primaryColor.color());
-    m_website->setPalette(linkPalette);
     linkRow->addWidget(m_website);
     connect(m_link, &ClickArea::clicked, this, &AboutPage::_launchWebsite);
     right->addWidget(m_link, 0, Qt::AlignHCenter);
@@ -174,7 +148,7 @@ void AboutPage::_launchWebsite()
 void AboutPage::retranslate()
 {
     const S &s = S::current();
-    m_titleBar->setTitle(s.about());
+    titleBar()->setTitle(s.about());
     m_description->setText(s.appDescription());
     // The message ends in a blank itself: two blanks before the version.
     m_version->setText(s.version(QString()) + u' ' + m_versionText);

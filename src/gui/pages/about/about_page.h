@@ -1,11 +1,10 @@
 #pragma once
 
-#include "gui/widgets/page.h"
+#include "gui/widgets/titled_page.h"
 
 #include <QUrl>
 
 class ClickArea;
-class PageTitleBar;
 class QLabel;
 
 // The about page: the product logo, the description and the version line at
@@ -13,7 +12,7 @@ class QLabel;
 // copyright line at the foot. The version is asked of the platform when the
 // page is made and shown once it is known (an answer that comes after the
 // page has closed is dropped).
-class AboutPage : public Page
+class AboutPage : public TitledPage
 {
     Q_OBJECT
 
@@ -42,7 +41,6 @@ private:
 
     QString m_versionText;
     bool m_left = false;
-    PageTitleBar *m_titleBar;
     QLabel *m_description;
     QLabel *m_version;
     QLabel *m_website;

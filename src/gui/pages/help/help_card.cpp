@@ -1,6 +1,7 @@
 #include "gui/pages/help/help_card.h"
 
 #include "gui/colors.h"
+#include "gui/widgets/styling.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -19,14 +20,7 @@ HelpCard::HelpCard(QWidget *parent)
 
 QLabel *HelpCard::makeTitle(QWidget *parent)
 {
-    auto *title = new QLabel(parent);
-    QFont font = title->font();
-    font.setPixelSize(18);
-    font.setBold(true);
-    title->setFont(font);
-    QPalette pal = title->palette();
-    pal.setColor(QPalette::WindowText, CobotsColors::text.color());
-    title->setPalette(pal);
+    QLabel *title = Styling::label(parent, 18, QFont::Bold, CobotsColors::text.color());
     title->setWordWrap(true);
     return title;
 }

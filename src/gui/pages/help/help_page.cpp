@@ -5,6 +5,7 @@
 #include "gui/widgets/click_area.h"
 #include "gui/widgets/page_title_bar.h"
 #include "gui/widgets/paragraph_label.h"
+#include "gui/widgets/styling.h"
 
 #include <QClipboard>
 #include <QEasingCurve>
@@ -21,16 +22,9 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-QLabel *styledLabel(QWidget *parent, int pixelSize, bool bold, const QColor &color)
+QLabel *wrappedLabel(QWidget *parent, int pixelSize, QFont::Weight weight, const QColor &color)
 {
-    auto *label = new QLabel(parent);
-    QFont font = label->font();
-    font.setPixelSize(pixelSize);
-    font.setBold(bold);
-    label->setFont(font);
-    QPalette pal = label->palette();
-    pal.setColor(QPalette::WindowText, color);
-    label->setPalette(pal);
+    QLabel *label = Styling::label(parent, pixelSize, weight, color);
     label->setWordWrap(true);
     return label;
 }
@@ -47,28 +41,15 @@ const QColor nearBlack(0x21, 0x21, 0x21);
 } // namespace
 
 HelpPage::HelpPage(QWidget *parent)
-    : Page(parent)
-    , m_titleBar(new PageTitleBar(this))
+    : TitledPage(parent)
 {
     setObjectName(u"helpPage"_s);
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, Qt::white);
-    setPalette(pal);
-
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    m_titleBar->setBackground(CobotsColors::headerBackground.color());
-    connect(m_titleBar, &PageTitleBar::backClicked, this, [this] { leave(); });
-    layout->addWidget(m_titleBar);
-
     auto *row = new QHBoxLayout;
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
     row->addWidget(buildNavigation());
     row->addWidget(buildContent(), 1);
-    layout->addLayout(row, 1);
+    content()->addLayout(row, 1);
 
     m_scrollAnimation = new QPropertyAnimation(_scrollController->verticalScrollBar(), "value", this);
     m_scrollAnimation->setDuration(scrollDurationMsecs);
@@ -132,7 +113,7 @@ void HelpPage::_buildNavSection(Text text, Section section, QVBoxLayout *column)
     auto *entry = new ClickArea;
     auto *box = new QHBoxLayout(entry);
     box->setContentsMargins(16, 12, 16, 8);
-    box->addWidget(translated(styledLabel(entry, 16, true, CobotsColors::primaryColor.color()), text));
+    box->addWidget(translated(wrappedLabel(entry, 16, QFont::Bold, CobotsColors::primaryColor.color()), text));
     connect(entry, &ClickArea::clicked, this, [this, section] { _scrollToSection(section); });
     column->addWidget(entry);
     m_navEntries.append(entry);
@@ -144,7 +125,7 @@ void HelpPage::_buildNavItem(Text text, Section section, QVBoxLayout *column)
     auto *entry = new ClickArea;
     auto *box = new QHBoxLayout(entry);
     box->setContentsMargins(32, 6, 16, 6);
-    box->addWidget(translated(styledLabel(entry, 14, false, nearBlack), text));
+    box->addWidget(translated(wrappedLabel(entry, 14, QFont::Normal, nearBlack), text));
     connect(entry, &ClickArea::clicked, this, [this, section] { _scrollToSection(section); });
     column->addWidget(entry);
     m_navEntries.append(entry);
@@ -159,7 +140,7 @@ QString HelpPage::navigationText(int entry) const
 
 QLabel *HelpPage::_buildSectionTitle(Text text, QWidget *parent)
 {
-    return translated(styledLabel(parent, 20, true, CobotsColors::primaryColor.color()), text);
+    return translated(wrappedLabel(parent, 20, QFont::Bold, CobotsColors::primaryColor.color()), text);
 }
 
 QWidget *HelpPage::_buildHelpCard(Text title, Text content, QWidget *parent)
@@ -174,8 +155,6 @@ QWidget *HelpPage::_buildHelpCard(Text title, Text content, QWidget *parent)
 QWidget *HelpPage::_buildLogDirectoryCard(QWidget *parent)
 {
     auto *card = new HelpCard(parent);
-    card->setObjectName(u"helpCard"_s);
-
     auto *titleRow = new QHBoxLayout;
     titleRow->setContentsMargins(0, 0, 0, 0);
     titleRow->addWidget(translated(HelpCard::makeTitle(card), &S::logDirectoryTitle), 1);
@@ -325,7 +304,7 @@ void HelpPage::copyPath()
     QGuiApplication::clipboard()->setText(_logDirectoryPath);
     setCopied(true);
     // Each press schedules its own return to "Copy".
-    QTimer::singleShot(copiedMsecs, this, [this] {
+    QTimer::singleShot(copiedMsecs, Qt::PreciseTimer, this, [this] {
         if (isMounted())
             setCopied(false);
     });
@@ -340,7 +319,7 @@ void HelpPage::setCopied(bool copied)
 void HelpPage::retranslate()
 {
     const S &s = S::current();
-    m_titleBar->setTitle(s.help());
+    titleBar()->setTitle(s.help());
     for (const auto &[label, text] : std::as_const(m_labels))
         label->setText((s.*text)());
     for (const auto &[label, text] : std::as_const(m_paragraphs))

@@ -2,7 +2,7 @@
 
 #include "core/generated/l10n.h"
 #include "core/logger/logger_manager.h"
-#include "gui/widgets/page.h"
+#include "gui/widgets/titled_page.h"
 
 #include <QList>
 
@@ -20,7 +20,7 @@ class QVBoxLayout;
 // scrolls its section's top to the top of the view, animated over 500 ms.
 // The log-directory card shows the real log directory, selectable, and a
 // button that copies it to the clipboard ("Copied" for two seconds).
-class HelpPage : public Page
+class HelpPage : public TitledPage
 {
     Q_OBJECT
 
@@ -84,5 +84,4 @@ private:
     QList<QPair<ParagraphLabel *, Text>> m_paragraphs;
     QPushButton *m_copyButton = nullptr;
     QLabel *m_pathLabel = nullptr;
-    class PageTitleBar *m_titleBar = nullptr;
 };

@@ -3,6 +3,7 @@
 #include "core/generated/l10n.h"
 #include "gui/colors.h"
 #include "gui/widgets/icon_font.h"
+#include "gui/widgets/styling.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -12,7 +13,7 @@ using namespace Qt::StringLiterals;
 EmptyRobotList::EmptyRobotList(QWidget *parent)
     : QWidget(parent)
     , m_group(new ClickArea(this))
-    , m_text(new QLabel(m_group))
+    , m_text(Styling::label(m_group, 18, QFont::Bold, CobotsColors::cancelHighlighted.color()))
 {
     setObjectName(u"emptyRobotList"_s);
     m_group->setObjectName(u"noDeviceFound"_s);
@@ -29,13 +30,6 @@ EmptyRobotList::EmptyRobotList(QWidget *parent)
     icon->setAlignment(Qt::AlignCenter);
     group->addWidget(icon, 0, Qt::AlignHCenter);
 
-    QFont font = m_text->font();
-    font.setPixelSize(18);
-    font.setBold(true);
-    m_text->setFont(font);
-    QPalette pal = m_text->palette();
-    pal.setColor(QPalette::WindowText, CobotsColors::cancelHighlighted.color());
-    m_text->setPalette(pal);
     m_text->setAlignment(Qt::AlignCenter);
     group->addWidget(m_text, 0, Qt::AlignHCenter);
 

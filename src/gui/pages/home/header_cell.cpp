@@ -23,7 +23,7 @@ HeaderCell::HeaderCell(const QString &key, QWidget *parent)
     layout->addWidget(m_arrow);
     layout->addStretch(1);
     QFont font = m_title->font();
-    font.setBold(true);
+    font.setWeight(QFont::Bold);
     m_title->setFont(font);
     m_arrow->setFixedSize(24, 24);
     render();

@@ -6,6 +6,7 @@
 #include "gui/pages/about/about_page.h"
 #include "gui/widgets/icon_button.h"
 #include "gui/widgets/icon_font.h"
+#include "gui/widgets/styling.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -31,7 +32,7 @@ public:
 
 HomeBottomBar::HomeBottomBar(QWidget *parent)
     : QWidget(parent)
-    , m_version(new QLabel(this))
+    , m_version(Styling::label(this, 16, QFont::Medium, CobotsColors::text.color()))
     , m_menu(new QMenu(this))
 {
     setObjectName(u"homeBottomBar"_s);
@@ -40,13 +41,6 @@ HomeBottomBar::HomeBottomBar(QWidget *parent)
     layout->setSpacing(0);
 
     m_version->setObjectName(u"versionLabel"_s);
-    QFont font = m_version->font();
-    font.setPixelSize(16);
-    font.setWeight(QFont::Medium);
-    m_version->setFont(font);
-    QPalette pal = m_version->palette();
-    pal.setColor(QPalette::WindowText, CobotsColors::text.color());
-    m_version->setPalette(pal);
     m_version->setFixedWidth(versionPlaceWidth);
     layout->addWidget(m_version);
     layout->addStretch(1);

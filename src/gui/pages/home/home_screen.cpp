@@ -15,6 +15,7 @@
 #include "gui/pages/licenses/license_page.h"
 #include "gui/widgets/page_stack.h"
 #include "gui/widgets/snack_bar.h"
+#include "gui/widgets/styling.h"
 
 #include <QHBoxLayout>
 #include <QStackedWidget>
@@ -67,10 +68,7 @@ HomeScreen::HomeScreen(std::function<void()> onToggleLanguage, QWidget *parent)
     , m_bottomBar(new HomeBottomBar(this))
 {
     setObjectName(u"homeScreen"_s);
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, Qt::white);
-    setPalette(pal);
+    Styling::setBackground(this, Qt::white);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -80,10 +78,7 @@ HomeScreen::HomeScreen(std::function<void()> onToggleLanguage, QWidget *parent)
     auto *topBar = new QWidget(this);
     topBar->setObjectName(u"homeTopBar"_s);
     topBar->setFixedHeight(0);
-    topBar->setAutoFillBackground(true);
-    QPalette barPalette = topBar->palette();
-    barPalette.setColor(QPalette::Window, CobotsColors::statusBar.color());
-    topBar->setPalette(barPalette);
+    Styling::setBackground(topBar, CobotsColors::statusBar.color());
     layout->addWidget(topBar);
 
     layout->addWidget(_buildTableHeader());
@@ -122,10 +117,7 @@ QWidget *HomeScreen::_buildTableHeader()
 {
     auto *band = new QWidget(this);
     band->setObjectName(u"tableHeader"_s);
-    band->setAutoFillBackground(true);
-    QPalette pal = band->palette();
-    pal.setColor(QPalette::Window, CobotsColors::headerBackground.color());
-    band->setPalette(pal);
+    Styling::setBackground(band, CobotsColors::headerBackground.color());
     auto *row = new QHBoxLayout(band);
     row->setContentsMargins(0, 12, 0, 12);
     row->setSpacing(0);

@@ -4,6 +4,7 @@
 #include "gui/colors.h"
 #include "gui/pages/licenses/license_catalog.h"
 #include "gui/widgets/page_title_bar.h"
+#include "gui/widgets/styling.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -14,49 +15,25 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-QLabel *label(QWidget *parent, int pixelSize, bool bold, const QColor &color)
-{
-    auto *l = new QLabel(parent);
-    QFont font = l->font();
-    font.setPixelSize(pixelSize);
-    font.setBold(bold);
-    l->setFont(font);
-    QPalette pal = l->palette();
-    pal.setColor(QPalette::WindowText, color);
-    l->setPalette(pal);
-    return l;
-}
+const QColor grey(0x75, 0x75, 0x75);
 } // namespace
 
 LicensePage::LicensePage(const QString &applicationName, const QString &version, QWidget *parent)
-    : Page(parent)
-    , m_titleBar(new PageTitleBar(this))
-    , m_name(label(this, 24, true, CobotsColors::text.color()))
-    , m_version(label(this, 14, false, QColor(0x75, 0x75, 0x75)))
-    , m_caption(label(this, 13, false, QColor(0x75, 0x75, 0x75)))
+    : TitledPage(parent)
+    , m_name(Styling::label(this, 24, QFont::Bold, CobotsColors::text.color()))
+    , m_version(Styling::label(this, 14, QFont::Normal, grey))
+    , m_caption(Styling::label(this, 13, QFont::Normal, grey))
     , m_list(new QListWidget(this))
-    , m_componentTitle(label(this, 18, true, CobotsColors::text.color()))
+    , m_componentTitle(Styling::label(this, 18, QFont::Bold, CobotsColors::text.color()))
     , m_text(new QPlainTextEdit(this))
     , m_components(LicenseCatalog::components())
 {
     setObjectName(u"licensePage"_s);
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, Qt::white);
-    setPalette(pal);
-
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    m_titleBar->setBackground(CobotsColors::headerBackground.color());
-    m_titleBar->setTitle(applicationName);
-    connect(m_titleBar, &PageTitleBar::backClicked, this, [this] { leave(); });
-    layout->addWidget(m_titleBar);
-
+    titleBar()->setTitle(applicationName);
     auto *body = new QHBoxLayout;
     body->setContentsMargins(0, 0, 0, 0);
     body->setSpacing(0);
-    layout->addLayout(body, 1);
+    content()->addLayout(body, 1);
 
     // Left: who we are, then the components.
     auto *master = new QWidget(this);

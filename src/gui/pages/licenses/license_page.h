@@ -1,9 +1,8 @@
 #pragma once
 
 #include "gui/pages/licenses/license_catalog.h"
-#include "gui/widgets/page.h"
+#include "gui/widgets/titled_page.h"
 
-class PageTitleBar;
 class QLabel;
 class QListWidget;
 class QPlainTextEdit;
@@ -11,7 +10,7 @@ class QPlainTextEdit;
 // The licences of the third-party components: the application's name and
 // version at the top of a list of components; the chosen component's
 // licence texts beside it.
-class LicensePage : public Page
+class LicensePage : public TitledPage
 {
     Q_OBJECT
 
@@ -30,7 +29,6 @@ protected:
 private:
     void showComponent(int row);
 
-    PageTitleBar *m_titleBar;
     QLabel *m_name;
     QLabel *m_version;
     QLabel *m_caption;
