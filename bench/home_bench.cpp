@@ -108,14 +108,23 @@ public:
         ++depth;
         QElapsedTimer timer;
         timer.start();
+        const QEvent::Type type = event->type();
+        const QString receiverClass = QString::fromLatin1(receiver->metaObject()->className());
         const bool result = QApplication::notify(receiver, event);
-        eventMsecs.push_back(double(timer.nsecsElapsed()) / 1e6);
+        const double msecs = double(timer.nsecsElapsed()) / 1e6;
+        eventMsecs.push_back(msecs);
+        if (msecs > slowestMsecs) {
+            slowestMsecs = msecs;
+            slowest = u"%1 to %2"_s.arg(int(type)).arg(receiverClass);
+        }
         --depth;
         return result;
     }
 
     bool measuring = false;
     std::vector<double> eventMsecs;
+    double slowestMsecs = 0;
+    QString slowest;  // event type and receiver of the slowest delivery
 
 private:
     int depth = 0;
@@ -268,13 +277,14 @@ int main(int argc, char *argv[])
                 .arg(listedAfter, 0, 'f', 1)
                 .arg(listedAtEnd));
         say(u"  GUI-thread stalls: heartbeat lateness p99 %1 ms, max %2 ms (%3 beats); single event delivery"
-            " p99 %4 ms, max %5 ms (%6 events)"_s.arg(percentile(lateness, 0.99), 0, 'f', 2)
+            " p99 %4 ms, max %5 ms (%6 events; slowest: event type %7)"_s.arg(percentile(lateness, 0.99), 0, 'f', 2)
                 .arg(lateness.empty() ? 0 : *std::max_element(lateness.begin(), lateness.end()), 0, 'f', 2)
                 .arg(lateness.size())
                 .arg(percentile(app.eventMsecs, 0.99), 0, 'f', 3)
                 .arg(app.eventMsecs.empty() ? 0 : *std::max_element(app.eventMsecs.begin(), app.eventMsecs.end()),
                      0, 'f', 2)
-                .arg(app.eventMsecs.size()));
+                .arg(app.eventMsecs.size())
+                .arg(app.slowest));
         say(u"  client CPU: %1 % of one core"_s.arg(cpu * 100 / elapsed, 0, 'f', 2));
         say(u"  sort of the full table by a header click, with repaint: median %1 ms, max %2 ms (%3 sorts)"_s
                 .arg(percentile(sortMsecs, 0.5), 0, 'f', 2)

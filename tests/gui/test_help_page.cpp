@@ -64,8 +64,10 @@ private slots:
         QCOMPARE(m_page->navigationEntries().size(), expected.size());
         for (int i = 0; i < expected.size(); ++i)
             QCOMPARE(m_page->navigationText(i), expected.at(i));
-        QCOMPARE(m_page->navigationEntries().first()->parentWidget()->parentWidget()->parentWidget()->width(),
-                 HelpPage::navigationWidth);
+        const auto *column = m_page->findChild<QScrollArea *>(u"helpNavigation"_s);
+        QVERIFY(column);
+        QCOMPARE(column->width(), HelpPage::navigationWidth);
+        QCOMPARE(column->height(), m_page->height() - 56);
     }
 
     void navigationScrollsToTheTopOfItsSection_data()

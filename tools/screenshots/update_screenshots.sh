@@ -23,7 +23,7 @@ shown=(splash-en home-en home-zh home-empty-en home-empty-zh robot-not-found-en 
        more-menu-en more-menu-zh help-en help-zh about-en about-zh licenses-en licenses-zh)
 for name in "${shown[@]}"; do
   if command -v convert >/dev/null; then
-    convert "$out/$name.png" -dither None -colors 256 "PNG8:$docs/$name.png"
+    convert "$out/$name.png" -strip -dither None -colors 256 "PNG8:$docs/$name.png"
   else
     cp "$out/$name.png" "$docs/$name.png"
   fi

@@ -13,7 +13,7 @@ class HeaderCell : public ClickArea
     Q_OBJECT
 
 public:
-    HeaderCell(const QString &key, QWidget *parent = nullptr);
+    explicit HeaderCell(const QString &key, QWidget *parent = nullptr);
 
     QString key() const { return m_key; }
     void setTitle(const QString &title);
