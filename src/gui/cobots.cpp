@@ -11,9 +11,10 @@
 
 using namespace Qt::StringLiterals;
 
-Cobots::Cobots(std::optional<AppLocale> savedLocale, QWidget *parent)
+Cobots::Cobots(std::optional<AppLocale> savedLocale, const QLocale &systemLocale, QWidget *parent)
     : QMainWindow(parent)
     , savedLocale(std::move(savedLocale))
+    , m_systemLocale(systemLocale)
     , _locale(this->savedLocale)
     , m_toolkitTranslations(std::make_unique<ToolkitTranslations>())
     , m_frame(new AppFrame(this))
@@ -78,7 +79,7 @@ void Cobots::toggleLanguage()
 
 void Cobots::applyLocale()
 {
-    m_displayLocale = resolveLocale(_locale, QLocale::system());
+    m_displayLocale = resolveLocale(_locale, m_systemLocale);
     if (m_delegate.isSupported(m_displayLocale))
         m_delegate.load(m_displayLocale);
     m_toolkitTranslations->use(m_displayLocale.languageCode);

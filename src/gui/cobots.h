@@ -19,8 +19,10 @@ class Cobots : public QMainWindow
     Q_OBJECT
 
 public:
-    // `savedLocale` is the language chosen in an earlier run, if any.
-    explicit Cobots(std::optional<AppLocale> savedLocale, QWidget *parent = nullptr);
+    // `savedLocale` is the language chosen in an earlier run, if any;
+    // `systemLocale` the operating system's preferred locale.
+    explicit Cobots(std::optional<AppLocale> savedLocale, const QLocale &systemLocale = QLocale::system(),
+                    QWidget *parent = nullptr);
     ~Cobots() override;
 
     // Reads the locale saved under "language_code" and "country_code": none
@@ -46,6 +48,7 @@ private:
     void applyLocale();
 
     const std::optional<AppLocale> savedLocale;
+    const QLocale m_systemLocale;
     std::optional<AppLocale> _locale;
     AppLocale m_displayLocale;
     AppLocalizationDelegate m_delegate;

@@ -35,7 +35,20 @@ void SplashScreen::showHomeScreen()
 {
     if (!isMounted())
         return;
-    pageStack()->replace(new HomeScreen(onToggleLanguage));
+    PageStack *stack = pageStack();
+    if (stack->top() != this) {
+        // Something was placed over the start-up screen: the home screen
+        // takes this screen's place once it is on top again.
+        connect(stack, &PageStack::topChanged, this, &SplashScreen::showWhenOnTop, Qt::UniqueConnection);
+        return;
+    }
+    stack->replace(new HomeScreen(onToggleLanguage));
+}
+
+void SplashScreen::showWhenOnTop(Page *top)
+{
+    if (top == this)
+        showHomeScreen();
 }
 
 void SplashScreen::resizeEvent(QResizeEvent *event)

@@ -32,6 +32,7 @@ protected:
 
 private:
     void showHomeScreen();
+    void showWhenOnTop(Page *top);
 
     const std::function<void()> onToggleLanguage;
     LoggerManager m_logger;

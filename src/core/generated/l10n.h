@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QMetaType>
 #include <QString>
 
 #include <optional>
@@ -17,6 +18,7 @@ struct AppLocale
 
     bool operator==(const AppLocale &other) const = default;
 };
+Q_DECLARE_METATYPE(AppLocale)
 
 // The localized messages of the program, one accessor per message key.
 //

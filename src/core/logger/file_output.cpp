@@ -2,7 +2,9 @@
 
 #include <QFile>
 
+#include <chrono>
 #include <cstdio>
+#include <utility>
 
 FileOutput::FileOutput(std::function<QString()> directoryResolver)
     : m_resolveDirectory(std::move(directoryResolver))
@@ -32,7 +34,7 @@ void FileOutput::output(QByteArray entry, const LogDay &day)
 
 void FileOutput::enqueue(Item item)
 {
-    bool wasEmpty = false;
+    bool wake = false;
     {
         std::lock_guard lock(m_mutex);
         if (m_pendingBytes + item.text.size() > maxPendingBytes) {
@@ -40,13 +42,13 @@ void FileOutput::enqueue(Item item)
             return;
         }
         m_pendingBytes += item.text.size();
-        wasEmpty = m_queue.empty();
         m_queue.push_back(std::move(item));
         ++m_submitted;
+        // Only a writer asleep on an empty queue needs a wake-up; while it is
+        // busy or gathering a batch it finds the entry by itself.
+        wake = std::exchange(m_writerIdle, false);
     }
-    // The writer only sleeps on an empty queue, so only the first entry
-    // after a pause needs to wake it.
-    if (wasEmpty)
+    if (wake)
         m_wake.notify_one();
 }
 
@@ -54,40 +56,50 @@ void FileOutput::flush()
 {
     std::unique_lock lock(m_mutex);
     const std::uint64_t target = m_submitted;
+    ++m_flushWaiters;
+    m_writerIdle = false;
+    m_wake.notify_one();
     m_written.wait(lock, [&] { return m_done >= target; });
+    --m_flushWaiters;
 }
 
 void FileOutput::run()
 {
+    // How long the writer lets a burst gather before it takes the next batch:
+    // entries reach the disk within a few milliseconds, and a busy program
+    // does not wake the writer once per entry.
+    constexpr auto gatherWindow = std::chrono::milliseconds(2);
+
     std::vector<Item> batch;
+    std::unique_lock lock(m_mutex);
     for (;;) {
-        std::uint64_t dropped = 0;
-        {
-            std::unique_lock lock(m_mutex);
+        if (m_queue.empty() && !m_stopping) {
+            m_writerIdle = true;
             m_wake.wait(lock, [&] { return m_stopping || !m_queue.empty(); });
-            if (m_queue.empty() && m_stopping)
-                break;
-            batch.swap(m_queue);
-            dropped = m_dropped;
-            m_dropped = 0;
+            m_writerIdle = false;
         }
+        if (m_queue.empty() && m_stopping)
+            break;
+        batch.swap(m_queue);
+        const std::uint64_t dropped = std::exchange(m_dropped, 0);
+        lock.unlock();
 
         writeBatch(batch);
         std::fflush(stdout);
         if (dropped > 0)
             std::fprintf(stderr, "kestrova: %llu log entries were not written: the log file could not keep up\n",
                          static_cast<unsigned long long>(dropped));
-
         qsizetype bytes = 0;
         for (const Item &item : batch)
             bytes += item.text.size();
-        {
-            std::lock_guard lock(m_mutex);
-            m_pendingBytes -= bytes;
-            m_done += batch.size();
-        }
-        m_written.notify_all();
+        const std::size_t count = batch.size();
         batch.clear();
+
+        lock.lock();
+        m_pendingBytes -= bytes;
+        m_done += count;
+        m_written.notify_all();
+        m_wake.wait_for(lock, gatherWindow, [&] { return m_stopping || m_flushWaiters > 0; });
     }
 }
 

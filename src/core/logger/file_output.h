@@ -71,6 +71,8 @@ private:
     std::uint64_t m_submitted = 0;
     std::uint64_t m_done = 0;
     std::uint64_t m_dropped = 0;
+    int m_flushWaiters = 0;
+    bool m_writerIdle = false;  // asleep on an empty queue: the next entry wakes it
     bool m_stopping = false;
 
     // Writer thread only.

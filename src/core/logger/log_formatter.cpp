@@ -1,5 +1,7 @@
 #include "core/logger/log_formatter.h"
 
+#include <QStringEncoder>
+
 #include <cstring>
 #include <unordered_map>
 
@@ -139,13 +141,17 @@ void LogFormatter::appendTimestamp(QByteArray &out, const LocalTimeFields &t)
 QByteArray LogFormatter::format(LogLevel level, QStringView message, const LocalTimeFields &time,
                                 const std::source_location &self, const std::source_location &caller)
 {
-    const QByteArray body = message.toUtf8();
     const QByteArray levelMark = mark(level);
     const QByteArray &selfFrame = cachedFrameDescription(self);
     const QByteArray &callerFrame = cachedFrameDescription(caller);
+    thread_local QStringEncoder encoder(QStringEncoder::Utf8);
 
+    // One allocation: the frames, the time line and the message at its
+    // largest UTF-8 size, each of its lines behind a mark.
+    const qsizetype lines = message.count(u'\n') + 1;
     QByteArray out;
-    out.reserve(selfFrame.size() + callerFrame.size() + 40 + body.size() + 8 * (levelMark.size() + 2));
+    out.reserve(selfFrame.size() + callerFrame.size() + 2 * 6 + 24 + encoder.requiredSpace(message.size())
+                + lines * (levelMark.size() + 2));
     out += "#0   ";
     out += selfFrame;
     out += '\n';
@@ -157,10 +163,14 @@ QByteArray LogFormatter::format(LogLevel level, QStringView message, const Local
 
     qsizetype start = 0;
     for (;;) {
-        const qsizetype end = body.indexOf('\n', start);
+        const qsizetype end = message.indexOf(u'\n', start);
+        const QStringView line = message.mid(start, (end < 0 ? message.size() : end) - start);
         out += levelMark;
         out += ' ';
-        out.append(body.constData() + start, (end < 0 ? body.size() : end) - start);
+        const qsizetype used = out.size();
+        out.resize(used + encoder.requiredSpace(line.size()));
+        char *tail = encoder.appendToBuffer(out.data() + used, line);
+        out.resize(tail - out.constData());
         out += '\n';
         if (end < 0)
             break;

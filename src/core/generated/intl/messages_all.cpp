@@ -76,6 +76,12 @@ QString &currentName()
 
 } // namespace
 
+const QHash<QString, MessageEntry> &TableMessageLookup::messages() const
+{
+    std::call_once(m_built, [this] { m_messages = m_build(); });
+    return m_messages;
+}
+
 MessageEntry parameterised(const QString &prefix, const QString &suffix)
 {
     return MessageFunction([prefix, suffix](const QVariant &argument) {

@@ -6,6 +6,7 @@
 #include <QVariantList>
 
 #include <functional>
+#include <mutex>
 #include <variant>
 
 // A message of a catalog: a fixed text, or a function of its one argument.
@@ -23,6 +24,26 @@ public:
     // The language the catalog serves: "en" or "zh".
     virtual QString localeName() const = 0;
     virtual const QHash<QString, MessageEntry> &messages() const = 0;
+};
+
+// A catalog whose table is built on first use and kept for the life of the
+// process.
+class TableMessageLookup final : public MessageLookup
+{
+public:
+    using Builder = QHash<QString, MessageEntry> (*)();
+    TableMessageLookup(QString localeName, Builder build)
+        : m_localeName(std::move(localeName)), m_build(build)
+    {
+    }
+    QString localeName() const override { return m_localeName; }
+    const QHash<QString, MessageEntry> &messages() const override;
+
+private:
+    QString m_localeName;
+    Builder m_build;
+    mutable std::once_flag m_built;
+    mutable QHash<QString, MessageEntry> m_messages;
 };
 
 const MessageLookup &messagesEn();

@@ -129,4 +129,4 @@ void TestDiscoveryNamespaces::findsRobotsDropsTheSilentOneAndSurvivesGarbage()
 }
 
 KESTROVA_TEST_MAIN(TestDiscoveryNamespaces, QCoreApplication)
-#include "test_discovery_namespaces.moc"
+#include "tst_discovery_namespaces.moc"

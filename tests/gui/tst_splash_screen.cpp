@@ -147,4 +147,4 @@ private slots:
 };
 
 KESTROVA_TEST_MAIN(TestSplashScreen, QApplication)
-#include "test_splash_screen.moc"
+#include "tst_splash_screen.moc"

@@ -140,4 +140,4 @@ private:
 };
 
 KESTROVA_TEST_MAIN(TestAboutPage, QApplication)
-#include "test_about_page.moc"
+#include "tst_about_page.moc"

@@ -1,6 +1,6 @@
 // The robot record on its own: status texts, equality, and the member and
 // type rules of fromJson (which the connection history uses as well as
-// discovery). How replies travel over the wire is in test_device_manager.
+// discovery). How replies travel over the wire is in tst_device_manager.
 
 #include "core/device/robot_device.h"
 #include "support/test_main.h"
@@ -131,4 +131,4 @@ void TestRobotDevice::isEqual()
 }
 
 KESTROVA_TEST_MAIN(TestRobotDevice, QCoreApplication)
-#include "test_robot_device.moc"
+#include "tst_robot_device.moc"

@@ -172,4 +172,4 @@ private:
 };
 
 KESTROVA_TEST_MAIN(TestRobotTableModel, QApplication)
-#include "test_robot_table_model.moc"
+#include "tst_robot_table_model.moc"

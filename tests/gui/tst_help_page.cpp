@@ -168,4 +168,4 @@ private:
 };
 
 KESTROVA_TEST_MAIN(TestHelpPage, QApplication)
-#include "test_help_page.moc"
+#include "tst_help_page.moc"

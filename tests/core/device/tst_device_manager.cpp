@@ -701,4 +701,4 @@ void TestDeviceManager::burstLargerThanOneWakeUpIsFullyRead()
 }
 
 KESTROVA_TEST_MAIN(TestDeviceManager, QCoreApplication)
-#include "test_device_manager.moc"
+#include "tst_device_manager.moc"

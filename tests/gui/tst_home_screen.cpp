@@ -445,4 +445,4 @@ private:
 };
 
 KESTROVA_TEST_MAIN(TestHomeScreen, QApplication)
-#include "test_home_screen.moc"
+#include "tst_home_screen.moc"

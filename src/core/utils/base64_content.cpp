@@ -1,0 +1,51 @@
+#include "core/utils/base64_content.h"
+
+#include <QByteArray>
+#include <QIODevice>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Characters per decoded piece; a multiple of four.
+constexpr qsizetype pieceSize = 1 << 20;
+
+bool isAlphabet(char16_t c)
+{
+    return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'+'
+           || c == u'/';
+}
+
+} // namespace
+
+bool Base64Content::isValid(QStringView text)
+{
+    const qsizetype n = text.size();
+    if (n % 4 != 0)
+        return false;
+    qsizetype padding = 0;
+    if (n > 0 && text[n - 1] == u'=')
+        padding = text[n - 2] == u'=' ? 2 : 1;
+    const char16_t *data = text.utf16();
+    for (qsizetype i = 0; i < n - padding; ++i) {
+        if (!isAlphabet(data[i]))
+            return false;
+    }
+    return true;
+}
+
+bool Base64Content::writeDecoded(QStringView text, QIODevice &out, QString *error)
+{
+    if (!isValid(text)) {
+        *error = u"Invalid Base64 data"_s;
+        return false;
+    }
+    for (qsizetype at = 0; at < text.size(); at += pieceSize) {
+        const QByteArray bytes = QByteArray::fromBase64(text.mid(at, pieceSize).toLatin1());
+        if (out.write(bytes) != bytes.size()) {
+            *error = out.errorString();
+            return false;
+        }
+    }
+    return true;
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+#include <QStringView>
+
+class QIODevice;
+
+// Strict standard Base64 (RFC 4648, section 4): the alphabet A-Z a-z 0-9 + /,
+// a length that is a multiple of four and "=" padding at the end only. No
+// blanks, line breaks or URL-safe letters. Thread-safe.
+class Base64Content
+{
+public:
+    Base64Content() = delete;
+
+    static bool isValid(QStringView text);
+
+    // Decodes valid `text` piece by piece into `out`, so that at no time more
+    // than about a megabyte of decoded bytes is held. False with `error` set
+    // when the text is not valid or writing fails.
+    static bool writeDecoded(QStringView text, QIODevice &out, QString *error);
+};

@@ -1,0 +1,37 @@
+#include "core/utils/download_promise.h"
+
+#include "core/logger/logger_manager.h"
+#include "core/utils/download_exception.h"
+
+#include <QPromise>
+
+using namespace Qt::StringLiterals;
+
+DownloadPromise::DownloadPromise() : m_promise(std::make_shared<QPromise<QString>>())
+{
+    m_promise->start();
+}
+
+QFuture<QString> DownloadPromise::future() const
+{
+    return m_promise->future();
+}
+
+void DownloadPromise::succeed(const QString &path) const
+{
+    m_promise->addResult(path);
+    m_promise->finish();
+}
+
+void DownloadPromise::fail(const QString &text) const
+{
+    const QString message = u"下载过程中发生错误: "_s + text;
+    LoggerManager().error(message);
+    refuse(-1, message);
+}
+
+void DownloadPromise::refuse(int code, const QString &message) const
+{
+    m_promise->setException(DownloadException(code, message));
+    m_promise->finish();
+}

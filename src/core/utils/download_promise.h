@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QFuture>
+#include <QString>
+
+#include <memory>
+
+template <typename T>
+class QPromise;
+
+// The receiving end of one FileUtils::downloadFile call: finishes its future
+// once, with the saved path or with a DownloadException, and writes the
+// matching log lines. Copies share the one promise; any thread may finish it.
+// When the last copy goes away unfinished, the future is cancelled.
+class DownloadPromise
+{
+public:
+    DownloadPromise();
+
+    QFuture<QString> future() const;
+
+    // The file is saved at `path`.
+    void succeed(const QString &path) const;
+
+    // A failure of the download itself: logs the error
+    // "下载过程中发生错误: " + `text` and fails with code -1 and that message.
+    void fail(const QString &text) const;
+
+    // A failure reported as it is (the storage permission): code and message
+    // unchanged, nothing logged here.
+    void refuse(int code, const QString &message) const;
+
+private:
+    std::shared_ptr<QPromise<QString>> m_promise;
+};

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "core/utils/download_promise.h"
+#include "core/utils/download_target.h"
+
+#include <QObject>
+#include <QString>
+
+#include <optional>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+
+// One HTTP(S) download: a plain GET whose body streams into a DownloadTarget
+// while it arrives, so memory stays small whatever the size. Status 200 is
+// required; the file is committed when the whole body has arrived, and an
+// error at any point leaves no file under the final name.
+//
+// Lives on the network thread (DownloadWorker) and deletes itself when done.
+class HttpDownload : public QObject
+{
+    Q_OBJECT
+
+public:
+    // `filename` may be empty: the address's last path segment is used.
+    HttpDownload(QNetworkAccessManager *network, const QString &url, const QString &filename,
+                 const DownloadPromise &promise, QObject *parent);
+    ~HttpDownload() override;
+
+    void start();
+
+    // The bytes the network layer may hold for one transfer before it stops
+    // reading from the socket. Each time this much has been handed over, the
+    // network thread waits for this one to take it: a few megabytes keep
+    // those round trips rare while memory stays small.
+    static constexpr qint64 readBufferSize = 4 << 20;
+    // Silence (no bytes at all) after which a transfer is given up.
+    static constexpr int stalledTransferTimeoutMs = 60000;
+
+private:
+    void onReadyRead();
+    void onFinished();
+    // On the first bytes or at the end: checks the status and opens the target.
+    bool acceptResponse();
+    bool writeAvailable();
+    void fail(const QString &text);
+    void end();
+
+    QNetworkAccessManager *m_network;
+    QString m_url;
+    QString m_filename;
+    DownloadPromise m_promise;
+    QNetworkReply *m_reply = nullptr;
+    std::optional<DownloadTarget> m_target;
+    bool m_ended = false;
+};

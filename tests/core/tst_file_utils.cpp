@@ -1,0 +1,682 @@
+#include "core/logger/logger_manager.h"
+#include "core/utils/download_exception.h"
+#include "core/utils/file_utils.h"
+#include "platform/platform.h"
+#include "support/test_http_server.h"
+#include "support/test_main.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QHostAddress>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QThread>
+
+#include <optional>
+
+#ifdef Q_OS_LINUX
+#include <unistd.h>
+#endif
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The system's platform with chosen answers for the folders and the storage
+// permission.
+class ScriptedPlatform final : public Platform
+{
+public:
+    explicit ScriptedPlatform(Platform &native) : m_native(native) {}
+
+    std::optional<QString> downloads;
+    std::optional<QString> home;
+    PermissionStatus status = PermissionStatus::granted;
+    PermissionStatus answer = PermissionStatus::granted;
+    int requests = 0;
+
+    QString downloadsFolder() const override { return downloads ? *downloads : m_native.downloadsFolder(); }
+    QString documentsFolder() const override { return m_native.documentsFolder(); }
+    QString applicationSupportFolder() const override { return m_native.applicationSupportFolder(); }
+    QString homePath() const override { return home ? *home : m_native.homePath(); }
+    AppVersion applicationVersion() const override { return m_native.applicationVersion(); }
+    DeviceFacts deviceInfo() const override { return m_native.deviceInfo(); }
+    bool canLaunchUrl(const QUrl &url) const override { return m_native.canLaunchUrl(url); }
+    bool launchUrl(const QUrl &url) override { return m_native.launchUrl(url); }
+    PermissionStatus storagePermissionStatus() const override { return status; }
+    PermissionStatus requestStoragePermission() override
+    {
+        ++requests;
+        return answer;
+    }
+    void requestLandscapeOrientation() override {}
+    QStringList currentStackTrace() const override { return m_native.currentStackTrace(); }
+
+private:
+    Platform &m_native;
+};
+
+struct Outcome
+{
+    bool finished = false;
+    QString path;
+    std::optional<DownloadException> error;
+};
+
+Outcome await(QFuture<QString> future)
+{
+    Outcome outcome;
+    outcome.finished = QTest::qWaitFor([&] { return future.isFinished(); }, 20000);
+    if (!outcome.finished)
+        return outcome;
+    try {
+        outcome.path = future.result();
+    } catch (const DownloadException &e) {
+        outcome.error = e;
+    }
+    return outcome;
+}
+
+QString awaitText(QFuture<QString> future)
+{
+    return QTest::qWaitFor([&] { return future.isFinished(); }, 20000) ? future.result() : u"<timeout>"_s;
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+// Every file below `folder`, relative to it.
+QStringList filesBelow(const QString &folder)
+{
+    QStringList files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files.append(QDir(folder).relativeFilePath(it.next()));
+    files.sort();
+    return files;
+}
+
+QString logText()
+{
+    LoggerManager().flush();
+    QString text;
+    const QDir logs(createDirectory());
+    for (const QString &name : logs.entryList({u"*.log"_s}, QDir::Files))
+        text += QString::fromUtf8(readFile(logs.filePath(name)));
+    return text;
+}
+
+// Bytes in files of `folder` other than `finalName`: temporary files, named
+// or (on Linux, O_TMPFILE) open but unnamed.
+qint64 partialBytesIn(const QString &folder, const QString &finalName)
+{
+    qint64 size = 0;
+    for (const QFileInfo &info : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden))
+        size += info.fileName() == finalName ? 0 : info.size();
+#ifdef Q_OS_LINUX
+    const QDir descriptors(u"/proc/self/fd"_s);
+    for (const QString &fd : descriptors.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        char target[4096];
+        const ssize_t n = readlink(QFile::encodeName(descriptors.filePath(fd)).constData(), target, sizeof target);
+        if (n > 0 && QString::fromLocal8Bit(target, n).startsWith(folder + u"/#"_s))
+            size += QFileInfo(descriptors.filePath(fd)).size();
+    }
+#endif
+    return size;
+}
+
+QByteArray randomBytes(qsizetype size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    QRandomGenerator generator(42);
+    for (char &c : bytes)
+        c = char(generator.generate() & 0xFF);
+    return bytes;
+}
+
+// "download_<ms><extension>" with the time between `from` and now.
+bool isDefaultName(const QString &name, const QString &extension, qint64 from)
+{
+    static const QRegularExpression pattern(u"^download_(\\d+)(.*)$"_s);
+    const auto match = pattern.match(name);
+    if (!match.hasMatch() || match.captured(2) != extension)
+        return false;
+    const qint64 ms = match.captured(1).toLongLong();
+    return ms >= from && ms <= QDateTime::currentMSecsSinceEpoch();
+}
+
+} // namespace
+
+class TestFileUtils : public QObject
+{
+    Q_OBJECT
+
+private:
+    TestHttpServer m_server;
+    QString m_base;
+    QString m_nativeSeparator = QString(QDir::separator());
+
+    QString savedPath(const QString &subFolder, const QString &name) const
+    {
+        return m_base + m_nativeSeparator + subFolder + m_nativeSeparator + name;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_server.listen());
+        QDir().mkpath(QDir::homePath() + u"/Downloads"_s);
+        m_base = awaitText(FileUtils::getDefaultDestinationDirectory());
+        QVERIFY2(QFileInfo(m_base).isDir(), qPrintable(m_base));
+        QVERIFY(!m_base.contains(u'\\'));
+    }
+
+    void init()
+    {
+        QDir(m_base).removeRecursively();
+        QDir().mkpath(m_base);
+    }
+
+    void cleanup() { Platform::setInstanceForTesting(nullptr); }
+
+    // --- HTTP ---------------------------------------------------------------
+
+    void httpBody_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("filename");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("subFolder");
+        QTest::addColumn<QString>("savedName");
+
+        QByteArray allBytes;
+        for (int i = 0; i < 256; ++i)
+            allBytes.append(char(i));
+        QTest::newRow("last segment") << u"/files/program.traj"_s << QString() << allBytes
+                                      << u"BrontaviDownload"_s << u"program.traj"_s;
+        QTest::newRow("percent-decoded") << u"/data/my%20backup%E4%B8%80.brontavi_data"_s << QString()
+                                         << QByteArray("backup") << u"BrontaviBackup"_s
+                                         << u"my backup一.brontavi_data"_s;
+        QTest::newRow("query ignored") << u"/img/arm.brontavi_image?v=3"_s << QString() << QByteArray("image")
+                                       << u"BrontaviBackup"_s << u"arm.brontavi_image"_s;
+        QTest::newRow("encoded separators") << u"/files/..%5C..%5Cevil.traj"_s << QString() << QByteArray("e")
+                                            << u"BrontaviDownload"_s << u"evil.traj"_s;
+        QTest::newRow("device name in the address") << u"/files/aux.traj"_s << QString() << QByteArray("d")
+                                                    << u"BrontaviDownload"_s << u"_aux.traj"_s;
+        QTest::newRow("given name") << u"/export?id=7"_s << u"report.csv"_s << QByteArray("a,b\n")
+                                    << u"BrontaviDownload"_s << u"report.csv"_s;
+        QTest::newRow("several MiB") << u"/big.path"_s << QString() << randomBytes(9 << 20)
+                                     << u"BrontaviDownload"_s << u"big.path"_s;
+        QTest::newRow("empty body") << u"/empty.traj"_s << QString() << QByteArray() << u"BrontaviDownload"_s
+                                    << u"empty.traj"_s;
+    }
+
+    void httpBody()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, filename);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, subFolder);
+        QFETCH(QString, savedName);
+        m_server.setResponse(path, {200, body});
+        const qsizetype requestsBefore = m_server.requests().size();
+
+        const Outcome outcome = await(FileUtils::downloadFile(m_server.url(path), filename));
+
+        QVERIFY(outcome.finished);
+        QVERIFY2(!outcome.error, outcome.error ? outcome.error->what() : "");
+        QCOMPARE(outcome.path, savedPath(subFolder, savedName));
+        QVERIFY(readFile(outcome.path) == body);
+        QCOMPARE(filesBelow(m_base), QStringList{subFolder + u'/' + savedName});
+        // One plain GET, without cookies or credentials.
+        QCOMPARE(m_server.requests().size(), requestsBefore + 1);
+        const QByteArray request = m_server.requests().last();
+        QVERIFY(request.startsWith("GET " + path.toLatin1() + " HTTP/1.1\r\n"));
+        QVERIFY(!request.toLower().contains("\r\ncookie:"));
+        QVERIFY(!request.toLower().contains("\r\nauthorization:"));
+        QVERIFY(logText().contains(u"从 URL 下载: "_s + m_server.url(path)));
+        QVERIFY(logText().contains(u"文件已保存到: "_s + outcome.path + u" (目录: "_s + subFolder + u')'));
+    }
+
+    void httpNotFound()
+    {
+        const Outcome outcome = await(FileUtils::downloadFile(m_server.url(u"/missing.traj"_s)));
+
+        QVERIFY(outcome.finished);
+        QVERIFY(outcome.error);
+        QCOMPARE(outcome.error->code, -1);
+        const QString message =
+            u"下载过程中发生错误: DownloadException(code: 404, message: 下载失败，状态码: 404)"_s;
+        QCOMPARE(outcome.error->message, message);
+        QCOMPARE(outcome.error->toString(), u"DownloadException(code: -1, message: "_s + message + u')');
+        QCOMPARE(QString::fromUtf8(outcome.error->what()), outcome.error->toString());
+        QCOMPARE(filesBelow(m_base), QStringList());
+        const QString log = logText();
+        QVERIFY(log.contains(u"下载失败，状态码: 404"_s));
+        QVERIFY(log.contains(message));
+    }
+
+    void httpStatusOtherThan200()
+    {
+        m_server.setResponse(u"/forbidden.traj"_s, {403, "no"});
+        const Outcome outcome = await(FileUtils::downloadFile(m_server.url(u"/forbidden.traj"_s)));
+        QVERIFY(outcome.error);
+        QCOMPARE(outcome.error->message,
+                 u"下载过程中发生错误: DownloadException(code: 403, message: 下载失败，状态码: 403)"_s);
+    }
+
+    // The connection breaks after part of the body: no file under the final
+    // name, and an older file of that name is left as it was.
+    void httpBrokenMidBody_data()
+    {
+        QTest::addColumn<bool>("reset");
+        QTest::newRow("reset") << true;
+        QTest::newRow("closed early") << false;
+    }
+
+    void httpBrokenMidBody()
+    {
+        QFETCH(bool, reset);
+        const QString name = u"backup.brontavi_data"_s;
+        const QString finalPath = savedPath(u"BrontaviBackup"_s, name);
+        writeFile(finalPath, "older backup");
+        const QByteArray body = randomBytes(4 << 20);
+        m_server.setResponse(u"/"_s + name, {200, body, 1 << 20});
+
+        QFuture<QString> future = FileUtils::downloadFile(m_server.url(u"/"_s + name));
+
+        // Part of the body is on disk, but not under the final name.
+        const QString folder = m_base + u"/BrontaviBackup"_s;
+        QVERIFY(QTest::qWaitFor(
+            [&] { return m_server.heldConnections() == 1 && partialBytesIn(folder, name) >= (512 << 10); }, 20000));
+        QCOMPARE(readFile(finalPath), QByteArray("older backup"));
+        QVERIFY(!future.isFinished());
+
+        reset ? m_server.resetHeldConnections() : m_server.closeHeldConnections();
+        const Outcome outcome = await(future);
+
+        QVERIFY(outcome.finished);
+        QVERIFY(outcome.error);
+        QCOMPARE(outcome.error->code, -1);
+        QVERIFY2(outcome.error->message.startsWith(u"下载过程中发生错误: "_s), outcome.error->what());
+        QCOMPARE(readFile(finalPath), QByteArray("older backup"));
+        QCOMPARE(filesBelow(m_base), QStringList{u"BrontaviBackup/"_s + name});
+    }
+
+    void httpWithoutAnswer_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("textPart");
+        // A port on which nothing listens.
+        QTcpServer closed;
+        QVERIFY(closed.listen(QHostAddress::LocalHost));
+        const QString refused = u"http://127.0.0.1:%1/file.traj"_s.arg(closed.serverPort());
+        closed.close();
+        QTest::newRow("refused") << refused << u"refused"_s;
+        QTest::newRow("local file") << u"file:///etc/hostname"_s << u"Unsupported address"_s;
+        QTest::newRow("no host") << u"http:///x.traj"_s << u"Unsupported address"_s;
+        QTest::newRow("no file name") << m_server.url(u"/dir/"_s) << u"names no file"_s;
+    }
+
+    void httpWithoutAnswer()
+    {
+        QFETCH(QString, url);
+        QFETCH(QString, textPart);
+        m_server.setResponse(u"/dir/"_s, {200, "index"});
+        const Outcome outcome = await(FileUtils::downloadFile(url));
+        QVERIFY(outcome.error);
+        QCOMPARE(outcome.error->code, -1);
+        QVERIFY2(outcome.error->message.startsWith(u"下载过程中发生错误: "_s), outcome.error->what());
+        QVERIFY2(outcome.error->message.contains(textPart, Qt::CaseInsensitive), outcome.error->what());
+        QCOMPARE(filesBelow(m_base), QStringList());
+    }
+
+    // Two downloads of one name at once: the file is one of them, whole.
+    void httpSameNameTwice()
+    {
+        const QByteArray first = randomBytes(3 << 20);
+        const QByteArray second = QByteArray(2 << 20, 'x');
+        m_server.setResponse(u"/one/twice.traj"_s, {200, first});
+        m_server.setResponse(u"/two/twice.traj"_s, {200, second});
+        const Outcome a = await(FileUtils::downloadFile(m_server.url(u"/one/twice.traj"_s)));
+        QFuture<QString> f1 = FileUtils::downloadFile(m_server.url(u"/one/twice.traj"_s));
+        QFuture<QString> f2 = FileUtils::downloadFile(m_server.url(u"/two/twice.traj"_s));
+        const Outcome o1 = await(f1);
+        const Outcome o2 = await(f2);
+        QVERIFY(!a.error && !o1.error && !o2.error);
+        QCOMPARE(o1.path, o2.path);
+        const QByteArray saved = readFile(o1.path);
+        QVERIFY(saved == first || saved == second);
+        QCOMPARE(filesBelow(m_base), QStringList{u"BrontaviDownload/twice.traj"_s});
+    }
+
+    // --- data: addresses and Base64 ----------------------------------------
+
+    void dataUri_data()
+    {
+        QTest::addColumn<QString>("uri");
+        QTest::addColumn<QString>("filename");
+        QTest::addColumn<QString>("mimeType");
+        QTest::addColumn<QString>("extension");
+        QTest::addColumn<QByteArray>("bytes");
+
+        const QByteArray png = QByteArray::fromHex("89504e470d0a1a0a0000000d49484452");
+        QTest::newRow("png") << u"data:image/png;base64,"_s + QString::fromLatin1(png.toBase64()) << QString()
+                             << u"image/png"_s << u".png"_s << png;
+        QTest::newRow("jpeg") << u"data:image/jpeg;base64,/9j/4A=="_s << QString() << u"image/jpeg"_s << u".jpe"_s
+                              << QByteArray::fromHex("ffd8ffe0");
+        QTest::newRow("octet-stream") << u"data:application/octet-stream;base64,AAEC"_s << QString()
+                                      << u"application/octet-stream"_s << u".a"_s << QByteArray::fromHex("000102");
+        QTest::newRow("webp") << u"data:image/webp;base64,UklGRg=="_s << QString() << u"image/webp"_s << QString()
+                              << QByteArray("RIFF");
+        QTest::newRow("percent-encoded") << u"data:text/csv,a%2Cb%0A1%2C2"_s << QString() << u"text/csv"_s
+                                         << u".csv"_s << QByteArray("a,b\n1,2");
+        QTest::newRow("no type") << u"data:,Hello%20world"_s << QString() << u"text/plain"_s << u".conf"_s
+                                 << QByteArray("Hello world");
+        QTest::newRow("no type, base64") << u"data:;base64,SGk="_s << QString() << u"text/plain"_s << u".conf"_s
+                                         << QByteArray("Hi");
+        QTest::newRow("charset parameter") << u"data:text/plain;charset=utf-8;base64,5L2g5aW9"_s << QString()
+                                           << u"text/plain"_s << u".conf"_s << QByteArray("你好");
+        QTest::newRow("escaped padding") << u"data:image/png;base64,SGk%3D"_s << QString() << u"image/png"_s
+                                         << u".png"_s << QByteArray("Hi");
+        QTest::newRow("given name kept") << u"data:image/png;base64,SGk="_s << u"arm.brontavi_image"_s
+                                         << u"image/png"_s << QString() << QByteArray("Hi");
+    }
+
+    void dataUri()
+    {
+        QFETCH(QString, uri);
+        QFETCH(QString, filename);
+        QFETCH(QString, mimeType);
+        QFETCH(QString, extension);
+        QFETCH(QByteArray, bytes);
+        const qint64 from = QDateTime::currentMSecsSinceEpoch();
+
+        const Outcome outcome = await(FileUtils::downloadFile(uri, filename));
+
+        QVERIFY(outcome.finished);
+        QVERIFY2(!outcome.error, outcome.error ? outcome.error->what() : "");
+        QCOMPARE(readFile(outcome.path), bytes);
+        const QString name = QFileInfo(outcome.path).fileName();
+        const QString log = logText();
+        QVERIFY(log.contains(u"处理 data URI"_s));
+        if (filename.isEmpty()) {
+            QVERIFY2(isDefaultName(name, extension, from), qPrintable(name));
+            QCOMPARE(outcome.path, savedPath(u"BrontaviDownload"_s, name));
+            QVERIFY(log.contains(u"未提供文件名，根据 MIME 类型 "_s + mimeType + u" 生成文件名: "_s + name));
+        } else {
+            QCOMPARE(outcome.path, savedPath(FileUtils::subFolderFor(filename), filename));
+        }
+    }
+
+    void malformed_data()
+    {
+        QTest::addColumn<QString>("content");
+        QTest::addColumn<bool>("isBase64");
+        QTest::newRow("base64 length") << u"data:image/png;base64,SGk"_s << false;
+        QTest::newRow("base64 character") << u"data:image/png;base64,SG!="_s << false;
+        QTest::newRow("base64 blank") << u"data:image/png;base64,SGVs bG8="_s << false;
+        QTest::newRow("base64 inner padding") << u"data:image/png;base64,SGk=SGk="_s << false;
+        QTest::newRow("url-safe letters") << u"data:image/png;base64,-_-_"_s << false;
+        QTest::newRow("no comma") << u"data:image/png;base64"_s << false;
+        QTest::newRow("bad escape") << u"data:text/plain,100%zz"_s << false;
+        QTest::newRow("bad type") << u"data:png,abc"_s << false;
+        QTest::newRow("bad parameter") << u"data:text/plain;utf8,abc"_s << false;
+        QTest::newRow("content length") << u"aGVsbG8"_s << true;
+        QTest::newRow("content character") << u"aGVs*G8="_s << true;
+        QTest::newRow("content line break") << u"aGVs\nbG8="_s << true;
+        QTest::newRow("content data uri") << u"data:text/plain;base64,aGk="_s << true;
+        QTest::newRow("content three pads") << u"a==="_s << true;
+    }
+
+    void malformed()
+    {
+        QFETCH(QString, content);
+        QFETCH(bool, isBase64);
+        const Outcome outcome = await(FileUtils::downloadFile(content, u"named.bin"_s, isBase64));
+        QVERIFY(outcome.finished);
+        QVERIFY(outcome.error);
+        QCOMPARE(outcome.error->code, -1);
+        QVERIFY2(outcome.error->message.startsWith(u"下载过程中发生错误: "_s), outcome.error->what());
+        QCOMPARE(filesBelow(m_base), QStringList());
+        QVERIFY(logText().contains(outcome.error->message));
+    }
+
+    void base64Content()
+    {
+        const QByteArray bytes = randomBytes((3 << 20) + 2);
+        const Outcome outcome =
+            await(FileUtils::downloadFile(QString::fromLatin1(bytes.toBase64()), u"robot.brontavi_data"_s, true));
+        QVERIFY2(!outcome.error, outcome.error ? outcome.error->what() : "");
+        QCOMPARE(outcome.path, savedPath(u"BrontaviBackup"_s, u"robot.brontavi_data"_s));
+        QVERIFY(readFile(outcome.path) == bytes);
+        QVERIFY(logText().contains(u"处理 base64 数据"_s));
+    }
+
+    // --- names and folders ---------------------------------------------------
+
+    void names_data()
+    {
+        QTest::addColumn<QString>("filename");
+        QTest::addColumn<QString>("subFolder");
+        QTest::addColumn<QString>("savedName"); // empty: the default name
+
+        QTest::newRow("plain") << u"program.traj"_s << u"BrontaviDownload"_s << u"program.traj"_s;
+        QTest::newRow("backup data") << u"b.brontavi_data"_s << u"BrontaviBackup"_s << u"b.brontavi_data"_s;
+        QTest::newRow("backup image") << u"b.brontavi_image"_s << u"BrontaviBackup"_s << u"b.brontavi_image"_s;
+        QTest::newRow("ending is case-sensitive") << u"b.BRONTAVI_DATA"_s << u"BrontaviDownload"_s
+                                                  << u"b.BRONTAVI_DATA"_s;
+        QTest::newRow("directory part") << u"robot/exports/a.path"_s << u"BrontaviDownload"_s << u"a.path"_s;
+        QTest::newRow("windows path with drive") << u"C:\\Users\\me\\b.brontavi_data"_s << u"BrontaviBackup"_s
+                                                 << u"b.brontavi_data"_s;
+        QTest::newRow("drive only") << u"D:file.traj"_s << u"BrontaviDownload"_s << u"file.traj"_s;
+        QTest::newRow("climbing out") << u"../../../escape.traj"_s << u"BrontaviDownload"_s << u"escape.traj"_s;
+        QTest::newRow("dot dot") << u".."_s << u"BrontaviDownload"_s << QString();
+        QTest::newRow("dot") << u"."_s << u"BrontaviDownload"_s << QString();
+        QTest::newRow("empty") << QString() << u"BrontaviDownload"_s << QString();
+        QTest::newRow("folder only") << u"exports/"_s << u"BrontaviDownload"_s << QString();
+        QTest::newRow("device name") << u"CON"_s << u"BrontaviDownload"_s << u"_CON"_s;
+        QTest::newRow("device name with ending") << u"nul.txt"_s << u"BrontaviDownload"_s << u"_nul.txt"_s;
+        QTest::newRow("port name") << u"com1.brontavi_data"_s << u"BrontaviBackup"_s << u"_com1.brontavi_data"_s;
+        QTest::newRow("not a device name") << u"console.log"_s << u"BrontaviDownload"_s << u"console.log"_s;
+        QTest::newRow("colon after drive") << u"a:b"_s << u"BrontaviDownload"_s << u"b"_s;
+        QTest::newRow("stream name") << u"data.traj:hidden"_s << u"BrontaviDownload"_s << u"data.traj_hidden"_s;
+        QTest::newRow("forbidden characters") << u"a<b>c\"d|e?f*.traj"_s << u"BrontaviDownload"_s
+                                              << u"a_b_c_d_e_f_.traj"_s;
+        QTest::newRow("control characters") << u"tab\tnew\nline\x01.traj"_s << u"BrontaviDownload"_s
+                                            << u"tab_new_line_.traj"_s;
+        QTest::newRow("trailing dots and blanks") << u"notes.traj. . "_s << u"BrontaviDownload"_s
+                                                  << u"notes.traj"_s;
+        QTest::newRow("unicode") << u"程序 1.traj"_s << u"BrontaviDownload"_s << u"程序 1.traj"_s;
+    }
+
+    void names()
+    {
+        QFETCH(QString, filename);
+        QFETCH(QString, subFolder);
+        QFETCH(QString, savedName);
+        const qint64 from = QDateTime::currentMSecsSinceEpoch();
+
+        const Outcome outcome = await(FileUtils::downloadFile(u"SGk="_s, filename, true));
+
+        QVERIFY2(!outcome.error, outcome.error ? outcome.error->what() : "");
+        const QString name = QFileInfo(outcome.path).fileName();
+        if (savedName.isEmpty())
+            QVERIFY2(isDefaultName(name, QString(), from), qPrintable(name));
+        else
+            QCOMPARE(name, savedName);
+        QCOMPARE(outcome.path, savedPath(subFolder, name));
+        // Nothing anywhere else.
+        QCOMPARE(filesBelow(m_base), QStringList{subFolder + u'/' + name});
+        QCOMPARE(readFile(outcome.path), QByteArray("Hi"));
+    }
+
+    void existingFileReplaced()
+    {
+        const QString path = savedPath(u"BrontaviDownload"_s, u"same.traj"_s);
+        writeFile(path, QByteArray(100000, 'o'));
+        const Outcome outcome = await(FileUtils::downloadFile(u"bmV3"_s, u"same.traj"_s, true));
+        QVERIFY(!outcome.error);
+        QCOMPARE(outcome.path, path);
+        QCOMPARE(readFile(path), QByteArray("new"));
+        QCOMPARE(filesBelow(m_base), QStringList{u"BrontaviDownload/same.traj"_s});
+    }
+
+    void folderNotWritable()
+    {
+        // A file where the sub-folder should be.
+        writeFile(m_base + u"/BrontaviDownload"_s, "in the way");
+        const Outcome outcome = await(FileUtils::downloadFile(u"SGk="_s, u"x.traj"_s, true));
+        QVERIFY(outcome.error);
+        QCOMPARE(outcome.error->code, -1);
+        QVERIFY(outcome.error->message.startsWith(u"下载过程中发生错误: "_s));
+        QCOMPARE(readFile(m_base + u"/BrontaviDownload"_s), QByteArray("in the way"));
+    }
+
+    // --- the base folder -----------------------------------------------------
+
+    void destination_data()
+    {
+        QTest::addColumn<QString>("downloads");
+        QTest::addColumn<bool>("homeHasDownloads");
+        QTest::addColumn<QString>("expected"); // "<home>" stands for the home folder
+
+        QTest::newRow("platform folder") << u"/srv/share/Downloads"_s << true << u"/srv/share/Downloads"_s;
+        QTest::newRow("backslashes") << u"C:\\Users\\me\\Downloads"_s << false << u"C:/Users/me/Downloads"_s;
+        QTest::newRow("home Downloads") << QString() << true << u"<home>/Downloads"_s;
+        QTest::newRow("home itself") << QString() << false << u"<home>"_s;
+    }
+
+    void destination()
+    {
+        QFETCH(QString, downloads);
+        QFETCH(bool, homeHasDownloads);
+        QFETCH(QString, expected);
+        QTemporaryDir home;
+        if (homeHasDownloads)
+            QDir(home.path()).mkdir(u"Downloads"_s);
+        ScriptedPlatform platform(Platform::instance());
+        platform.downloads = downloads;
+        platform.home = home.path();
+        Platform::setInstanceForTesting(&platform);
+
+        QCOMPARE(awaitText(FileUtils::getDefaultDestinationDirectory()),
+                 expected.replace(u"<home>"_s, home.path()));
+    }
+
+    void savedIntoHomeWithoutDownloads()
+    {
+        QTemporaryDir home;
+        ScriptedPlatform platform(Platform::instance());
+        platform.downloads = QString();
+        platform.home = home.path();
+        Platform::setInstanceForTesting(&platform);
+
+        const Outcome outcome = await(FileUtils::downloadFile(u"SGk="_s, u"p.traj"_s, true));
+        QVERIFY(!outcome.error);
+        QCOMPARE(outcome.path, home.path() + m_nativeSeparator + u"BrontaviDownload"_s + m_nativeSeparator
+                                   + u"p.traj"_s);
+        QCOMPARE(readFile(outcome.path), QByteArray("Hi"));
+    }
+
+    void noFolderKnown()
+    {
+        ScriptedPlatform platform(Platform::instance());
+        platform.downloads = QString();
+        platform.home = QString();
+        Platform::setInstanceForTesting(&platform);
+        QCOMPARE(awaitText(FileUtils::getDefaultDestinationDirectory()), QString());
+        const Outcome outcome = await(FileUtils::downloadFile(u"SGk="_s, u"p.traj"_s, true));
+        QVERIFY(outcome.error);
+        QCOMPARE(outcome.error->code, -1);
+    }
+
+    // --- the storage permission ----------------------------------------------
+
+    void permission_data()
+    {
+        QTest::addColumn<Platform::PermissionStatus>("answer");
+        QTest::addColumn<QString>("message"); // empty: the download goes ahead
+        using S = Platform::PermissionStatus;
+        QTest::newRow("granted on request") << S::granted << QString();
+        QTest::newRow("denied") << S::denied << u"用户拒绝了存储权限请求"_s;
+        QTest::newRow("permanently denied") << S::permanentlyDenied << u"用户永久拒绝了存储权限请求"_s;
+        QTest::newRow("restricted") << S::restricted << u"存储权限请求状态未知: restricted"_s;
+        QTest::newRow("limited") << S::limited << u"存储权限请求状态未知: limited"_s;
+    }
+
+    void permission()
+    {
+        QFETCH(Platform::PermissionStatus, answer);
+        QFETCH(QString, message);
+        ScriptedPlatform platform(Platform::instance());
+        platform.status = Platform::PermissionStatus::denied;
+        platform.answer = answer;
+        Platform::setInstanceForTesting(&platform);
+        m_server.setResponse(u"/p.traj"_s, {200, "robot"});
+
+        const Outcome outcome = await(FileUtils::downloadFile(m_server.url(u"/p.traj"_s)));
+
+        QCOMPARE(platform.requests, 1);
+        if (message.isEmpty()) {
+            QVERIFY(!outcome.error);
+            QCOMPARE(readFile(outcome.path), QByteArray("robot"));
+            return;
+        }
+        QVERIFY(outcome.error);
+        QCOMPARE(outcome.error->code, -2);
+        QCOMPARE(outcome.error->message, message);
+        QCOMPARE(filesBelow(m_base), QStringList());
+        QVERIFY(logText().contains(message));
+    }
+
+    void permissionAlreadyGranted()
+    {
+        ScriptedPlatform platform(Platform::instance());
+        Platform::setInstanceForTesting(&platform);
+        const Outcome outcome = await(FileUtils::downloadFile(u"SGk="_s, u"g.traj"_s, true));
+        QVERIFY(!outcome.error);
+        QCOMPARE(platform.requests, 0);
+    }
+
+    // --- how callers continue ------------------------------------------------
+
+    void continuationsOnTheCallersThread()
+    {
+        QObject context;
+        QThread *success = nullptr;
+        QThread *failure = nullptr;
+        std::optional<DownloadException> caught;
+        FileUtils::downloadFile(u"SGk="_s, u"c.traj"_s, true).then(&context, [&](const QString &) {
+            success = QThread::currentThread();
+        });
+        FileUtils::downloadFile(u"not base64"_s, u"c.traj"_s, true)
+            .then(&context, [](const QString &) {})
+            .onFailed(&context, [&](const DownloadException &e) {
+                failure = QThread::currentThread();
+                caught = e;
+            });
+        QVERIFY(QTest::qWaitFor([&] { return success && failure; }, 20000));
+        QCOMPARE(success, QThread::currentThread());
+        QCOMPARE(failure, QThread::currentThread());
+        QVERIFY(caught);
+        QCOMPARE(caught->code, -1);
+    }
+};
+
+KESTROVA_TEST_MAIN(TestFileUtils, QCoreApplication)
+#include "tst_file_utils.moc"

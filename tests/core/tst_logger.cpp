@@ -1,0 +1,247 @@
+// The log manager against real files in a temporary home, with the clock put
+// on chosen days.
+
+#include "core/clock.h"
+#include "core/logger/log_formatter.h"
+#include "core/logger/logger_manager.h"
+#include "support/stdout_capture.h"
+#include "support/test_main.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTimeZone>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+qint64 localMsecs(int y, int mo, int d, int h, int mi, int s, int ms)
+{
+    return QDateTime(QDate(y, mo, d), QTime(h, mi, s, ms)).toMSecsSinceEpoch();
+}
+
+void setClock(qint64 msecs)
+{
+    Clock::setSourceForTesting([msecs] { return msecs; });
+}
+
+QString logDirectory()
+{
+    return createDirectory();
+}
+
+QByteArray readDayFile(const QString &day)
+{
+    QFile file(logDirectory() + u'/' + day + u".log"_s);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return file.readAll();
+}
+
+} // namespace
+
+class TestLogger : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void cleanup() { Clock::setSourceForTesting({}); }
+
+    // Must stay first: it sees the manager's first use in this process.
+    void firstUseCreatesFolderAndDayFile()
+    {
+        QVERIFY(!QDir(logDirectory()).entryList(QDir::Files).contains(u"20240506.log"_s));
+        setClock(localMsecs(2024, 5, 6, 9, 0, 0, 0));
+        LoggerManager logger;  // first use: sweep and the day's file, nothing logged
+        QTRY_VERIFY(QFile::exists(logDirectory() + u"/20240506.log"_s));
+        QCOMPARE(readDayFile(u"20240506"_s), QByteArray());
+    }
+
+    void entryLayout()
+    {
+        setClock(localMsecs(2024, 5, 6, 9, 15, 2, 47));
+        const QByteArray before = readDayFile(u"20240506"_s);
+        const int callLine = __LINE__ + 1;
+        LoggerManager().info(u"设备离线: 192.168.1.20"_s);
+        LoggerManager().warning(u"first line\nsecond line"_s);
+        LoggerManager().error(u""_s);
+        LoggerManager().flush();
+
+        const QByteArray added = readDayFile(u"20240506"_s).mid(before.size());
+        const QList<QByteArray> lines = added.split('\n');
+        const QByteArray caller = "#1   TestLogger::entryLayout (tests/core/tst_logger.cpp:"
+                                  + QByteArray::number(callLine) + ")";
+        QVERIFY2(lines.value(0).startsWith("#0   LoggerManager::info (src/core/logger/logger_manager.cpp:"),
+                 lines.value(0));
+        QCOMPARE(lines.value(1), caller);
+        QCOMPARE(lines.value(2), QByteArray("2024-05-06 09:15:02.047"));
+        QCOMPARE(lines.value(3), u"💡 设备离线: 192.168.1.20"_s.toUtf8());
+
+        QVERIFY(lines.value(4).startsWith("#0   LoggerManager::warning (src/core/logger/logger_manager.cpp:"));
+        QVERIFY(lines.value(5).startsWith("#1   TestLogger::entryLayout (tests/core/tst_logger.cpp:"));
+        QCOMPARE(lines.value(6), QByteArray("2024-05-06 09:15:02.047"));
+        QCOMPARE(lines.value(7), u"\u26A0\uFE0F first line"_s.toUtf8());
+        QCOMPARE(lines.value(8), u"\u26A0\uFE0F second line"_s.toUtf8());
+
+        QVERIFY(lines.value(9).startsWith("#0   LoggerManager::error ("));
+        QCOMPARE(lines.value(11), QByteArray("2024-05-06 09:15:02.047"));
+        // An empty message still gives one line: the mark and a blank.
+        QCOMPARE(lines.value(12), u"⛔ "_s.toUtf8());
+        // The entry's last line ends in a line feed too.
+        QCOMPARE(lines.size(), 14);
+        QCOMPARE(lines.last(), QByteArray());
+    }
+
+    void echoesToStandardOutputAndDropsDebug()
+    {
+        setClock(localMsecs(2024, 5, 6, 10, 0, 0, 0));
+        LoggerManager().flush();
+        const QByteArray before = readDayFile(u"20240506"_s);
+        StdoutCapture capture;
+        LoggerManager().debug(u"details nobody reads"_s);
+        LoggerManager().flush();
+        QCOMPARE(capture.text(), QByteArray());
+        QCOMPARE(readDayFile(u"20240506"_s), before);
+
+        LoggerManager().info(u"visible"_s);
+        LoggerManager().flush();
+        const QByteArray echoed = capture.text();
+        QVERIFY(echoed.endsWith("2024-05-06 10:00:00.000\n" + u"💡 visible\n"_s.toUtf8()));
+        QVERIFY(readDayFile(u"20240506"_s).endsWith(echoed));
+    }
+
+    void firstEntryAfterMidnightOpensNewDayFile()
+    {
+        setClock(localMsecs(2024, 6, 30, 23, 59, 59, 900));
+        LoggerManager().info(u"before midnight"_s);
+        setClock(localMsecs(2024, 7, 1, 0, 0, 0, 100));
+        LoggerManager().info(u"after midnight"_s);
+        LoggerManager().flush();
+
+        const QByteArray oldDay = readDayFile(u"20240630"_s);
+        const QByteArray newDay = readDayFile(u"20240701"_s);
+        QVERIFY(oldDay.endsWith(u"💡 before midnight\n"_s.toUtf8()));
+        QVERIFY(!oldDay.contains("after midnight"));
+        QVERIFY(newDay.startsWith("#0   LoggerManager::info"));
+        QVERIFY(newDay.endsWith(u"💡 after midnight\n"_s.toUtf8()));
+        QVERIFY(!newDay.contains("before midnight"));
+    }
+
+    void twoRunsAppendToOneDayFile()
+    {
+        // Two separate processes on the same day, each logging one entry and
+        // exiting normally: both entries survive, each on lines of its own.
+        const QString day = QDate::currentDate().toString(u"yyyyMMdd"_s);
+        const QByteArray before = readDayFile(day);
+        for (const QString &text : {u"first run"_s, u"second run"_s}) {
+            QProcess run;
+            run.start(QStringLiteral(KESTROVA_LOG_ONCE), {text});
+            QVERIFY(run.waitForFinished(30000));
+            QCOMPARE(run.exitCode(), 0);
+        }
+        const QByteArray added = readDayFile(day).mid(before.size());
+        const QList<QByteArray> lines = added.split('\n');
+        QCOMPARE(lines.size(), 9);
+        QVERIFY(lines.at(0).startsWith("#0   LoggerManager::info"));
+        QCOMPARE(lines.at(3), u"💡 first run"_s.toUtf8());
+        QVERIFY(lines.at(4).startsWith("#0   LoggerManager::info"));
+        QCOMPARE(lines.at(7), u"💡 second run"_s.toUtf8());
+    }
+
+    void logDirectoryPathIsStableAndRecreated()
+    {
+        const QString first = LoggerManager().getLogDirectoryPath().result();
+        QVERIFY(first.endsWith(u"/logs"_s));
+        QVERIFY(QDir(first).exists());
+
+        // Someone removes the folder; asking again brings it back.
+        const QString moved = first + u"-moved"_s;
+        QVERIFY(QDir().rename(first, moved));
+        QCOMPARE(LoggerManager().getLogDirectoryPath().result(), first);
+        QVERIFY(QDir(first).exists());
+        QDir(first).removeRecursively();
+        QVERIFY(QDir().rename(moved, first));
+    }
+
+    void getDateTime_data()
+    {
+        QTest::addColumn<QString>("stem");
+        QTest::addColumn<QDateTime>("expected");
+        const QDateTime invalid;
+        QTest::newRow("basic date") << u"20240102"_s << QDateTime(QDate(2024, 1, 2), QTime(0, 0));
+        QTest::newRow("extended date") << u"2024-01-02"_s << QDateTime(QDate(2024, 1, 2), QTime(0, 0));
+        QTest::newRow("with time") << u"20240102T101112"_s << QDateTime(QDate(2024, 1, 2), QTime(10, 11, 12));
+        QTest::newRow("extended with blank and fraction")
+            << u"2024-01-02 10:11:12.5"_s << QDateTime(QDate(2024, 1, 2), QTime(10, 11, 12, 500));
+        QTest::newRow("utc") << u"2024-01-02T10:00:00Z"_s
+                             << QDateTime(QDate(2024, 1, 2), QTime(10, 0), QTimeZone::utc()).toLocalTime();
+        QTest::newRow("offset") << u"2024-01-02T10:00+0800"_s
+                                << QDateTime(QDate(2024, 1, 2), QTime(2, 0), QTimeZone::utc()).toLocalTime();
+        QTest::newRow("notes") << u"notes"_s << invalid;
+        QTest::newRow("mixed forms") << u"2024-0102"_s << invalid;
+        QTest::newRow("impossible date") << u"20241340"_s << invalid;
+        QTest::newRow("too short") << u"2024010"_s << invalid;
+        QTest::newRow("trailing text") << u"20240102-backup"_s << invalid;
+    }
+
+    void getDateTime()
+    {
+        QFETCH(QString, stem);
+        QFETCH(QDateTime, expected);
+        const std::optional<QDateTime> parsed = LoggerManager::getDateTime(stem);
+        QCOMPARE(parsed.has_value(), expected.isValid());
+        if (parsed)
+            QCOMPARE(*parsed, expected);
+    }
+
+    void sweepKeepsSevenDays()
+    {
+        const QString dir = logDirectory();
+        const QStringList names{u"20240102.log"_s, u"20240103.log"_s, u"notes.txt"_s,
+                                u"2024-01-01.log"_s, u"20240201.log"_s, u"20231231"_s};
+        for (const QString &name : names) {
+            QFile file(dir + u'/' + name);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("x\n");
+        }
+        setClock(localMsecs(2024, 1, 10, 10, 0, 0, 0));
+        StdoutCapture capture;
+        LoggerManager().deleteLogsOfBefore7Day().waitForFinished();
+
+        const QStringList left = QDir(dir).entryList(QDir::Files);
+        QVERIFY(!left.contains(u"20240102.log"_s));   // 8 days old
+        QVERIFY(left.contains(u"20240103.log"_s));    // 7 days old
+        QVERIFY(left.contains(u"notes.txt"_s));       // not a date
+        QVERIFY(!left.contains(u"2024-01-01.log"_s)); // extended form
+        QVERIFY(left.contains(u"20240201.log"_s));    // in the future
+        QVERIFY(!left.contains(u"20231231"_s));       // a date without ".log" counts too
+        QVERIFY(capture.text().contains(
+            "deleteLogsOfBefore7Day logDate:2024-01-02 00:00:00.000, currentDate:2024-01-10 10:00:00.000, difference:8\n"));
+    }
+
+    void qualifiedFunctionName_data()
+    {
+        QTest::addColumn<QByteArray>("signature");
+        QTest::addColumn<QByteArray>("name");
+        QTest::newRow("member") << QByteArray("void DeviceManager::_removeDevice(const QString&)")
+                                << QByteArray("DeviceManager::_removeDevice");
+        QTest::newRow("template return")
+            << QByteArray("std::pair<int, int> A::b<std::vector<int> >(int) const") << QByteArray("A::b<std::vector<int> >");
+        QTest::newRow("lambda") << QByteArray("HomeScreen::pageEntered()::<lambda()>")
+                                << QByteArray("HomeScreen::pageEntered");
+        QTest::newRow("pointer return") << QByteArray("const char* f()") << QByteArray("f");
+        QTest::newRow("call operator") << QByteArray("void Foo::operator()(int)") << QByteArray("Foo::operator()");
+        QTest::newRow("free function") << QByteArray("int main(int, char**)") << QByteArray("main");
+    }
+
+    void qualifiedFunctionName()
+    {
+        QFETCH(QByteArray, signature);
+        QFETCH(QByteArray, name);
+        QCOMPARE(LogFormatter::qualifiedFunctionName(signature.constData()), name);
+    }
+};
+
+KESTROVA_TEST_MAIN(TestLogger, QCoreApplication)
+#include "tst_logger.moc"

@@ -1,0 +1,200 @@
+// The application root: title, theme, palette, locale resolution and the
+// language switch, read back from the real preferences store.
+
+#include "core/generated/intl/messages_all.h"
+#include "core/settings/preferences.h"
+#include "gui/cobots.h"
+#include "gui/colors.h"
+#include "gui/pages/home/home_screen.h"
+#include "gui/theme.h"
+#include "gui/widgets/page.h"
+#include "gui/widgets/page_stack.h"
+#include "support/loopback_robots.h"
+#include "support/test_main.h"
+
+#include <QApplication>
+#include <QFontInfo>
+#include <QLabel>
+#include <QSettings>
+#include <QVBoxLayout>
+
+#include "app_version.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// What the store holds on disk, read past the program's own cache.
+QString stored(const QString &key)
+{
+    Preferences::instance().waitForWrites();
+    QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral(KESTROVA_COMPANY_NAME),
+                       QStringLiteral(KESTROVA_APP_NAME));
+    return settings.value(key).toString();
+}
+
+void verifyStored(const QString &language, const QString &country)
+{
+    QCOMPARE(stored(u"language_code"_s), language);
+    QCOMPARE(stored(u"country_code"_s), country);
+}
+
+void clearStore()
+{
+    Preferences::instance().remove(u"language_code"_s);
+    Preferences::instance().remove(u"country_code"_s);
+    Preferences::instance().waitForWrites();
+}
+
+// A page whose only text comes from the catalog.
+class LabelPage : public Page
+{
+public:
+    LabelPage()
+        : label(new QLabel(this))
+    {
+        auto *layout = new QVBoxLayout(this);
+        layout->addWidget(label);
+        retranslate();
+    }
+    void retranslate() override { label->setText(S::current().about()); }
+    QLabel *label;
+};
+
+} // namespace
+
+class TestCobots : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        Theme::apply(*qApp);
+        // The root opens on the start-up screen, which brings up the home
+        // screen and its discovery after two seconds: keep that on loopback.
+        HomeScreen::setDiscoveryOptionsForTesting(&m_discovery);
+    }
+    void cleanupTestCase() { HomeScreen::setDiscoveryOptionsForTesting(nullptr); }
+    void init() { clearStore(); }
+
+    void windowTitleAndFont()
+    {
+        Cobots root(std::nullopt, QLocale(QLocale::English, QLocale::UnitedStates));
+        QCOMPARE(root.windowTitle(), u"Kestrova"_s);
+        QCOMPARE(QApplication::font().family(), u"SourceHanSansSC"_s);
+        // Served by the same design under its Noto name, so Chinese renders.
+        QCOMPARE(QFontInfo(QApplication::font()).family(), u"Noto Sans CJK SC"_s);
+    }
+
+    void palette()
+    {
+        QCOMPARE(CobotsColors::values.size(), std::size_t(15));
+        for (std::size_t i = 0; i < CobotsColors::values.size(); ++i)
+            QCOMPARE(CobotsColors::values[i].index, int(i));
+        QCOMPARE(CobotsColors::text.color().rgba(), 0xFF4A4A4Au);
+        QCOMPARE(CobotsColors::confirmDisabled.color(), CobotsColors::cancelDisabled.color());
+        QCOMPARE(CobotsColors::confirmDisabled.color().rgba(), 0xFF646464u);
+        QCOMPARE(CobotsColors::headerBackground.color(), CobotsColors::splashBackground.color());
+        QCOMPARE(CobotsColors::splashBackground.color().rgba(), 0xFFFFF5F0u);
+        for (const CobotsColor &orange : {CobotsColors::primaryColor, CobotsColors::highlight,
+                                          CobotsColors::statusBar, CobotsColors::confirmDefault})
+            QCOMPARE(orange.color().rgba(), 0xFFD65E39u);
+        QCOMPARE(CobotsColor(0, 256 + 1, -1, 512).color().rgba(), 0xFF01FF00u);
+    }
+
+    void resolveLocale_data()
+    {
+        QTest::addColumn<std::optional<AppLocale>>("chosen");
+        QTest::addColumn<QLocale>("system");
+        QTest::addColumn<AppLocale>("shown");
+        const AppLocale zhCN{u"zh"_s, std::nullopt, u"CN"_s};
+        const AppLocale en{u"en"_s, std::nullopt, std::nullopt};
+        QTest::newRow("german system") << std::optional<AppLocale>() << QLocale(QLocale::German) << zhCN;
+        QTest::newRow("english system") << std::optional<AppLocale>() << QLocale(QLocale::English, QLocale::UnitedKingdom) << en;
+        QTest::newRow("chinese taiwan system") << std::optional<AppLocale>() << QLocale(QLocale::Chinese, QLocale::Taiwan)
+                                               << AppLocale{u"zh"_s, std::nullopt, std::nullopt};
+        QTest::newRow("no system locale") << std::optional<AppLocale>() << QLocale::c() << zhCN;
+        QTest::newRow("chosen wins") << std::optional<AppLocale>(zhCN) << QLocale(QLocale::English) << zhCN;
+    }
+
+    void resolveLocale()
+    {
+        QFETCH(std::optional<AppLocale>, chosen);
+        QFETCH(QLocale, system);
+        QFETCH(AppLocale, shown);
+        QCOMPARE(Cobots::resolveLocale(chosen, system), shown);
+    }
+
+    void germanSystemStartsChineseAndFirstToggleGivesEnglish()
+    {
+        Cobots root(Cobots::_loadSavedLocale(), QLocale(QLocale::German, QLocale::Germany));
+        QCOMPARE(Intl::currentLocaleName(), u"zh_CN"_s);
+        QCOMPARE(S::current().about(), u"关于"_s);
+        root.toggleLanguage();
+        QCOMPARE(S::current().about(), u"About"_s);
+        verifyStored(u"en"_s, u"US"_s);
+    }
+
+    void englishSystemFirstToggleKeepsEnglishSecondSwitches()
+    {
+        Cobots root(Cobots::_loadSavedLocale(), QLocale(QLocale::English, QLocale::UnitedStates));
+        QCOMPARE(S::current().about(), u"About"_s);
+        QVERIFY(!root.locale().has_value());
+
+        root.toggleLanguage();
+        QCOMPARE(S::current().about(), u"About"_s);
+        verifyStored(u"en"_s, u"US"_s);
+
+        root.toggleLanguage();
+        QCOMPARE(S::current().about(), u"关于"_s);
+        QCOMPARE(Intl::currentLocaleName(), u"zh_CN"_s);
+        verifyStored(u"zh"_s, u"CN"_s);
+    }
+
+    void storedChineseWinsOverSystem()
+    {
+        Preferences::instance().setString(u"language_code"_s, u"zh"_s);
+        Preferences::instance().setString(u"country_code"_s, u"CN"_s);
+        Preferences::instance().waitForWrites();
+        Preferences::instance().reload();  // as at the next start
+        Cobots root(Cobots::_loadSavedLocale(), QLocale(QLocale::English, QLocale::UnitedStates));
+        QCOMPARE(Intl::currentLocaleName(), u"zh_CN"_s);
+        QCOMPARE(S::current().switchLanguage(), u"Switch to English"_s);
+    }
+
+    void storedEnglishWithoutCountry()
+    {
+        Preferences::instance().setString(u"language_code"_s, u"en"_s);
+        Preferences::instance().waitForWrites();
+        Preferences::instance().reload();
+        const std::optional<AppLocale> saved = Cobots::_loadSavedLocale();
+        QVERIFY(saved.has_value());
+        QCOMPARE(saved->countryCode, std::optional<QString>(QString()));
+        Cobots root(saved, QLocale(QLocale::German));
+        QCOMPARE(Intl::currentLocaleName(), u"en"_s);
+        QCOMPARE(S::current().about(), u"About"_s);
+        root.toggleLanguage();
+        QCOMPARE(S::current().about(), u"关于"_s);
+        verifyStored(u"zh"_s, u"CN"_s);
+    }
+
+    void openScreenIsRedrawnInTheNewLanguage()
+    {
+        Cobots root(std::nullopt, QLocale(QLocale::English));
+        auto *page = new LabelPage;
+        root.pageStack()->push(page);
+        root.show();
+        QCOMPARE(page->label->text(), u"About"_s);
+        root.toggleLanguage();  // en -> en: stays
+        root.toggleLanguage();  // en -> zh
+        QTRY_COMPARE(page->label->text(), u"关于"_s);
+    }
+
+private:
+    LoopbackRobots m_robots;
+    const DiscoveryOptions m_discovery = m_robots.discoveryOptions();
+};
+
+KESTROVA_TEST_MAIN(TestCobots, QApplication)
+#include "tst_cobots.moc"
