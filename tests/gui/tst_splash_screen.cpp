@@ -144,6 +144,25 @@ private slots:
         QVERIFY(homeLine > splashLine);
         HomeScreen::setDiscoveryOptionsForTesting(nullptr);
     }
+
+    void aPageOverTheStartUpScreenStays()
+    {
+        LoopbackRobots robots;
+        const DiscoveryOptions options = robots.discoveryOptions();
+        HomeScreen::setDiscoveryOptionsForTesting(&options);
+        PageStack stack;
+        stack.push(new SplashScreen([] {}));
+        auto *above = new Page;
+        stack.push(above);
+        QTest::qWait(SplashScreen::displayMsecs + 200);
+        // The page above is not replaced; the start-up screen waits below it.
+        QCOMPARE(stack.top(), above);
+        QCOMPARE(stack.depth(), 2);
+        QVERIFY(stack.pop());
+        QVERIFY(qobject_cast<HomeScreen *>(stack.top()));
+        QCOMPARE(stack.depth(), 1);
+        HomeScreen::setDiscoveryOptionsForTesting(nullptr);
+    }
 };
 
 KESTROVA_TEST_MAIN(TestSplashScreen, QApplication)
