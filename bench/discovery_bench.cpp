@@ -16,6 +16,7 @@
 // robot aged out or added again.
 
 #include "core/device/device_manager.h"
+#include "support/bench_robots.h"
 #include "support/test_main.h"
 
 #include <QCommandLineParser>
@@ -29,20 +30,11 @@
 #include <cstdio>
 #include <vector>
 
-#include <sys/resource.h>
 #include <time.h>
 
 using namespace Qt::StringLiterals;
 
 namespace {
-
-double processCpuSeconds()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
-           + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
 
 double threadCpuSeconds()
 {
@@ -51,11 +43,8 @@ double threadCpuSeconds()
     return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }
 
-void say(const QString &line)
-{
-    std::fprintf(stderr, "%s\n", qPrintable(line));
-    std::fflush(stderr);
-}
+using Bench::processCpuSeconds;
+using Bench::say;
 
 // Times every socket wake-up of the GUI thread, split at each reply.
 class BenchApplication : public QCoreApplication
@@ -122,27 +111,16 @@ int main(int argc, char *argv[])
         const int robots = parser.value(robotsOption).toInt();
         const int seconds = parser.value(secondsOption).toInt();
 
-        const QString robotsNamespace = qEnvironmentVariable("KESTROVA_NETNS_ROBOTS");
-        const QStringList addresses =
-            qEnvironmentVariable("KESTROVA_NETNS_ROBOT_ADDRESSES").split(u' ', Qt::SkipEmptyParts);
-        if (robotsNamespace.isEmpty() || addresses.size() < robots) {
-            say(u"discovery_bench: run inside scripts/netns.sh with at least %1 robot addresses"_s.arg(robots));
+        const QStringList used = Bench::robotAddresses(robots, u"discovery_bench"_s);
+        if (used.isEmpty())
             return 2;
-        }
-        const QStringList used = addresses.mid(0, robots);
         const QSet<QString> expected(used.cbegin(), used.cend());
 
         QProcess sim;
-        sim.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        sim.setStandardOutputFile(QProcess::nullDevice());
-        sim.start(u"ip"_s, {u"netns"_s, u"exec"_s, robotsNamespace, QStringLiteral(KESTROVA_ROBOT_SIM_PATH),
-                            u"--addresses"_s, used.join(u' '), u"--name"_s, u"Robot {n}"_s, u"--version"_s,
-                            u"7.6.0"_s, u"--status"_s, u"connectable"_s, u"--reply-delay"_s,
-                            parser.value(delayOption)});
-        if (!sim.waitForStarted()) {
-            say(u"discovery_bench: robot-sim did not start"_s);
+        if (!Bench::startRobots(sim, QStringLiteral(KESTROVA_ROBOT_SIM_PATH), used,
+                                {u"--name"_s, u"Robot {n}"_s, u"--version"_s, u"7.6.0"_s, u"--status"_s,
+                                 u"connectable"_s, u"--reply-delay"_s, parser.value(delayOption)}))
             return 1;
-        }
 
         DeviceManager manager;
         int inserted = 0, removed = 0, replaced = 0, replies = 0;

@@ -12,6 +12,8 @@ packages=(
   fonts-noto-cjk fonts-material-design-icons-iconfont qt6-translations-l10n xdg-utils
   # test and demo: display, broker, network namespaces, download comparison
   xvfb xauth mosquitto mosquitto-clients iproute2 procps curl
+  # tools: the website's QR code picture (tools/images/make_images.sh)
+  qrencode
 )
 
 missing=()

@@ -1,6 +1,5 @@
 // The entry point: toolkit, logging, saved language, orientation, root.
 
-#include "core/device/device_manager.h"
 #include "core/logger/logger_manager.h"
 #include "core/settings/preferences.h"
 #include "gui/cobots.h"
@@ -36,12 +35,7 @@ int main(int argc, char *argv[])
     {
         Cobots root(savedLocale);
         root.show();
-        // Interim, until the home screen owns the discovery service: robots
-        // found and lost show in the log.
-        DeviceManager discovery;
-        discovery.startDiscovery();
         exitCode = app.exec();
-        discovery.stopDiscovery();
     }
 
     Preferences::instance().waitForWrites();

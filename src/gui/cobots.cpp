@@ -2,6 +2,7 @@
 
 #include "core/settings/preferences.h"
 #include "gui/app_frame.h"
+#include "gui/splash.h"
 #include "gui/toolkit_translations.h"
 #include "gui/widgets/page_stack.h"
 
@@ -23,6 +24,8 @@ Cobots::Cobots(std::optional<AppLocale> savedLocale, const QLocale &systemLocale
     resize(1280, 800);
     setMinimumSize(900, 560);
     applyLocale();
+    // The first screen; it hands the language switch on to the home screen.
+    pageStack()->push(new SplashScreen([this] { toggleLanguage(); }));
 }
 
 Cobots::~Cobots() = default;

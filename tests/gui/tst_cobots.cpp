@@ -5,9 +5,11 @@
 #include "core/settings/preferences.h"
 #include "gui/cobots.h"
 #include "gui/colors.h"
+#include "gui/pages/home/home_screen.h"
 #include "gui/theme.h"
 #include "gui/widgets/page.h"
 #include "gui/widgets/page_stack.h"
+#include "support/loopback_robots.h"
 #include "support/test_main.h"
 
 #include <QApplication>
@@ -66,7 +68,14 @@ class TestCobots : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase() { Theme::apply(*qApp); }
+    void initTestCase()
+    {
+        Theme::apply(*qApp);
+        // The root opens on the start-up screen, which brings up the home
+        // screen and its discovery after two seconds: keep that on loopback.
+        HomeScreen::setDiscoveryOptionsForTesting(&m_discovery);
+    }
+    void cleanupTestCase() { HomeScreen::setDiscoveryOptionsForTesting(nullptr); }
     void init() { clearStore(); }
 
     void windowTitleAndFont()
@@ -181,6 +190,10 @@ private Q_SLOTS:
         root.toggleLanguage();  // en -> zh
         QTRY_COMPARE(page->label->text(), u"关于"_s);
     }
+
+private:
+    LoopbackRobots m_robots;
+    const DiscoveryOptions m_discovery = m_robots.discoveryOptions();
 };
 
 KESTROVA_TEST_MAIN(TestCobots, QApplication)

@@ -32,6 +32,8 @@ SnackBarHost::SnackBarHost(QWidget *parent)
     m_text->setWordWrap(true);
     m_text->setTextInteractionFlags(Qt::NoTextInteraction);
     m_timer->setSingleShot(true);
+    // A bar stays for its duration, not up to 5 % less.
+    m_timer->setTimerType(Qt::PreciseTimer);
     connect(m_timer, &QTimer::timeout, this, &SnackBarHost::dismiss);
     parent->installEventFilter(this);
     QWidget::hide();

@@ -1,0 +1,104 @@
+#include "gui/dialog/rounded_dialog.h"
+
+#include "gui/colors.h"
+#include "gui/widgets/icon_font.h"
+#include "gui/widgets/styling.h"
+
+#include <QBitmap>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+RoundedDialog::RoundedDialog(QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
+    , m_icon(new QLabel(this))
+    , m_title(Styling::label(this, 18, QFont::Bold, CobotsColors::text.color()))
+    , m_layout(new QVBoxLayout(this))
+    , m_actions(new QHBoxLayout)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowModality(Qt::WindowModal);
+    m_layout->setContentsMargins(24, 24, 24, 16);
+    m_layout->setSpacing(16);
+
+    auto *titleRow = new QHBoxLayout;
+    titleRow->setSpacing(8);
+    m_icon->setFixedSize(24, 24);
+    m_icon->hide();
+    titleRow->addWidget(m_icon);
+    m_title->setObjectName(u"dialogTitle"_s);
+    titleRow->addWidget(m_title, 1);
+    m_layout->addLayout(titleRow);
+
+    m_actions->setSpacing(8);
+    m_actions->addStretch(1);
+    m_layout->addLayout(m_actions);
+}
+
+void RoundedDialog::setTitle(const QString &icon, const QString &title)
+{
+    m_icon->setVisible(!icon.isEmpty());
+    if (!icon.isEmpty())
+        m_icon->setPixmap(IconFont::pixmap(icon, CobotsColors::primaryColor.color(), 24, devicePixelRatioF()));
+    m_title->setText(title);
+}
+
+QString RoundedDialog::title() const
+{
+    return m_title->text();
+}
+
+void RoundedDialog::setContent(QWidget *content)
+{
+    delete m_content;
+    m_content = content;
+    // Between the title row and the actions.
+    m_layout->insertWidget(1, content, 1);
+}
+
+QPushButton *RoundedDialog::addConfirmButton(const QString &text, bool closes)
+{
+    auto *button = new QPushButton(text, this);
+    button->setObjectName(u"confirmButton"_s);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setMinimumHeight(40);
+    button->setStyleSheet(u"QPushButton { color: white; background-color: %1; border: none;"
+                          " border-radius: 20px; padding: 0px 24px; font-weight: 500; }"
+                          "QPushButton:hover { background-color: %2; }"
+                          "QPushButton:pressed { background-color: %2; }"_s
+                              .arg(CobotsColors::confirmDefault.color().name(),
+                                   CobotsColors::confirmHighlighted.color().name()));
+    m_actions->addWidget(button);
+    if (closes)
+        connect(button, &QPushButton::clicked, this, &QDialog::accept);
+    return button;
+}
+
+void RoundedDialog::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor(0, 0, 0, 40), 1));
+    painter.setBrush(Qt::white);
+    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), cornerRadius, cornerRadius);
+}
+
+void RoundedDialog::resizeEvent(QResizeEvent *event)
+{
+    // The rounded corners cut out of the window itself, which works on
+    // every platform whether or not it composes translucent windows.
+    QBitmap mask(size());
+    mask.fill(Qt::color0);
+    QPainter painter(&mask);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Qt::color1);
+    painter.drawRoundedRect(rect(), cornerRadius, cornerRadius);
+    painter.end();
+    setMask(mask);
+    QDialog::resizeEvent(event);
+}

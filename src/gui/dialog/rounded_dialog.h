@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QDialog>
+
+class QHBoxLayout;
+class QLabel;
+class QPushButton;
+class QVBoxLayout;
+
+// A modal dialog in the program's look: white, frameless, corners rounded
+// with radius 12; a title row (an optional 24-pixel icon in primaryColor,
+// 8 pixels of space, the title bold at 18 pixels), the content, and the
+// action buttons at the bottom right. Opened with open(), it is modal to
+// its window without blocking the caller, and deletes itself when closed.
+class RoundedDialog : public QDialog
+{
+    Q_OBJECT
+
+public:
+    static constexpr int cornerRadius = 12;
+
+    explicit RoundedDialog(QWidget *parent);
+
+    void setTitle(const QString &icon, const QString &title);
+    QString title() const;
+    // The dialog takes ownership of `content`.
+    void setContent(QWidget *content);
+    // A confirming button: white text on confirmDefault, fully rounded.
+    // Accepts the dialog unless `closes` is false.
+    QPushButton *addConfirmButton(const QString &text, bool closes = true);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    QLabel *m_icon;
+    QLabel *m_title;
+    QVBoxLayout *m_layout;
+    QWidget *m_content = nullptr;
+    QHBoxLayout *m_actions;
+};

@@ -1,0 +1,328 @@
+#include "gui/pages/help/help_page.h"
+
+#include "gui/colors.h"
+#include "gui/pages/help/help_card.h"
+#include "gui/widgets/click_area.h"
+#include "gui/widgets/page_title_bar.h"
+#include "gui/widgets/paragraph_label.h"
+#include "gui/widgets/styling.h"
+
+#include <QClipboard>
+#include <QEasingCurve>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPropertyAnimation>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+QLabel *wrappedLabel(QWidget *parent, int pixelSize, QFont::Weight weight, const QColor &color)
+{
+    QLabel *label = Styling::label(parent, pixelSize, weight, color);
+    label->setWordWrap(true);
+    return label;
+}
+
+// Ease in and out as cubic(0.42, 0, 0.58, 1).
+QEasingCurve easeInOut()
+{
+    QEasingCurve curve(QEasingCurve::BezierSpline);
+    curve.addCubicBezierSegment(QPointF(0.42, 0.0), QPointF(0.58, 1.0), QPointF(1.0, 1.0));
+    return curve;
+}
+
+const QColor nearBlack(0x21, 0x21, 0x21);
+} // namespace
+
+HelpPage::HelpPage(QWidget *parent)
+    : TitledPage(parent)
+{
+    setObjectName(u"helpPage"_s);
+    auto *row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    row->addWidget(buildNavigation());
+    row->addWidget(buildContent(), 1);
+    content()->addLayout(row, 1);
+
+    m_scrollAnimation = new QPropertyAnimation(_scrollController->verticalScrollBar(), "value", this);
+    m_scrollAnimation->setDuration(scrollDurationMsecs);
+    m_scrollAnimation->setEasingCurve(easeInOut());
+
+    retranslate();
+}
+
+QLabel *HelpPage::translated(QLabel *label, Text text)
+{
+    m_labels.append({label, text});
+    return label;
+}
+
+ParagraphLabel *HelpPage::paragraph(Text text, QWidget *parent)
+{
+    auto *label = new ParagraphLabel(parent);
+    label->setPixelSize(14);
+    label->setLineHeight(1.6);
+    label->setColor(CobotsColors::text.color());
+    m_paragraphs.append({label, text});
+    return label;
+}
+
+QWidget *HelpPage::buildNavigation()
+{
+    auto *scroll = new QScrollArea(this);
+    scroll->setObjectName(u"helpNavigation"_s);
+    scroll->setFixedWidth(navigationWidth);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setStyleSheet(u"#helpNavigation { border: none; border-right: 1px solid #e0e0e0; background: white; }"_s);
+    auto *column = new QWidget;
+    column->setObjectName(u"helpNavigationColumn"_s);
+    column->setStyleSheet(u"#helpNavigationColumn { background: white; }"_s);
+    auto *entries = new QVBoxLayout(column);
+    entries->setContentsMargins(0, 8, 0, 8);
+    entries->setSpacing(0);
+
+    _buildNavSection(&S::helpOverview, Section::overview, entries);
+    _buildNavSection(&S::commonIssues, Section::commonIssues, entries);
+    _buildNavItem(&S::deviceNotFoundTitle, Section::commonIssues, entries);
+    _buildNavItem(&S::connectionFailedTitle, Section::commonIssues, entries);
+    _buildNavItem(&S::webviewNotLoadingTitle, Section::commonIssues, entries);
+    _buildNavSection(&S::logManagement, Section::logManagement, entries);
+    _buildNavItem(&S::logDirectoryTitle, Section::logManagement, entries);
+    _buildNavItem(&S::logViewerTitle, Section::logManagement, entries);
+    _buildNavItem(&S::logAnalysisTitle, Section::logManagement, entries);
+    _buildNavSection(&S::faq, Section::faq, entries);
+    _buildNavItem(&S::faq1Question, Section::faq, entries);
+    _buildNavItem(&S::faq2Question, Section::faq, entries);
+    _buildNavItem(&S::faq3Question, Section::faq, entries);
+    entries->addStretch(1);
+
+    scroll->setWidget(column);
+    return scroll;
+}
+
+void HelpPage::_buildNavSection(Text text, Section section, QVBoxLayout *column)
+{
+    auto *entry = new ClickArea;
+    auto *box = new QHBoxLayout(entry);
+    box->setContentsMargins(16, 12, 16, 8);
+    box->addWidget(translated(wrappedLabel(entry, 16, QFont::Bold, CobotsColors::primaryColor.color()), text));
+    connect(entry, &ClickArea::clicked, this, [this, section] { _scrollToSection(section); });
+    column->addWidget(entry);
+    m_navEntries.append(entry);
+    m_navTargets.append(section);
+}
+
+void HelpPage::_buildNavItem(Text text, Section section, QVBoxLayout *column)
+{
+    auto *entry = new ClickArea;
+    auto *box = new QHBoxLayout(entry);
+    box->setContentsMargins(32, 6, 16, 6);
+    box->addWidget(translated(wrappedLabel(entry, 14, QFont::Normal, nearBlack), text));
+    connect(entry, &ClickArea::clicked, this, [this, section] { _scrollToSection(section); });
+    column->addWidget(entry);
+    m_navEntries.append(entry);
+    m_navTargets.append(section);
+}
+
+QString HelpPage::navigationText(int entry) const
+{
+    const auto *label = m_navEntries.at(entry)->findChild<QLabel *>();
+    return label ? label->text() : QString();
+}
+
+QLabel *HelpPage::_buildSectionTitle(Text text, QWidget *parent)
+{
+    return translated(wrappedLabel(parent, 20, QFont::Bold, CobotsColors::primaryColor.color()), text);
+}
+
+QWidget *HelpPage::_buildHelpCard(Text title, Text content, QWidget *parent)
+{
+    auto *card = new HelpCard(parent);
+    card->body()->addWidget(translated(HelpCard::makeTitle(card), title));
+    card->addDivider();
+    card->body()->addWidget(paragraph(content, card));
+    return card;
+}
+
+QWidget *HelpPage::_buildLogDirectoryCard(QWidget *parent)
+{
+    auto *card = new HelpCard(parent);
+    auto *titleRow = new QHBoxLayout;
+    titleRow->setContentsMargins(0, 0, 0, 0);
+    titleRow->addWidget(translated(HelpCard::makeTitle(card), &S::logDirectoryTitle), 1);
+    m_copyButton = new QPushButton(card);
+    m_copyButton->setObjectName(u"copyButton"_s);
+    m_copyButton->setCursor(Qt::PointingHandCursor);
+    m_copyButton->setMinimumHeight(36);
+    m_copyButton->setStyleSheet(
+        u"#copyButton { color: %1; background: transparent; border: 1px solid #bdbdbd;"
+        " border-radius: 18px; padding: 0px 20px; font-weight: 500; }"
+        "#copyButton:hover { background: %2; }"
+        "#copyButton:disabled { color: #9e9e9e; border-color: #e0e0e0; }"_s
+            .arg(CobotsColors::primaryColor.color().name(), CobotsColors::headerBackground.color().name()));
+    m_copyButton->setEnabled(false);
+    connect(m_copyButton, &QPushButton::clicked, this, &HelpPage::copyPath);
+    titleRow->addWidget(m_copyButton, 0, Qt::AlignVCenter);
+    card->body()->addLayout(titleRow);
+    card->addDivider();
+
+    card->body()->addWidget(paragraph(&S::logDirectoryContent, card));
+    card->body()->addSpacing(8);
+    m_pathLabel = new QLabel(card);
+    m_pathLabel->setObjectName(u"logDirectoryPath"_s);
+    m_pathLabel->setTextFormat(Qt::PlainText);
+    m_pathLabel->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    m_pathLabel->setCursor(Qt::IBeamCursor);
+    m_pathLabel->setWordWrap(true);
+    QFont mono(u"monospace"_s);
+    mono.setStyleHint(QFont::TypeWriter);
+    mono.setPixelSize(14);
+    m_pathLabel->setFont(mono);
+    m_pathLabel->setStyleSheet(u"#logDirectoryPath { background: #f5f5f5; border-radius: 4px; padding: 12px; color: %1; }"_s
+                                   .arg(CobotsColors::primaryColor.color().name()));
+    m_pathLabel->setMinimumHeight(QFontMetrics(mono).height() + 24);
+    card->body()->addWidget(m_pathLabel);
+    card->body()->addSpacing(12);
+    card->body()->addWidget(paragraph(&S::logDirectoryDescription, card));
+    return card;
+}
+
+QWidget *HelpPage::buildContent()
+{
+    _scrollController = new QScrollArea(this);
+    _scrollController->setObjectName(u"helpContent"_s);
+    _scrollController->setFrameShape(QFrame::NoFrame);
+    _scrollController->setWidgetResizable(true);
+    _scrollController->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *column = new QWidget;
+    column->setObjectName(u"helpContentColumn"_s);
+    column->setStyleSheet(u"#helpContentColumn { background: white; }"_s);
+    auto *layout = new QVBoxLayout(column);
+    layout->setContentsMargins(16, 16, 16, 16);
+    layout->setSpacing(0);
+
+    // A section: its title, 12 pixels, then each card followed by 16 pixels.
+    auto section = [&](Text title, const QList<QWidget *> &cards) {
+        auto *widget = new QWidget(column);
+        auto *box = new QVBoxLayout(widget);
+        box->setContentsMargins(0, 0, 0, 0);
+        box->setSpacing(0);
+        box->addWidget(_buildSectionTitle(title, widget));
+        box->addSpacing(12);
+        for (QWidget *card : cards) {
+            box->addWidget(card);
+            box->addSpacing(16);
+        }
+        layout->addWidget(widget);
+        return widget;
+    };
+    _overviewKey = section(&S::helpOverview,
+                           {_buildHelpCard(&S::helpOverviewTitle, &S::helpOverviewContent, column)});
+    _commonIssuesKey = section(&S::commonIssues,
+                               {_buildHelpCard(&S::deviceNotFoundTitle, &S::deviceNotFoundContent, column),
+                                _buildHelpCard(&S::connectionFailedTitle, &S::connectionFailedContent, column),
+                                _buildHelpCard(&S::webviewNotLoadingTitle, &S::webviewNotLoadingContent, column)});
+    _logManagementKey = section(&S::logManagement,
+                                {_buildLogDirectoryCard(column),
+                                 _buildHelpCard(&S::logViewerTitle, &S::logViewerContent, column),
+                                 _buildHelpCard(&S::logAnalysisTitle, &S::logAnalysisContent, column)});
+    _faqKey = section(&S::faq, {_buildHelpCard(&S::faq1Question, &S::faq1Answer, column),
+                                _buildHelpCard(&S::faq2Question, &S::faq2Answer, column),
+                                _buildHelpCard(&S::faq3Question, &S::faq3Answer, column)});
+    layout->addStretch(1);
+    _scrollController->setWidget(column);
+    return _scrollController;
+}
+
+QWidget *HelpPage::sectionWidget(Section section) const
+{
+    switch (section) {
+    case Section::overview:
+        return _overviewKey;
+    case Section::commonIssues:
+        return _commonIssuesKey;
+    case Section::logManagement:
+        return _logManagementKey;
+    case Section::faq:
+        return _faqKey;
+    }
+    return nullptr;
+}
+
+void HelpPage::pageEntered()
+{
+    _getLogDirectoryPath();
+}
+
+void HelpPage::_getLogDirectoryPath()
+{
+    m_logger.getLogDirectoryPath()
+        .then(this,
+              [this](const QString &path) {
+                  if (!isMounted())
+                      return;
+                  _logDirectoryPath = path;
+                  showPath();
+              })
+        .onFailed(this, [this](const std::exception &error) {
+            m_logger.error(u"获取日志目录路径失败: "_s + QString::fromLocal8Bit(error.what()));
+        })
+        .onFailed(this, [this] { m_logger.error(u"获取日志目录路径失败: "_s + u"unknown error"_s); });
+}
+
+void HelpPage::showPath()
+{
+    m_pathLabel->setText(_logDirectoryPath);
+    m_copyButton->setEnabled(!_logDirectoryPath.isEmpty());
+}
+
+void HelpPage::_scrollToSection(Section section)
+{
+    QWidget *target = sectionWidget(section);
+    if (!target || !target->isVisible())
+        return;
+    QScrollBar *bar = _scrollController->verticalScrollBar();
+    const int top = target->mapTo(_scrollController->widget(), QPoint(0, 0)).y();
+    // As far as the column can scroll.
+    const int value = qBound(bar->minimum(), top, bar->maximum());
+    m_scrollAnimation->stop();
+    m_scrollAnimation->setStartValue(bar->value());
+    m_scrollAnimation->setEndValue(value);
+    m_scrollAnimation->start();
+}
+
+void HelpPage::copyPath()
+{
+    QGuiApplication::clipboard()->setText(_logDirectoryPath);
+    setCopied(true);
+    // Each press schedules its own return to "Copy".
+    QTimer::singleShot(copiedMsecs, Qt::PreciseTimer, this, [this] {
+        if (isMounted())
+            setCopied(false);
+    });
+}
+
+void HelpPage::setCopied(bool copied)
+{
+    _isCopied = copied;
+    m_copyButton->setText(_isCopied ? S::current().copied() : S::current().copy());
+}
+
+void HelpPage::retranslate()
+{
+    const S &s = S::current();
+    titleBar()->setTitle(s.help());
+    for (const auto &[label, text] : std::as_const(m_labels))
+        label->setText((s.*text)());
+    for (const auto &[label, text] : std::as_const(m_paragraphs))
+        label->setParagraph((s.*text)());
+    setCopied(_isCopied);
+}

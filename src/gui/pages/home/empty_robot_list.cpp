@@ -1,0 +1,48 @@
+#include "gui/pages/home/empty_robot_list.h"
+
+#include "core/generated/l10n.h"
+#include "gui/colors.h"
+#include "gui/widgets/icon_font.h"
+#include "gui/widgets/styling.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+EmptyRobotList::EmptyRobotList(QWidget *parent)
+    : QWidget(parent)
+    , m_group(new ClickArea(this))
+    , m_text(Styling::label(m_group, 18, QFont::Bold, CobotsColors::cancelHighlighted.color()))
+{
+    setObjectName(u"emptyRobotList"_s);
+    m_group->setObjectName(u"noDeviceFound"_s);
+    auto *outer = new QVBoxLayout(this);
+    outer->addStretch(1);
+    outer->addWidget(m_group, 0, Qt::AlignHCenter);
+    outer->addStretch(1);
+
+    auto *group = new QVBoxLayout(m_group);
+    group->setContentsMargins(0, 0, 0, 0);
+    group->setSpacing(16);
+    auto *icon = new QLabel(m_group);
+    icon->setPixmap(IconFont::pixmap(u"search_off"_s, CobotsColors::cancelDefault.color(), 80, devicePixelRatioF()));
+    icon->setAlignment(Qt::AlignCenter);
+    group->addWidget(icon, 0, Qt::AlignHCenter);
+
+    m_text->setAlignment(Qt::AlignCenter);
+    group->addWidget(m_text, 0, Qt::AlignHCenter);
+
+    connect(m_group, &ClickArea::clicked, this, &EmptyRobotList::clicked);
+    retranslate();
+}
+
+void EmptyRobotList::retranslate()
+{
+    m_text->setText(S::current().noDeviceFound());
+}
+
+QString EmptyRobotList::text() const
+{
+    return m_text->text();
+}

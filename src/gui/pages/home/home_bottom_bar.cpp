@@ -1,0 +1,151 @@
+#include "gui/pages/home/home_bottom_bar.h"
+
+#include "core/generated/l10n.h"
+#include "gui/app_version_query.h"
+#include "gui/colors.h"
+#include "gui/pages/about/about_page.h"
+#include "gui/widgets/icon_button.h"
+#include "gui/widgets/icon_font.h"
+#include "gui/widgets/styling.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPainter>
+#include <QProxyStyle>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+// The "more" menu draws its icons at 24 pixels.
+class MenuIconStyle : public QProxyStyle
+{
+public:
+    int pixelMetric(PixelMetric metric, const QStyleOption *option, const QWidget *widget) const override
+    {
+        if (metric == PM_SmallIconSize)
+            return 24;
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+};
+} // namespace
+
+HomeBottomBar::HomeBottomBar(QWidget *parent)
+    : QWidget(parent)
+    , m_version(Styling::label(this, 16, QFont::Medium, CobotsColors::text.color()))
+    , m_menu(new QMenu(this))
+{
+    setObjectName(u"homeBottomBar"_s);
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(16, 12, 16, 12);
+    layout->setSpacing(0);
+
+    m_version->setObjectName(u"versionLabel"_s);
+    m_version->setFixedWidth(versionPlaceWidth);
+    layout->addWidget(m_version);
+    layout->addStretch(1);
+
+    m_language = addButton(u"translate"_s, u"switchLanguageButton"_s);
+    m_manual = addButton(u"rss_feed"_s, u"manualConnectionButton"_s);
+    m_history = addButton(u"history"_s, u"connectionHistoryButton"_s);
+    m_help = addButton(u"help_outline"_s, u"helpButton"_s);
+    m_about = addButton(u"info_outline"_s, u"aboutButton"_s);
+    m_more = addButton(u"more_vert"_s, u"moreButton"_s);
+    for (IconButton *button : {m_language, m_manual, m_history, m_help, m_about}) {
+        layout->addWidget(button);
+        layout->addSpacing(10);
+    }
+    layout->addWidget(m_more);
+
+    connect(m_language, &IconButton::clicked, this, &HomeBottomBar::toggleLanguageClicked);
+    connect(m_manual, &IconButton::clicked, this, &HomeBottomBar::manualConnectionClicked);
+    connect(m_history, &IconButton::clicked, this, &HomeBottomBar::historyClicked);
+    connect(m_help, &IconButton::clicked, this, &HomeBottomBar::helpClicked);
+    connect(m_about, &IconButton::clicked, this, &HomeBottomBar::aboutClicked);
+    connect(m_more, &IconButton::clicked, this, &HomeBottomBar::openMoreMenu);
+
+    m_menu->setObjectName(u"moreMenu"_s);
+    auto *menuStyle = new MenuIconStyle;
+    menuStyle->setParent(m_menu);
+    m_menu->setStyle(menuStyle);
+    connect(m_menu, &QMenu::triggered, this, [this](QAction *action) {
+        const QString value = action->data().toString();
+        if (value == u"license")
+            Q_EMIT licenseSelected();
+        else if (value == u"log_viewer")
+            Q_EMIT logViewerSelected();
+    });
+
+    // The version is asked once per run; until it is known the place
+    // stays empty at its fixed width.
+    AppVersionQuery::query().then(this, [this](const Platform::AppVersion &version) {
+        m_version->setText(AboutPage::unifyVersion(version.version, version.buildNumber));
+        m_version->setMinimumWidth(0);
+        m_version->setMaximumWidth(QWIDGETSIZE_MAX);
+    });
+    retranslate();
+}
+
+IconButton *HomeBottomBar::addButton(const QString &icon, const QString &objectName)
+{
+    auto *button = new IconButton(icon, this);
+    button->setObjectName(objectName);
+    button->setIconSize(24);
+    return button;
+}
+
+void HomeBottomBar::retranslate()
+{
+    const S &s = S::current();
+    m_language->setToolTip(s.switchLanguage());
+    m_manual->setToolTip(s.manualConnection());
+    m_history->setToolTip(s.connectionHistory());
+    m_help->setToolTip(s.help());
+    m_about->setToolTip(s.about());
+    m_more->setToolTip(s.more());
+    if (m_menu->isVisible())
+        fillMoreMenu();
+}
+
+QString HomeBottomBar::versionText() const
+{
+    return m_version->text();
+}
+
+QPoint HomeBottomBar::moreMenuPosition() const
+{
+    // 10 to the right of and 130 above the button, kept 8 pixels inside the
+    // window (the button sits at the window's right edge).
+    QPoint position = m_more->mapToGlobal(QPoint(10, -130));
+    const QRect window = m_more->window()->geometry();
+    const QSize menu = m_menu->sizeHint();
+    position.setX(qMax(window.left() + 8, qMin(position.x(), window.right() - 8 - menu.width())));
+    position.setY(qMax(window.top() + 8, qMin(position.y(), window.bottom() - 8 - menu.height())));
+    return position;
+}
+
+void HomeBottomBar::fillMoreMenu()
+{
+    m_menu->clear();
+    const QColor iconColor = CobotsColors::text.color();
+    QAction *license = m_menu->addAction(IconFont::icon(u"verified"_s, iconColor, 24),
+                                         S::current().thirdPartyDisclaimer());
+    license->setData(u"license"_s);
+    QAction *logViewer = m_menu->addAction(IconFont::icon(u"description"_s, iconColor, 24),
+                                           S::current().logViewer());
+    logViewer->setData(u"log_viewer"_s);
+}
+
+void HomeBottomBar::openMoreMenu()
+{
+    fillMoreMenu();
+    m_menu->popup(moreMenuPosition());
+}
+
+void HomeBottomBar::paintEvent(QPaintEvent *)
+{
+    // The thin light-grey line that separates the bar from the table.
+    QPainter painter(this);
+    painter.fillRect(rect(), palette().color(QPalette::Window));
+    painter.fillRect(QRect(0, 0, width(), 1), QColor(0xE0, 0xE0, 0xE0));
+}

@@ -1,0 +1,272 @@
+#include "gui/pages/home/home_screen.h"
+
+#include "core/generated/l10n.h"
+#include "core/settings/preferences.h"
+#include "gui/app_version_query.h"
+#include "gui/colors.h"
+#include "gui/dialog/device_not_found_dialog.h"
+#include "gui/pages/about/about_page.h"
+#include "gui/pages/help/help_page.h"
+#include "gui/pages/home/empty_robot_list.h"
+#include "gui/pages/home/header_cell.h"
+#include "gui/pages/home/home_bottom_bar.h"
+#include "gui/pages/home/robot_table_model.h"
+#include "gui/pages/home/robot_table_view.h"
+#include "gui/pages/licenses/license_page.h"
+#include "gui/widgets/page_stack.h"
+#include "gui/widgets/snack_bar.h"
+#include "gui/widgets/styling.h"
+
+#include <QHBoxLayout>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include <optional>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+std::optional<DiscoveryOptions> &testingOptions()
+{
+    static std::optional<DiscoveryOptions> options;
+    return options;
+}
+
+DeviceManager *makeDeviceManager(QObject *parent)
+{
+    if (testingOptions())
+        return new DeviceManager(*testingOptions(), parent);
+    return new DeviceManager(parent);
+}
+
+// The three columns: key passed to the service's sort, in column order.
+const QStringList columnKeys{u"name"_s, u"ip"_s, u"status"_s};
+
+QString columnTitle(const QString &key)
+{
+    if (key == u"ip")
+        return S::current().address();
+    if (key == u"status")
+        return S::current().status();
+    return S::current().name();
+}
+} // namespace
+
+void HomeScreen::setDiscoveryOptionsForTesting(const DiscoveryOptions *options)
+{
+    testingOptions() = options ? std::optional<DiscoveryOptions>(*options) : std::nullopt;
+}
+
+HomeScreen::HomeScreen(std::function<void()> onToggleLanguage, QWidget *parent)
+    : Page(parent)
+    , onToggleLanguage(std::move(onToggleLanguage))
+    , _deviceManager(makeDeviceManager(this))
+    , m_model(new RobotTableModel(_deviceManager, this))
+    , m_tableArea(new QStackedWidget(this))
+    , m_table(new RobotTableView(m_tableArea))
+    , m_empty(new EmptyRobotList(m_tableArea))
+    , m_bottomBar(new HomeBottomBar(this))
+{
+    setObjectName(u"homeScreen"_s);
+    Styling::setBackground(this, Qt::white);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    // The top bar: statusBar coloured, no title, no height.
+    auto *topBar = new QWidget(this);
+    topBar->setObjectName(u"homeTopBar"_s);
+    topBar->setFixedHeight(0);
+    Styling::setBackground(topBar, CobotsColors::statusBar.color());
+    layout->addWidget(topBar);
+
+    layout->addWidget(_buildTableHeader());
+
+    m_table->setModel(m_model);
+    m_tableArea->addWidget(m_table);
+    m_tableArea->addWidget(m_empty);
+    layout->addWidget(m_tableArea, 1);
+    layout->addWidget(m_bottomBar);
+
+    connect(m_table, &RobotTableView::rowClicked, this, &HomeScreen::onRowClicked);
+    connect(m_empty, &EmptyRobotList::clicked, this, &HomeScreen::_showDeviceNotFoundHelpDialog);
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, &HomeScreen::updateEmptyState);
+    connect(m_model, &QAbstractItemModel::rowsRemoved, this, &HomeScreen::updateEmptyState);
+    connect(m_model, &QAbstractItemModel::modelReset, this, &HomeScreen::updateEmptyState);
+
+    connect(m_bottomBar, &HomeBottomBar::toggleLanguageClicked, this, [this] {
+        if (this->onToggleLanguage)
+            this->onToggleLanguage();
+    });
+    connect(m_bottomBar, &HomeBottomBar::manualConnectionClicked, this, &HomeScreen::manualConnectionRequested);
+    connect(m_bottomBar, &HomeBottomBar::historyClicked, this, &HomeScreen::historyRequested);
+    connect(m_bottomBar, &HomeBottomBar::helpClicked, this, &HomeScreen::_showHelpViewer);
+    connect(m_bottomBar, &HomeBottomBar::aboutClicked, this, &HomeScreen::_showAboutViewer);
+    connect(m_bottomBar, &HomeBottomBar::licenseSelected, this, &HomeScreen::showLicensePage);
+    connect(m_bottomBar, &HomeBottomBar::logViewerSelected, this, &HomeScreen::_showLogViewer);
+
+    updateHeader();
+    updateEmptyState();
+    retranslate();
+}
+
+HomeScreen::~HomeScreen() = default;
+
+QWidget *HomeScreen::_buildTableHeader()
+{
+    auto *band = new QWidget(this);
+    band->setObjectName(u"tableHeader"_s);
+    Styling::setBackground(band, CobotsColors::headerBackground.color());
+    auto *row = new QHBoxLayout(band);
+    row->setContentsMargins(0, 12, 0, 12);
+    row->setSpacing(0);
+    for (const QString &key : columnKeys)
+        row->addWidget(_buildHeaderCell(key), 1);
+    return band;
+}
+
+HeaderCell *HomeScreen::_buildHeaderCell(const QString &key)
+{
+    auto *cell = new HeaderCell(key, this);
+    cell->setMinimumHeight(24);
+    connect(cell, &HeaderCell::clicked, this, [this, key] { _sort(key); });
+    m_headerCells.append(cell);
+    return cell;
+}
+
+HeaderCell *HomeScreen::headerCell(const QString &key) const
+{
+    for (HeaderCell *cell : m_headerCells) {
+        if (cell->key() == key)
+            return cell;
+    }
+    return nullptr;
+}
+
+void HomeScreen::_sort(const QString &key)
+{
+    if (key == _sortKey) {
+        _isAscending = !_isAscending;
+    } else {
+        _sortKey = key;
+        _isAscending = true;
+    }
+    updateHeader();
+    _deviceManager->sort(key, _isAscending);
+}
+
+void HomeScreen::updateHeader()
+{
+    for (HeaderCell *cell : m_headerCells)
+        cell->setSortState(cell->key() == _sortKey, _isAscending);
+}
+
+void HomeScreen::updateEmptyState()
+{
+    m_tableArea->setCurrentWidget(m_model->rowCount() > 0 ? static_cast<QWidget *>(m_table)
+                                                          : static_cast<QWidget *>(m_empty));
+}
+
+void HomeScreen::pageEntered()
+{
+    m_logger.info(u"进入主页面"_s);
+    connect(_deviceManager, &DeviceManager::changed, m_model, &RobotTableModel::apply);
+    _deviceManager->startDiscovery();
+}
+
+void HomeScreen::pageRemoved()
+{
+    m_logger.info(u"离开主页面"_s);
+    _deviceManager->stopDiscovery();
+    disconnect(_deviceManager, &DeviceManager::changed, m_model, &RobotTableModel::apply);
+    m_model->resync();
+}
+
+void HomeScreen::showEvent(QShowEvent *event)
+{
+    // Coming back from a page above: the service may have been stopped
+    // (which empties its list silently) while this screen was covered.
+    m_model->resync();
+    Page::showEvent(event);
+}
+
+void HomeScreen::retranslate()
+{
+    for (HeaderCell *cell : m_headerCells)
+        cell->setTitle(columnTitle(cell->key()));
+    m_empty->retranslate();
+    m_bottomBar->retranslate();
+    m_model->retranslate();
+}
+
+void HomeScreen::onRowClicked(int row)
+{
+    if (row < 0 || row >= m_model->rowCount())
+        return;
+    const RobotDevice device = m_model->device(row);
+    switch (device.status()) {
+    case RobotStatus::connectable:
+        Q_EMIT connectRequested(device);
+        break;
+    case RobotStatus::occupied:
+        showMessage(S::current().deviceOccupied());
+        break;
+    case RobotStatus::unavailable:
+        showMessage(S::current().deviceUnavailable());
+        break;
+    }
+}
+
+void HomeScreen::showMessage(const QString &text)
+{
+    SnackBar bar;
+    bar.text = text;
+    bar.durationMs = messageMsecs;
+    SnackBarHost::post(this, bar);
+}
+
+void HomeScreen::_showDeviceNotFoundHelpDialog()
+{
+    showDeviceNotFoundHelpDialog(this);
+}
+
+void HomeScreen::_showLogViewer()
+{
+    if (isMounted())
+        pageStack()->pushNamed(u"/logViewer"_s);
+}
+
+void HomeScreen::_showHelpViewer()
+{
+    if (isMounted())
+        pageStack()->push(new HelpPage);
+}
+
+void HomeScreen::_showAboutViewer()
+{
+    if (isMounted())
+        pageStack()->push(new AboutPage);
+}
+
+void HomeScreen::showLicensePage()
+{
+    AppVersionQuery::query().then(this, [this](const Platform::AppVersion &version) {
+        if (!isMounted())
+            return;
+        auto *page = new LicensePage(version.appName, version.version + u'.' + version.buildNumber);
+        connect(page, &Page::closed, this, &HomeScreen::reloadSavedLanguage);
+        pageStack()->push(page);
+    });
+}
+
+void HomeScreen::reloadSavedLanguage()
+{
+    const Preferences &preferences = Preferences::instance();
+    const QString languageCode = preferences.getString(u"language_code"_s);
+    if (languageCode.isNull())
+        return;
+    const QString countryCode = preferences.getString(u"country_code"_s);
+    S::load(AppLocale{languageCode, std::nullopt, countryCode.isNull() ? QString() : countryCode});
+    retranslate();
+}

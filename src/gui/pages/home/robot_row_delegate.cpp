@@ -1,0 +1,47 @@
+#include "gui/pages/home/robot_row_delegate.h"
+
+#include "gui/colors.h"
+#include "gui/pages/home/robot_table_view.h"
+
+#include <QPainter>
+
+RobotRowDelegate::RobotRowDelegate(QObject *parent)
+    : QStyledItemDelegate(parent)
+{
+}
+
+QRect RobotRowDelegate::contentRect(const QRect &cell, int column, int columnCount)
+{
+    QRect content = cell;
+    if (column == 0)
+        content.setLeft(content.left() + RobotTableView::sideSpace);
+    if (column == columnCount - 1)
+        content.setRight(content.right() - RobotTableView::sideSpace);
+    return content;
+}
+
+void RobotRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
+                             const QModelIndex &index) const
+{
+    painter->save();
+    if (option.state & QStyle::State_MouseOver) {
+        QColor tint = CobotsColors::headerBackground.color();
+        painter->fillRect(option.rect, tint);
+    }
+    const QRect content = contentRect(option.rect, index.column(), index.model()->columnCount(index.parent()));
+    const QVariant font = index.data(Qt::FontRole);
+    QFont f = option.font;
+    if (font.isValid())
+        f.setBold(font.value<QFont>().bold());
+    painter->setFont(f);
+    painter->setPen(index.data(Qt::ForegroundRole).value<QColor>());
+    const QString text = painter->fontMetrics().elidedText(index.data(Qt::DisplayRole).toString(),
+                                                           Qt::ElideRight, content.width());
+    painter->drawText(content, Qt::AlignCenter, text);
+    painter->restore();
+}
+
+QSize RobotRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    return QSize(QStyledItemDelegate::sizeHint(option, index).width(), RobotTableView::rowHeight);
+}

@@ -1,0 +1,178 @@
+#include "gui/pages/home/robot_table_model.h"
+
+#include "core/generated/l10n.h"
+#include "gui/colors.h"
+
+#include <QFont>
+
+RobotTableModel::RobotTableModel(DeviceManager *deviceManager, QObject *parent)
+    : QAbstractTableModel(parent)
+    , m_deviceManager(deviceManager)
+    , m_rows(deviceManager->devices())
+{
+}
+
+int RobotTableModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+int RobotTableModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+QString RobotTableModel::statusLabel(RobotStatus status)
+{
+    switch (status) {
+    case RobotStatus::connectable:
+        return S::current().connectable();
+    case RobotStatus::occupied:
+        return S::current().occupied();
+    case RobotStatus::unavailable:
+        break;
+    }
+    return S::current().unavailable();
+}
+
+QColor RobotTableModel::statusColor(RobotStatus status)
+{
+    switch (status) {
+    case RobotStatus::connectable:
+        return CobotsColors::available.color();
+    case RobotStatus::occupied:
+        return CobotsColors::occupied.color();
+    case RobotStatus::unavailable:
+        break;
+    }
+    return CobotsColors::unavailable.color();
+}
+
+QVariant RobotTableModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_rows.size())
+        return {};
+    const RobotDevice &device = m_rows.at(index.row());
+    switch (role) {
+    case Qt::DisplayRole:
+        switch (index.column()) {
+        case NameColumn:
+            return device.name();
+        case AddressColumn:
+            return device.ip();
+        case StatusColumn:
+            return statusLabel(device.status());
+        }
+        break;
+    case Qt::TextAlignmentRole:
+        return int(Qt::AlignCenter);
+    case Qt::ForegroundRole:
+        if (index.column() == StatusColumn)
+            return statusColor(device.status());
+        return CobotsColors::text.color();
+    case Qt::FontRole:
+        if (index.column() == StatusColumn) {
+            QFont bold;
+            bold.setBold(true);
+            return bold;
+        }
+        break;
+    case StatusRole:
+        return int(device.status());
+    }
+    return {};
+}
+
+bool RobotTableModel::rowMatches(int row) const
+{
+    const QList<RobotDevice> &live = m_deviceManager->devices();
+    return row >= 0 && row < m_rows.size() && row < live.size() && m_rows.at(row).isEqual(live.at(row));
+}
+
+void RobotTableModel::apply(const DeviceListChange &change)
+{
+    if (!m_deviceManager)
+        return;
+    const QList<RobotDevice> &live = m_deviceManager->devices();
+    const int row = change.index;
+    switch (change.kind) {
+    case DeviceListChange::Kind::unchanged:
+        return;
+    case DeviceListChange::Kind::inserted:
+        if (row < 0 || row > m_rows.size() || row >= live.size())
+            break;
+        beginInsertRows(QModelIndex(), row, row);
+        m_rows.insert(row, live.at(row));
+        endInsertRows();
+        break;
+    case DeviceListChange::Kind::replaced:
+        if (row < 0 || row >= m_rows.size() || row >= live.size())
+            break;
+        m_rows[row] = live.at(row);
+        Q_EMIT dataChanged(index(row, 0), index(row, ColumnCount - 1));
+        break;
+    case DeviceListChange::Kind::removed:
+        if (row < 0 || row >= m_rows.size())
+            break;
+        beginRemoveRows(QModelIndex(), row, row);
+        m_rows.removeAt(row);
+        endRemoveRows();
+        break;
+    case DeviceListChange::Kind::reordered:
+        reorder();
+        return;
+    }
+    // One row changed; the rest must still be what the service holds. A
+    // cheap check of the changed place and the length; a mismatch (a stop
+    // nobody told us about) falls back to taking the whole list.
+    if (m_rows.size() != live.size()
+        || (change.kind != DeviceListChange::Kind::removed && !rowMatches(row)))
+        resync();
+}
+
+void RobotTableModel::reorder()
+{
+    const QList<RobotDevice> &live = m_deviceManager->devices();
+    if (live.size() != m_rows.size()) {
+        resync();
+        return;
+    }
+    Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    // Persistent indexes (a view's hover, current row) follow their robot.
+    QHash<QString, int> newRow;
+    newRow.reserve(live.size());
+    for (int i = 0; i < live.size(); ++i)
+        newRow.insert(live.at(i).ip(), i);
+    const QModelIndexList persistent = persistentIndexList();
+    QModelIndexList moved;
+    moved.reserve(persistent.size());
+    for (const QModelIndex &old : persistent) {
+        const int to = newRow.value(m_rows.at(old.row()).ip(), -1);
+        moved.append(to < 0 ? QModelIndex() : index(to, old.column()));
+    }
+    m_rows = live;
+    changePersistentIndexList(persistent, moved);
+    Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+void RobotTableModel::resync()
+{
+    if (!m_deviceManager)
+        return;
+    const QList<RobotDevice> &live = m_deviceManager->devices();
+    bool same = live.size() == m_rows.size();
+    for (int i = 0; same && i < live.size(); ++i)
+        same = m_rows.at(i).isEqual(live.at(i));
+    if (same)
+        return;
+    beginResetModel();
+    m_rows = live;
+    endResetModel();
+}
+
+void RobotTableModel::retranslate()
+{
+    if (!m_rows.isEmpty())
+        Q_EMIT dataChanged(index(0, StatusColumn), index(int(m_rows.size()) - 1, StatusColumn),
+                           {Qt::DisplayRole});
+}

@@ -1,0 +1,59 @@
+#include "loopback_robots.h"
+
+#include <QJsonDocument>
+#include <QNetworkDatagram>
+
+using namespace Qt::StringLiterals;
+
+LoopbackRobots::LoopbackRobots(QObject *parent)
+    : QObject(parent)
+{
+    if (!m_probes.bind(QHostAddress(u"127.0.0.255"_s), 0))
+        qFatal("LoopbackRobots: cannot bind 127.0.0.255: %s", qPrintable(m_probes.errorString()));
+    connect(&m_probes, &QUdpSocket::readyRead, this, &LoopbackRobots::readProbes);
+}
+
+DiscoveryOptions LoopbackRobots::optionsFor(quint16 probePort)
+{
+    DiscoveryOptions options;
+    options.bindAddress = QHostAddress(u"127.0.0.1"_s);
+    options.probePort = probePort;
+    options.interfaces = [] {
+        NetworkInterfaceInfo loopbackOnly;
+        loopbackOnly.name = u"test0"_s;
+        loopbackOnly.addresses = {QHostAddress(u"127.0.0.1"_s)};
+        return std::optional<QList<NetworkInterfaceInfo>>({loopbackOnly});
+    };
+    options.probeInterval = std::chrono::milliseconds(100);
+    options.cleanupInterval = std::chrono::milliseconds(100);
+    return options;
+}
+
+void LoopbackRobots::setRobot(const QString &ip, const QJsonObject &reply)
+{
+    if (!m_robots.contains(ip)) {
+        auto *socket = new QUdpSocket(this);
+        if (!socket->bind(QHostAddress(ip), 0))
+            qFatal("LoopbackRobots: cannot bind %s: %s", qPrintable(ip), qPrintable(socket->errorString()));
+        m_robots.insert(ip, socket);
+    }
+    m_replies.insert(ip, QJsonDocument(reply).toJson(QJsonDocument::Compact));
+}
+
+void LoopbackRobots::removeRobot(const QString &ip)
+{
+    delete m_robots.take(ip);
+    m_replies.remove(ip);
+}
+
+void LoopbackRobots::readProbes()
+{
+    while (m_probes.hasPendingDatagrams()) {
+        const QNetworkDatagram probe = m_probes.receiveDatagram();
+        if (probe.data() != DeviceManager::probePayload())
+            continue;
+        ++m_probeCount;
+        for (auto it = m_robots.cbegin(); it != m_robots.cend(); ++it)
+            it.value()->writeDatagram(m_replies.value(it.key()), probe.senderAddress(), quint16(probe.senderPort()));
+    }
+}

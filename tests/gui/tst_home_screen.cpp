@@ -1,0 +1,448 @@
+// The home screen with a real discovery service and robots answering on
+// the loopback network: sorting, clicks by status, the empty state and its
+// dialog, the bottom bar, the "more" menu, the licence page, languages and
+// the screen's life cycle.
+
+#include "core/generated/l10n.h"
+#include "core/settings/preferences.h"
+#include "gui/app_frame.h"
+#include "gui/colors.h"
+#include "gui/cobots.h"
+#include "gui/dialog/rounded_dialog.h"
+#include "gui/pages/about/about_page.h"
+#include "gui/pages/help/help_page.h"
+#include "gui/pages/home/empty_robot_list.h"
+#include "gui/pages/home/header_cell.h"
+#include "gui/pages/home/home_bottom_bar.h"
+#include "gui/pages/home/home_screen.h"
+#include "gui/pages/home/robot_table_model.h"
+#include "gui/pages/home/robot_table_view.h"
+#include "gui/pages/licenses/license_page.h"
+#include "gui/theme.h"
+#include "gui/widgets/icon_button.h"
+#include "gui/widgets/page_stack.h"
+#include "gui/widgets/snack_bar.h"
+#include "support/log_text.h"
+#include "support/loopback_robots.h"
+#include "support/shifted_clock.h"
+#include "support/test_main.h"
+#include "support/test_platform.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+
+using namespace Qt::StringLiterals;
+
+Q_DECLARE_METATYPE(RobotStatus)
+
+namespace {
+
+const AppLocale english{u"en"_s, std::nullopt, u"US"_s};
+const AppLocale chinese{u"zh"_s, std::nullopt, u"CN"_s};
+
+QJsonObject reply(const QString &name, const QString &status)
+{
+    return QJsonObject{{u"name"_s, name}, {u"version"_s, u"7.6.0"_s}, {u"status"_s, status}};
+}
+
+QStringList column(const RobotTableModel *model, int column)
+{
+    QStringList values;
+    for (int row = 0; row < model->rowCount(); ++row)
+        values.append(model->index(row, column).data().toString());
+    return values;
+}
+
+// A page that stands for the log viewer in the "more" menu test.
+class StandInPage : public Page
+{
+};
+} // namespace
+
+class TestHomeScreen : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        Theme::apply(*qApp);
+    }
+
+    void init()
+    {
+        S::load(english);
+        Preferences::instance().remove(u"language_code"_s);
+        Preferences::instance().remove(u"country_code"_s);
+        m_robots = std::make_unique<LoopbackRobots>();
+        m_options = m_robots->discoveryOptions();
+        HomeScreen::setDiscoveryOptionsForTesting(&m_options);
+        m_frame = std::make_unique<AppFrame>();
+        m_frame->resize(1100, 700);
+        m_toggles = 0;
+        m_home = new HomeScreen([this] { ++m_toggles; });
+        m_frame->pageStack()->push(m_home);
+        m_frame->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_frame.get()));
+    }
+
+    void cleanup()
+    {
+        m_frame.reset();
+        HomeScreen::setDiscoveryOptionsForTesting(nullptr);
+        m_robots.reset();
+    }
+
+    void sortingByEachColumn()
+    {
+        m_robots->setRobot(u"127.0.0.9"_s, reply(u"Bravo"_s, u"occupied"_s));
+        m_robots->setRobot(u"127.0.0.10"_s, reply(u"Charlie"_s, u"unavailable"_s));
+        m_robots->setRobot(u"127.0.0.11"_s, reply(u"Alpha"_s, u"connectable"_s));
+        RobotTableModel *model = m_home->tableModel();
+        QTRY_COMPARE(model->rowCount(), 3);
+
+        // Before any click: Name is the sort column, ascending, unsorted.
+        QVERIFY(m_home->headerCell(u"name"_s)->isSorted());
+        QCOMPARE(m_home->headerCell(u"name"_s)->arrowIcon(), u"arrow_drop_down"_s);
+
+        struct Step
+        {
+            QString key;
+            bool ascending;
+            QString arrow;
+            int column;
+            QStringList order;
+        };
+        const QList<Step> steps{
+            // The first click on Name sorts descending: the arrow points up.
+            {u"name"_s, false, u"arrow_drop_up"_s, RobotTableModel::NameColumn, {u"Charlie"_s, u"Bravo"_s, u"Alpha"_s}},
+            {u"name"_s, true, u"arrow_drop_down"_s, RobotTableModel::NameColumn, {u"Alpha"_s, u"Bravo"_s, u"Charlie"_s}},
+            // Addresses sort as text: .10 before .9.
+            {u"ip"_s, true, u"arrow_drop_down"_s, RobotTableModel::AddressColumn,
+             {u"127.0.0.10"_s, u"127.0.0.11"_s, u"127.0.0.9"_s}},
+            {u"ip"_s, false, u"arrow_drop_up"_s, RobotTableModel::AddressColumn,
+             {u"127.0.0.9"_s, u"127.0.0.11"_s, u"127.0.0.10"_s}},
+            {u"status"_s, true, u"arrow_drop_down"_s, RobotTableModel::StatusColumn,
+             {u"Unavailable"_s, u"Connectable"_s, u"Occupied"_s}},
+        };
+        for (const Step &step : steps) {
+            QTest::mouseClick(m_home->headerCell(step.key), Qt::LeftButton);
+            QCOMPARE(m_home->sortKey(), step.key);
+            QCOMPARE(m_home->isAscending(), step.ascending);
+            QCOMPARE(column(model, step.column), step.order);
+            for (const QString &key : {u"name"_s, u"ip"_s, u"status"_s}) {
+                HeaderCell *cell = m_home->headerCell(key);
+                QCOMPARE(cell->isSorted(), key == step.key);
+                QCOMPARE(cell->arrowIcon(), key == step.key ? step.arrow : QString());
+            }
+        }
+
+        // Sorted or not, a robot seen for the first time comes first.
+        m_robots->setRobot(u"127.0.0.12"_s, reply(u"Zulu"_s, u"occupied"_s));
+        QTRY_COMPARE(model->rowCount(), 4);
+        QCOMPARE(column(model, RobotTableModel::NameColumn).first(), u"Zulu"_s);
+
+        // A robot that goes silent leaves the table.
+        m_robots->removeRobot(u"127.0.0.10"_s);
+        QVERIFY(m_clock.advanceUntil([&] { return model->rowCount() == 3; }));
+        QVERIFY(!column(model, RobotTableModel::AddressColumn).contains(u"127.0.0.10"_s));
+    }
+
+    void headerCellColours()
+    {
+        HeaderCell *name = m_home->headerCell(u"name"_s);
+        HeaderCell *address = m_home->headerCell(u"ip"_s);
+        QTest::mouseClick(address, Qt::LeftButton);
+        const QLabel *addressTitle = address->findChild<QLabel *>();
+        const QLabel *nameTitle = name->findChild<QLabel *>();
+        QCOMPARE(addressTitle->palette().color(QPalette::WindowText), CobotsColors::highlight.color());
+        QCOMPARE(nameTitle->palette().color(QPalette::WindowText), CobotsColors::text.color());
+        QVERIFY(addressTitle->font().bold());
+    }
+
+    void clicksByStatus_data()
+    {
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("occupied") << u"occupied"_s
+                                  << u"This robot is occupied and temporarily unavailable for connection"_s;
+        QTest::newRow("unavailable") << u"unavailable"_s
+                                     << u"This robot is unavailable, some features may be limited"_s;
+        QTest::newRow("connectable") << u"connectable"_s << QString();
+    }
+
+    void clicksByStatus()
+    {
+        QFETCH(QString, status);
+        QFETCH(QString, message);
+        m_robots->setRobot(u"127.0.0.20"_s, reply(u"Robot"_s, status));
+        QTRY_COMPARE(m_home->tableModel()->rowCount(), 1);
+        QSignalSpy connect(m_home, &HomeScreen::connectRequested);
+        const int depth = m_frame->pageStack()->depth();
+
+        RobotTableView *table = m_home->tableView();
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->cellRect(0, 1).center());
+
+        SnackBarHost *bars = m_frame->snackBars();
+        if (message.isEmpty()) {
+            // The connection flow answers this one with its dialog.
+            QCOMPARE(connect.count(), 1);
+            QCOMPARE(connect.first().first().value<RobotDevice>().ip(), u"127.0.0.20"_s);
+            QVERIFY(!bars->isShowing());
+            return;
+        }
+        QElapsedTimer since;
+        since.start();
+        QVERIFY(bars->isShowing());
+        QCOMPARE(bars->currentText(), message);
+        QCOMPARE(connect.count(), 0);
+        QCOMPARE(m_frame->pageStack()->depth(), depth);
+        QVERIFY(!m_home->findChild<QDialog *>());
+        // Shown for one second.
+        QTRY_VERIFY_WITH_TIMEOUT(!bars->isShowing(), 3000);
+        QVERIFY2(since.elapsed() >= HomeScreen::messageMsecs - 50, qPrintable(QString::number(since.elapsed())));
+    }
+
+    void emptyStateOpensTheRobotNotFoundDialog()
+    {
+        EmptyRobotList *empty = m_home->emptyState();
+        QVERIFY(empty->isVisible());
+        QVERIFY(!m_home->tableView()->isVisible());
+        QCOMPARE(empty->text(), u"No robots found?"_s);
+
+        QTest::mouseClick(empty->clickArea(), Qt::LeftButton);
+        QPointer<RoundedDialog> dialog = m_home->findChild<RoundedDialog *>();
+        QVERIFY(dialog);
+        QTRY_VERIFY(dialog->isVisible());
+        QVERIFY(dialog->isModal());
+        QCOMPARE(dialog->title(), u"Robot Not Found"_s);
+        const auto *content = dialog->findChild<QLabel *>(u"deviceNotFoundContent"_s);
+        QVERIFY(content);
+        QVERIFY(content->text().contains(u"If you cannot find your robot in the list, please check:"_s));
+        auto *confirm = dialog->findChild<QPushButton *>(u"confirmButton"_s);
+        QCOMPARE(confirm->text(), u"Confirm"_s);
+        QTest::mouseClick(confirm, Qt::LeftButton);
+        QTRY_VERIFY(dialog.isNull());
+
+        // A robot appears: the table replaces the empty state.
+        m_robots->setRobot(u"127.0.0.30"_s, reply(u"R"_s, u"connectable"_s));
+        QTRY_VERIFY(m_home->tableView()->isVisible());
+        QVERIFY(!empty->isVisible());
+    }
+
+    void bottomBarButtonsAndTooltips()
+    {
+        HomeBottomBar *bar = m_home->bottomBar();
+        const QList<QPair<IconButton *, QString>> buttons{
+            {bar->languageButton(), u"切换到中文"_s},       {bar->manualConnectionButton(), u"Manual Connection"_s},
+            {bar->historyButton(), u"Connection History"_s}, {bar->helpButton(), u"Help"_s},
+            {bar->aboutButton(), u"About"_s},               {bar->moreButton(), u"More"_s},
+        };
+        int previousRight = -1;
+        for (const auto &[button, tooltip] : buttons) {
+            QCOMPARE(button->toolTip(), tooltip);
+            QVERIFY(button->x() > previousRight);
+            previousRight = button->geometry().right();
+        }
+        QCOMPARE(bar->languageButton()->iconName(), u"translate"_s);
+        QCOMPARE(bar->moreButton()->iconName(), u"more_vert"_s);
+
+        bar->languageButton()->click();
+        QCOMPARE(m_toggles, 1);
+        QSignalSpy manual(m_home, &HomeScreen::manualConnectionRequested);
+        QSignalSpy history(m_home, &HomeScreen::historyRequested);
+        bar->manualConnectionButton()->click();
+        bar->historyButton()->click();
+        QCOMPARE(manual.count(), 1);
+        QCOMPARE(history.count(), 1);
+
+        bar->helpButton()->click();
+        QVERIFY(qobject_cast<HelpPage *>(m_frame->pageStack()->top()));
+        m_frame->pageStack()->pop();
+        bar->aboutButton()->click();
+        QVERIFY(qobject_cast<AboutPage *>(m_frame->pageStack()->top()));
+        m_frame->pageStack()->pop();
+        QCOMPARE(m_frame->pageStack()->top(), m_home);
+    }
+
+    void versionPlaceUntilKnown()
+    {
+        m_frame.reset();
+        TestPlatform platform;
+        platform.setVersion(u"2.1.0"_s, u"7"_s);
+        platform.holdVersion();
+        AppFrame frame;
+        frame.pageStack()->push(new HomeScreen([] {}));
+        frame.show();
+        auto *home = qobject_cast<HomeScreen *>(frame.pageStack()->top());
+        const auto *label = home->bottomBar()->findChild<QLabel *>(u"versionLabel"_s);
+        QTest::qWait(50);
+        QCOMPARE(home->bottomBar()->versionText(), QString());
+        QCOMPARE(label->width(), HomeBottomBar::versionPlaceWidth);
+        platform.release();
+        QTRY_COMPARE(home->bottomBar()->versionText(), u"v2.1.0.7"_s);
+    }
+
+    void moreMenu()
+    {
+        HomeBottomBar *bar = m_home->bottomBar();
+        QTest::mouseClick(bar->moreButton(), Qt::LeftButton);
+        QMenu *menu = bar->moreMenu();
+        QTRY_VERIFY(menu->isVisible());
+        const QList<QAction *> entries = menu->actions();
+        QCOMPARE(entries.size(), 2);
+        QCOMPARE(entries.at(0)->text(), u"Third Party Disclaimer"_s);
+        QCOMPARE(entries.at(0)->data().toString(), u"license"_s);
+        QCOMPARE(entries.at(1)->text(), u"Log Viewer"_s);
+        QCOMPARE(entries.at(1)->data().toString(), u"log_viewer"_s);
+        // 130 above the button, inside the window.
+        QCOMPARE(menu->geometry().top(), bar->moreButton()->mapToGlobal(QPoint(0, -130)).y());
+        QVERIFY(m_frame->geometry().contains(menu->geometry()));
+        menu->close();
+
+        // Without the log viewer's route nothing opens; with it, its page.
+        entries.at(1)->trigger();
+        QCOMPARE(m_frame->pageStack()->top(), m_home);
+        m_frame->pageStack()->registerRoute(u"/logViewer"_s, [] { return new StandInPage; });
+        bar->moreMenu()->actions().at(1)->trigger();
+        QVERIFY(dynamic_cast<StandInPage *>(m_frame->pageStack()->top()));
+    }
+
+    void licencePage_data()
+    {
+        QTest::addColumn<QString>("savedLanguage");
+        QTest::addColumn<QString>("savedCountry");
+        QTest::addColumn<QString>("statusTitle");
+        QTest::newRow("nothing saved: texts stay") << QString() << QString() << u"Status"_s;
+        QTest::newRow("Chinese saved: loaded on return") << u"zh"_s << u"CN"_s << u"状态"_s;
+        QTest::newRow("language without country") << u"zh"_s << QString() << u"状态"_s;
+    }
+
+    void licencePage()
+    {
+        QFETCH(QString, savedLanguage);
+        QFETCH(QString, savedCountry);
+        QFETCH(QString, statusTitle);
+        if (!savedLanguage.isNull())
+            Preferences::instance().setString(u"language_code"_s, savedLanguage);
+        if (!savedCountry.isNull())
+            Preferences::instance().setString(u"country_code"_s, savedCountry);
+
+        m_home->bottomBar()->moreMenu()->clear();
+        QTest::mouseClick(m_home->bottomBar()->moreButton(), Qt::LeftButton);
+        m_home->bottomBar()->moreMenu()->actions().at(0)->trigger();
+        m_home->bottomBar()->moreMenu()->close();
+        LicensePage *page = nullptr;
+        QTRY_VERIFY((page = qobject_cast<LicensePage *>(m_frame->pageStack()->top())));
+
+        const Platform::AppVersion version = Platform::instance().applicationVersion();
+        QCOMPARE(page->applicationName(), version.appName);
+        QCOMPARE(page->versionText(), version.version + u'.' + version.buildNumber);
+        QStringList names;
+        for (int row = 0; row < page->componentList()->count(); ++row) {
+            names.append(page->componentList()->item(row)->text().section(u'\n', 0, 0));
+            page->componentList()->setCurrentRow(row);
+            QVERIFY2(page->shownText().contains(u"Copyright"_s, Qt::CaseInsensitive), qPrintable(names.last()));
+        }
+        for (const QString &component : {u"Qt 6"_s, u"Qt WebEngine and Chromium"_s, u"Eclipse Paho MQTT C"_s,
+                                         u"Eclipse Paho MQTT C++"_s, u"libzip"_s, u"zlib"_s, u"Noto Sans CJK"_s,
+                                         u"Material Icons"_s})
+            QVERIFY2(names.contains(component), qPrintable(component));
+        page->componentList()->setCurrentRow(0);
+        QVERIFY(page->shownText().contains(u"GNU LESSER GENERAL PUBLIC LICENSE"_s));
+
+        QCOMPARE(m_home->headerCell(u"status"_s)->title(), u"Status"_s);
+        page->leave();
+        QCOMPARE(m_frame->pageStack()->top(), m_home);
+        QCOMPARE(m_home->headerCell(u"status"_s)->title(), statusTitle);
+    }
+
+    void everyTextFollowsTheLanguageSwitch()
+    {
+        m_frame.reset();
+        Cobots root(english);
+        root.resize(1100, 700);
+        auto *home = qobject_cast<HomeScreen *>(
+            root.pageStack()->replace(new HomeScreen([&root] { root.toggleLanguage(); })));
+        root.show();
+        m_robots->setRobot(u"127.0.0.40"_s, reply(u"R1"_s, u"connectable"_s));
+        m_robots->setRobot(u"127.0.0.41"_s, reply(u"R2"_s, u"occupied"_s));
+        m_robots->setRobot(u"127.0.0.42"_s, reply(u"R3"_s, u"unavailable"_s));
+        QTRY_COMPARE(home->tableModel()->rowCount(), 3);
+
+        auto texts = [home] {
+            QStringList all;
+            for (const QString &key : {u"name"_s, u"ip"_s, u"status"_s})
+                all.append(home->headerCell(key)->title());
+            QStringList statuses = column(home->tableModel(), RobotTableModel::StatusColumn);
+            statuses.sort();
+            all.append(statuses);
+            all.append(home->emptyState()->text());
+            HomeBottomBar *bar = home->bottomBar();
+            for (IconButton *button : {bar->languageButton(), bar->manualConnectionButton(), bar->historyButton(),
+                                       bar->helpButton(), bar->aboutButton(), bar->moreButton()})
+                all.append(button->toolTip());
+            return all;
+        };
+        const QStringList inEnglish{u"Name"_s, u"Address"_s, u"Status"_s, u"Connectable"_s, u"Occupied"_s,
+                                    u"Unavailable"_s, u"No robots found?"_s, u"切换到中文"_s, u"Manual Connection"_s,
+                                    u"Connection History"_s, u"Help"_s, u"About"_s, u"More"_s};
+        const QStringList inChinese{u"名称"_s, u"地址"_s, u"状态"_s, u"不可用"_s, u"可连接"_s, u"被占用"_s,
+                                    u"未搜索到机器人？"_s, u"Switch to English"_s, u"手动连接"_s, u"历史记录"_s,
+                                    u"帮助"_s, u"关于"_s, u"更多"_s};
+        QCOMPARE(texts(), inEnglish);
+
+        QTest::mouseClick(home->bottomBar()->languageButton(), Qt::LeftButton);
+        // All at once: after the one language-change event, nothing is left
+        // in the old language.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
+        QCOMPARE(texts(), inChinese);
+        QCOMPARE(Preferences::instance().getString(u"language_code"_s), u"zh"_s);
+
+        QTest::mouseClick(home->bottomBar()->languageButton(), Qt::LeftButton);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
+        QCOMPARE(texts(), inEnglish);
+    }
+
+    void lifeCycle()
+    {
+        DeviceManager *service = m_home->deviceManager();
+        QVERIFY(service->isDiscovering());
+        m_robots->setRobot(u"127.0.0.50"_s, reply(u"R"_s, u"connectable"_s));
+        QTRY_COMPARE(m_home->tableModel()->rowCount(), 1);
+
+        // Covered by a page and back: the table shows what the service holds.
+        m_frame->pageStack()->push(new HelpPage);
+        service->stopDiscovery();
+        m_frame->pageStack()->pop();
+        QCOMPARE(m_home->tableModel()->rowCount(), 0);
+        QVERIFY(m_home->emptyState()->isVisible());
+        service->startDiscovery();
+        QTRY_COMPARE(m_home->tableModel()->rowCount(), 1);
+
+        m_home->leave();
+        QVERIFY(!service->isDiscovering());
+        const QString log = writtenLog();
+        const qsizetype entered = log.lastIndexOf(u"进入主页面"_s);
+        QVERIFY(entered >= 0);
+        QVERIFY(log.indexOf(u"离开主页面"_s, entered) > entered);
+    }
+
+private:
+    ShiftedClock m_clock;
+    std::unique_ptr<LoopbackRobots> m_robots;
+    DiscoveryOptions m_options;
+    std::unique_ptr<AppFrame> m_frame;
+    HomeScreen *m_home = nullptr;
+    int m_toggles = 0;
+};
+
+KESTROVA_TEST_MAIN(TestHomeScreen, QApplication)
+#include "tst_home_screen.moc"

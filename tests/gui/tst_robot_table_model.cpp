@@ -1,0 +1,175 @@
+// The robot table's model follows the discovery service row by row: real
+// UDP replies on loopback, real DeviceManager, no rebuild of the table.
+
+#include "core/device/device_manager.h"
+#include "core/generated/l10n.h"
+#include "gui/colors.h"
+#include "gui/pages/home/robot_table_model.h"
+#include "support/loopback_robots.h"
+#include "support/shifted_clock.h"
+#include "support/test_main.h"
+
+#include <QAbstractItemModelTester>
+#include <QApplication>
+#include <QSignalSpy>
+#include <QTest>
+
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QJsonObject reply(const QString &name, const QString &status)
+{
+    return QJsonObject{{u"name"_s, name}, {u"version"_s, u"7.6.0"_s}, {u"status"_s, status}};
+}
+
+QStringList column(const RobotTableModel &model, int column)
+{
+    QStringList values;
+    for (int row = 0; row < model.rowCount(); ++row)
+        values.append(model.index(row, column).data().toString());
+    return values;
+}
+} // namespace
+
+class TestRobotTableModel : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        S::load(AppLocale{u"en"_s, std::nullopt, u"US"_s});
+    }
+
+    void init()
+    {
+        m_robots = std::make_unique<LoopbackRobots>();
+        m_service = std::make_unique<DeviceManager>(m_robots->discoveryOptions());
+        m_model = std::make_unique<RobotTableModel>(m_service.get());
+        connect(m_service.get(), &DeviceManager::changed, m_model.get(), &RobotTableModel::apply);
+        // Checks every signal of the model against its data as it goes.
+        m_tester = std::make_unique<QAbstractItemModelTester>(m_model.get(),
+                                                              QAbstractItemModelTester::FailureReportingMode::QtTest);
+    }
+
+    void cleanup()
+    {
+        m_tester.reset();
+        m_model.reset();
+        m_service.reset();
+        m_robots.reset();
+    }
+
+    void followsChangesRowByRow()
+    {
+        QSignalSpy inserted(m_model.get(), &QAbstractItemModel::rowsInserted);
+        QSignalSpy changed(m_model.get(), &QAbstractItemModel::dataChanged);
+        QSignalSpy removed(m_model.get(), &QAbstractItemModel::rowsRemoved);
+        QSignalSpy reset(m_model.get(), &QAbstractItemModel::modelReset);
+
+        m_robots->setRobot(u"127.0.0.41"_s, reply(u"Alpha"_s, u"connectable"_s));
+        m_service->startDiscovery();
+        QTRY_COMPARE(m_model->rowCount(), 1);
+        m_robots->setRobot(u"127.0.0.42"_s, reply(u"Bravo"_s, u"occupied"_s));
+        QTRY_COMPARE(m_model->rowCount(), 2);
+        // The newest robot is the first row, as in the service's list.
+        QCOMPARE(column(*m_model, RobotTableModel::NameColumn), (QStringList{u"Bravo"_s, u"Alpha"_s}));
+        QCOMPARE(column(*m_model, RobotTableModel::AddressColumn), (QStringList{u"127.0.0.42"_s, u"127.0.0.41"_s}));
+        QCOMPARE(inserted.count(), 2);
+
+        // Repeated replies change nothing; a changed reply updates one row.
+        const int probes = m_robots->probeCount();
+        QTRY_VERIFY(m_robots->probeCount() >= probes + 3);
+        QCOMPARE(changed.count(), 0);
+        m_robots->setRobot(u"127.0.0.41"_s, reply(u"Alpha"_s, u"occupied"_s));
+        QTRY_COMPARE(changed.count(), 1);
+        const QList<QVariant> args = changed.first();
+        QCOMPARE(args.at(0).toModelIndex().row(), 1);
+        QCOMPARE(args.at(1).toModelIndex().row(), 1);
+        QCOMPARE(m_model->device(1).status(), RobotStatus::occupied);
+
+        // A robot that stops answering is aged out: one removed row.
+        m_robots->removeRobot(u"127.0.0.42"_s);
+        QVERIFY(m_clock.advanceUntil([&] { return removed.count() > 0; }));
+        QCOMPARE(removed.count(), 1);
+        QCOMPARE(column(*m_model, RobotTableModel::NameColumn), (QStringList{u"Alpha"_s}));
+        QCOMPARE(reset.count(), 0);
+    }
+
+    void sortIsOneLayoutChange()
+    {
+        m_robots->setRobot(u"127.0.0.9"_s, reply(u"Nine"_s, u"occupied"_s));
+        m_robots->setRobot(u"127.0.0.10"_s, reply(u"Ten"_s, u"unavailable"_s));
+        m_robots->setRobot(u"127.0.0.11"_s, reply(u"Eleven"_s, u"connectable"_s));
+        m_service->startDiscovery();
+        QTRY_COMPARE(m_model->rowCount(), 3);
+
+        QSignalSpy layout(m_model.get(), &QAbstractItemModel::layoutChanged);
+        QSignalSpy reset(m_model.get(), &QAbstractItemModel::modelReset);
+        const QPersistentModelIndex nine = m_model->index(
+            int(column(*m_model, RobotTableModel::AddressColumn).indexOf(u"127.0.0.9"_s)), 0);
+        m_service->sort(u"ip"_s, true);
+        QCOMPARE(layout.count(), 1);
+        QCOMPARE(reset.count(), 0);
+        QCOMPARE(column(*m_model, RobotTableModel::AddressColumn),
+                 (QStringList{u"127.0.0.10"_s, u"127.0.0.11"_s, u"127.0.0.9"_s}));
+        // A row the view holds on to follows its robot.
+        QCOMPARE(nine.row(), 2);
+        m_service->sort(u"status"_s, false);
+        QCOMPARE(column(*m_model, RobotTableModel::StatusColumn),
+                 (QStringList{u"Occupied"_s, u"Connectable"_s, u"Unavailable"_s}));
+    }
+
+    void statusCellsShowLabelAndColour_data()
+    {
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QColor>("color");
+        QTest::newRow("connectable") << u"connectable"_s << u"Connectable"_s << CobotsColors::available.color();
+        QTest::newRow("occupied") << u"occupied"_s << u"Occupied"_s << CobotsColors::occupied.color();
+        QTest::newRow("unavailable") << u"unavailable"_s << u"Unavailable"_s << CobotsColors::unavailable.color();
+        QTest::newRow("unknown text") << u"Connectable"_s << u"Unavailable"_s << CobotsColors::unavailable.color();
+    }
+
+    void statusCellsShowLabelAndColour()
+    {
+        QFETCH(QString, status);
+        QFETCH(QString, label);
+        QFETCH(QColor, color);
+        m_robots->setRobot(u"127.0.0.50"_s, reply(u"R"_s, status));
+        m_service->startDiscovery();
+        QTRY_COMPARE(m_model->rowCount(), 1);
+        const QModelIndex cell = m_model->index(0, RobotTableModel::StatusColumn);
+        QCOMPARE(cell.data().toString(), label);
+        QCOMPARE(cell.data(Qt::ForegroundRole).value<QColor>(), color);
+        QVERIFY(cell.data(Qt::FontRole).value<QFont>().bold());
+        QCOMPARE(cell.data(Qt::TextAlignmentRole).toInt(), int(Qt::AlignCenter));
+        QCOMPARE(m_model->index(0, RobotTableModel::NameColumn).data(Qt::ForegroundRole).value<QColor>(),
+                 CobotsColors::text.color());
+    }
+
+    void stopThenResyncEmptiesTheTable()
+    {
+        m_robots->setRobot(u"127.0.0.60"_s, reply(u"R"_s, u"connectable"_s));
+        m_service->startDiscovery();
+        QTRY_COMPARE(m_model->rowCount(), 1);
+        m_service->stopDiscovery();
+        // The service empties its list without a word; the table learns it
+        // when asked to look again.
+        QCOMPARE(m_model->rowCount(), 1);
+        m_model->resync();
+        QCOMPARE(m_model->rowCount(), 0);
+    }
+
+private:
+    ShiftedClock m_clock;
+    std::unique_ptr<LoopbackRobots> m_robots;
+    std::unique_ptr<DeviceManager> m_service;
+    std::unique_ptr<RobotTableModel> m_model;
+    std::unique_ptr<QAbstractItemModelTester> m_tester;
+};
+
+KESTROVA_TEST_MAIN(TestRobotTableModel, QApplication)
+#include "tst_robot_table_model.moc"
