@@ -22,7 +22,7 @@
 #include "gui/widgets/icon_button.h"
 #include "gui/widgets/page_stack.h"
 #include "gui/widgets/snack_bar.h"
-#include "support/log_text.h"
+#include "support/log_reader.h"
 #include "support/loopback_robots.h"
 #include "support/shifted_clock.h"
 #include "support/test_main.h"

@@ -9,7 +9,7 @@
 #include "gui/theme.h"
 #include "gui/widgets/icon_button.h"
 #include "gui/widgets/page_stack.h"
-#include "support/log_text.h"
+#include "support/log_reader.h"
 #include "support/loopback_robots.h"
 #include "support/test_main.h"
 

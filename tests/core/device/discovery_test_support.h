@@ -1,7 +1,9 @@
 #pragma once
 
-// Helpers shared by the discovery tests: reading back the log, and running
-// the simulated robot controller (tools/robot-sim) as a real peer.
+// Helpers shared by the discovery tests: running the simulated robot
+// controller (tools/robot-sim) as a real peer.
+
+#include "support/log_reader.h"
 
 #include <QHostAddress>
 #include <QProcess>
@@ -11,30 +13,6 @@
 #include <memory>
 
 namespace DiscoveryTest {
-
-// One message of the log: its level ("info", "warning", "error") and text.
-struct LogMessage
-{
-    QString level;
-    QString text;
-};
-
-// Reads the messages the program logged since the reader was created (or
-// since the last take()), from the day's log files.
-class LogReader
-{
-public:
-    LogReader();
-    // Every message logged since the last call.
-    QList<LogMessage> take();
-    // How many messages of `list` start with `prefix` (at `level` when given).
-    static int count(const QList<LogMessage> &list, const QString &prefix, const QString &level = {});
-    static QStringList texts(const QList<LogMessage> &list);
-
-private:
-    QList<LogMessage> readAll() const;
-    qsizetype m_seen = 0;
-};
 
 // A free UDP port on the loopback interface.
 quint16 freeUdpPort();

@@ -5,7 +5,7 @@
 // for them; everything else runs with the program's own values.
 
 #include "core/utils/file_utils.h"
-#include "discovery_test_support.h"
+#include "support/log_reader.h"
 #include "gui/app_frame.h"
 #include "gui/pages/webview/loading_overlay.h"
 #include "gui/pages/webview/robot_web_page.h"
@@ -33,8 +33,6 @@
 #include <memory>
 
 using namespace Qt::StringLiterals;
-using DiscoveryTest::LogMessage;
-using DiscoveryTest::LogReader;
 
 namespace {
 constexpr int loadWait = 20000;
