@@ -8,8 +8,9 @@ packages=(
   cmake ninja-build g++ pkgconf
   qt6-base-dev qt6-webengine-dev qt6-webchannel-dev qt6-websockets-dev qt6-httpserver-dev
   libqt6opengl6-dev libgl-dev libpaho-mqtt-dev libpaho-mqttpp-dev libzip-dev
-  # run: fonts, the toolkit's Chinese texts, the system browser opener
-  fonts-noto-cjk fonts-material-design-icons-iconfont qt6-translations-l10n xdg-utils
+  # run: the window-system plug-ins, fonts, the toolkit's Chinese texts,
+  # the system browser opener
+  qt6-qpa-plugins fonts-noto-cjk fonts-material-design-icons-iconfont qt6-translations-l10n xdg-utils
   # test and demo: display, broker, network namespaces, download comparison
   xvfb xauth mosquitto mosquitto-clients iproute2 procps curl
   # tools: the website's QR code picture (tools/images/make_images.sh)
@@ -36,5 +37,6 @@ fi
 echo "setup: installing ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
 apt-get update -qq
-apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+# With recommended packages, as a desktop installation has them.
+apt-get install -y -qq "${missing[@]}" >/dev/null
 echo "setup: done"
