@@ -7,7 +7,7 @@ packages=(
   # build
   cmake ninja-build g++ pkgconf
   qt6-base-dev qt6-webengine-dev qt6-webchannel-dev qt6-websockets-dev qt6-httpserver-dev
-  libqt6opengl6-dev libgl-dev libpaho-mqtt-dev libpaho-mqttpp-dev libzip-dev
+  libqt6opengl6-dev libgl-dev libpaho-mqtt-dev libpaho-mqttpp-dev libssl-dev libzip-dev
   # run: the window-system plug-ins, fonts, the toolkit's Chinese texts,
   # the system browser opener
   qt6-qpa-plugins fonts-noto-cjk fonts-material-design-icons-iconfont qt6-translations-l10n xdg-utils
