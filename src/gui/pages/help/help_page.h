@@ -43,7 +43,6 @@ public:
     QPushButton *copyButton() const { return m_copyButton; }
     QLabel *pathLabel() const { return m_pathLabel; }
     const QString &logDirectoryPath() const { return _logDirectoryPath; }
-    bool isCopied() const { return _isCopied; }
 
 protected:
     void pageEntered() override;

@@ -37,9 +37,6 @@ public:
     // while a load is still under way; this reports it then.
     void reloadPage();
 
-    // Whether a main-frame load is under way (between its start and its end).
-    bool isLoading() const { return m_loading; }
-
     // The URL policy (public so that addresses no page can navigate to, such
     // as "javascript:", can be put to it directly).
     bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override;
