@@ -48,6 +48,8 @@ public:
     static QString filterSecrets(const QString &text);
     // Whether the policy saves the address as a robot data file.
     static bool isRobotDataFile(const QUrl &url);
+    // An address as the log lines show it: "未知URL" for an empty one.
+    static QString addressText(const QUrl &url);
 
 Q_SIGNALS:
     void pageLoadStarted(const QUrl &url);
