@@ -166,7 +166,7 @@ int TestDeviceManager::activeTimers(DeviceManager &manager)
 
 void TestDeviceManager::replyRules_data()
 {
-    QTest::addColumn<QString>("payload");   // a robot-sim raw payload spec
+    QTest::addColumn<QString>("payload");   // a robot-sim raw payload
     QTest::addColumn<bool>("listed");
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("version");

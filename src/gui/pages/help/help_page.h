@@ -15,7 +15,7 @@ class QScrollArea;
 class QVBoxLayout;
 
 // The help page: a navigation column of 13 entries at the left, and at the
-// right a scrolling column of four sections (overview, common issues, log
+// right a scrolling column of four sections (overview, common problems, log
 // management, frequently asked questions) made of cards. A navigation entry
 // scrolls its section's top to the top of the view, animated over 500 ms.
 // The log-directory card shows the real log directory, selectable, and a
