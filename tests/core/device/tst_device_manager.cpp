@@ -9,6 +9,7 @@
 #include "core/clock.h"
 #include "core/device/device_manager.h"
 #include "discovery_test_support.h"
+#include "support/free_port.h"
 #include "support/test_main.h"
 
 #include <QNetworkDatagram>
@@ -112,7 +113,7 @@ void TestDeviceManager::cleanupTestCase()
 
 void TestDeviceManager::init()
 {
-    m_port = freeUdpPort();
+    m_port = FreePort::udp();
     QVERIFY(m_port != 0);
 }
 
