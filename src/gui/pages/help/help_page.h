@@ -62,6 +62,8 @@ private:
     QLabel *_buildSectionTitle(Text text, QWidget *parent);
     void _buildNavSection(Text text, Section section, QVBoxLayout *column);
     void _buildNavItem(Text text, Section section, QVBoxLayout *column);
+    // A navigation entry that scrolls to `section`; returns its empty label.
+    QLabel *addNavEntry(const QMargins &margins, Section section, QVBoxLayout *column);
     QWidget *_buildHelpCard(Text title, Text content, QWidget *parent);
     QWidget *_buildLogDirectoryCard(QWidget *parent);
     QLabel *translated(QLabel *label, Text text);
