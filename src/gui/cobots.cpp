@@ -54,11 +54,6 @@ AppLocale Cobots::resolveLocale(const std::optional<AppLocale> &chosen, const QL
     return AppLocale{u"zh"_s, std::nullopt, u"CN"_s};
 }
 
-AppLocale Cobots::displayLocale() const
-{
-    return m_displayLocale;
-}
-
 PageStack *Cobots::pageStack() const
 {
     return m_frame->pageStack();
@@ -79,10 +74,10 @@ void Cobots::toggleLanguage()
 
 void Cobots::applyLocale()
 {
-    m_displayLocale = resolveLocale(_locale, m_systemLocale);
-    if (m_delegate.isSupported(m_displayLocale))
-        m_delegate.load(m_displayLocale);
-    m_toolkitTranslations->use(m_displayLocale.languageCode);
+    const AppLocale shown = resolveLocale(_locale, m_systemLocale);
+    if (m_delegate.isSupported(shown))
+        m_delegate.load(shown);
+    m_toolkitTranslations->use(shown.languageCode);
     // Every screen sets its texts anew on LanguageChange.
     QCoreApplication::postEvent(qApp, new QEvent(QEvent::LanguageChange));
 }

@@ -38,8 +38,6 @@ public:
     void toggleLanguage();
 
     const std::optional<AppLocale> &locale() const { return _locale; }
-    // The locale the interface is shown in.
-    AppLocale displayLocale() const;
 
     PageStack *pageStack() const;
     AppFrame *frame() const { return m_frame; }
@@ -50,7 +48,6 @@ private:
     const std::optional<AppLocale> savedLocale;
     const QLocale m_systemLocale;
     std::optional<AppLocale> _locale;
-    AppLocale m_displayLocale;
     AppLocalizationDelegate m_delegate;
     std::unique_ptr<ToolkitTranslations> m_toolkitTranslations;
     AppFrame *m_frame;

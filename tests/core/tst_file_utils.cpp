@@ -2,14 +2,14 @@
 #include "core/utils/download_exception.h"
 #include "core/utils/file_utils.h"
 #include "platform/platform.h"
+#include "support/free_port.h"
+#include "support/log_reader.h"
 #include "support/test_http_server.h"
 #include "support/test_main.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
-#include <QHostAddress>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -108,16 +108,6 @@ QStringList filesBelow(const QString &folder)
         files.append(QDir(folder).relativeFilePath(it.next()));
     files.sort();
     return files;
-}
-
-QString logText()
-{
-    LoggerManager().flush();
-    QString text;
-    const QDir logs(createDirectory());
-    for (const QString &name : logs.entryList({u"*.log"_s}, QDir::Files))
-        text += QString::fromUtf8(readFile(logs.filePath(name)));
-    return text;
 }
 
 // Bytes in files of `folder` other than `finalName`: temporary files, named
@@ -248,8 +238,8 @@ private slots:
         QVERIFY(request.startsWith("GET " + path.toLatin1() + " HTTP/1.1\r\n"));
         QVERIFY(!request.toLower().contains("\r\ncookie:"));
         QVERIFY(!request.toLower().contains("\r\nauthorization:"));
-        QVERIFY(logText().contains(u"从 URL 下载: "_s + m_server.url(path)));
-        QVERIFY(logText().contains(u"文件已保存到: "_s + outcome.path + u" (目录: "_s + subFolder + u')'));
+        QVERIFY(writtenLog().contains(u"从 URL 下载: "_s + m_server.url(path)));
+        QVERIFY(writtenLog().contains(u"文件已保存到: "_s + outcome.path + u" (目录: "_s + subFolder + u')'));
     }
 
     void httpNotFound()
@@ -265,7 +255,7 @@ private slots:
         QCOMPARE(outcome.error->toString(), u"DownloadException(code: -1, message: "_s + message + u')');
         QCOMPARE(QString::fromUtf8(outcome.error->what()), outcome.error->toString());
         QCOMPARE(filesBelow(m_base), QStringList());
-        const QString log = logText();
+        const QString log = writtenLog();
         QVERIFY(log.contains(u"下载失败，状态码: 404"_s));
         QVERIFY(log.contains(message));
     }
@@ -322,10 +312,9 @@ private slots:
         QTest::addColumn<QString>("url");
         QTest::addColumn<QString>("textPart");
         // A port on which nothing listens.
-        QTcpServer closed;
-        QVERIFY(closed.listen(QHostAddress::LocalHost));
-        const QString refused = u"http://127.0.0.1:%1/file.traj"_s.arg(closed.serverPort());
-        closed.close();
+        const quint16 closed = FreePort::tcp();
+        QVERIFY(closed != 0);
+        const QString refused = u"http://127.0.0.1:%1/file.traj"_s.arg(closed);
         QTest::newRow("refused") << refused << u"refused"_s;
         QTest::newRow("local file") << u"file:///etc/hostname"_s << u"Unsupported address"_s;
         QTest::newRow("no host") << u"http:///x.traj"_s << u"Unsupported address"_s;
@@ -412,7 +401,7 @@ private slots:
         QVERIFY2(!outcome.error, outcome.error ? outcome.error->what() : "");
         QCOMPARE(readFile(outcome.path), bytes);
         const QString name = QFileInfo(outcome.path).fileName();
-        const QString log = logText();
+        const QString log = writtenLog();
         QVERIFY(log.contains(u"处理 data URI"_s));
         if (filename.isEmpty()) {
             QVERIFY2(isDefaultName(name, extension, from), qPrintable(name));
@@ -453,7 +442,7 @@ private slots:
         QCOMPARE(outcome.error->code, -1);
         QVERIFY2(outcome.error->message.startsWith(u"下载过程中发生错误: "_s), outcome.error->what());
         QCOMPARE(filesBelow(m_base), QStringList());
-        QVERIFY(logText().contains(outcome.error->message));
+        QVERIFY(writtenLog().contains(outcome.error->message));
     }
 
     void base64Content()
@@ -464,7 +453,7 @@ private slots:
         QVERIFY2(!outcome.error, outcome.error ? outcome.error->what() : "");
         QCOMPARE(outcome.path, savedPath(u"BrontaviBackup"_s, u"robot.brontavi_data"_s));
         QVERIFY(readFile(outcome.path) == bytes);
-        QVERIFY(logText().contains(u"处理 base64 数据"_s));
+        QVERIFY(writtenLog().contains(u"处理 base64 数据"_s));
     }
 
     // --- names and folders ---------------------------------------------------
@@ -641,7 +630,7 @@ private slots:
         QCOMPARE(outcome.error->code, -2);
         QCOMPARE(outcome.error->message, message);
         QCOMPARE(filesBelow(m_base), QStringList());
-        QVERIFY(logText().contains(message));
+        QVERIFY(writtenLog().contains(message));
     }
 
     void permissionAlreadyGranted()

@@ -40,7 +40,7 @@ QString substitute(QString text, int number, const QHostAddress &address)
 }
 
 // One reply from an entry of "replies": an object is sent as compact JSON,
-// a text as a raw payload spec.
+// a text as a raw payload (see SimConfigReader::rawPayload).
 QByteArray replyFrom(const QJsonValue &value, int number, const QHostAddress &address)
 {
     if (value.isObject()) {
@@ -107,25 +107,25 @@ QJsonObject readConfigFile(const QString &path)
 
 } // namespace
 
-QByteArray SimConfigReader::rawPayload(const QString &spec)
+QByteArray SimConfigReader::rawPayload(const QString &text)
 {
-    if (spec.startsWith(u"text:"_s))
-        return spec.mid(5).toUtf8();
-    if (spec.startsWith(u"hex:"_s)) {
-        QString digits = spec.mid(4);
+    if (text.startsWith(u"text:"_s))
+        return text.mid(5).toUtf8();
+    if (text.startsWith(u"hex:"_s)) {
+        QString digits = text.mid(4);
         digits.remove(QRegularExpression(u"\\s"_s));
         if (digits.size() % 2 != 0 || digits.contains(QRegularExpression(u"[^0-9a-fA-F]"_s)))
-            fail(u"bad hex payload: \"%1\""_s.arg(spec));
+            fail(u"bad hex payload: \"%1\""_s.arg(text));
         return QByteArray::fromHex(digits.toLatin1());
     }
-    if (spec.startsWith(u"fill:"_s)) {
+    if (text.startsWith(u"fill:"_s)) {
         bool ok = false;
-        const int count = spec.mid(5).toInt(&ok);
+        const int count = text.mid(5).toInt(&ok);
         if (!ok || count < 0 || count > 65507)
-            fail(u"bad fill size: \"%1\" (0 to 65507)"_s.arg(spec));
+            fail(u"bad fill size: \"%1\" (0 to 65507)"_s.arg(text));
         return QByteArray(count, 'x');
     }
-    fail(u"a raw payload starts with text:, hex: or fill: (got \"%1\")"_s.arg(spec));
+    fail(u"a raw payload starts with text:, hex: or fill: (got \"%1\")"_s.arg(text));
 }
 
 QString SimConfigReader::usage()
@@ -153,7 +153,7 @@ Options:
   --status TEXT        "status" of the reply
   --linked true|false  "linked" of the reply
   --reply JSON         the reply object as JSON text (overrides the above)
-  --raw SPEC           a raw reply: text:..., hex:..., fill:COUNT; repeat to
+  --raw PAYLOAD        a raw reply: text:..., hex:..., fill:COUNT; repeat to
                        send them in turn, one per probe
   --start-after S      answer only from S seconds after start
   --stop-after S       stop answering S seconds after start
@@ -193,7 +193,7 @@ SimConfig SimConfigReader::fromArguments(const QStringList &arguments)
     const QCommandLineOption status(u"status"_s, {}, u"text"_s);
     const QCommandLineOption linked(u"linked"_s, {}, u"bool"_s);
     const QCommandLineOption reply(u"reply"_s, {}, u"json"_s);
-    const QCommandLineOption raw(u"raw"_s, {}, u"spec"_s);
+    const QCommandLineOption raw(u"raw"_s, {}, u"payload"_s);
     const QCommandLineOption startAfter(u"start-after"_s, {}, u"seconds"_s);
     const QCommandLineOption stopAfter(u"stop-after"_s, {}, u"seconds"_s);
     const QCommandLineOption verbose(u"verbose"_s);
@@ -288,8 +288,8 @@ SimConfig SimConfigReader::fromArguments(const QStringList &arguments)
                 fail(u"--reply must be a JSON object"_s);
             replies.append(document.object());
         }
-        for (const QString &spec : parser.values(raw))
-            replies.append(spec);
+        for (const QString &payload : parser.values(raw))
+            replies.append(payload);
         entry[u"replies"_s] = replies;
     }
     if (parser.isSet(startAfter))

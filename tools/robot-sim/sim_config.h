@@ -62,5 +62,5 @@ public:
 
     // A payload written as "text:<utf-8 text>", "hex:<hex bytes, blanks
     // allowed>" or "fill:<count>" (that many 'x' bytes).
-    static QByteArray rawPayload(const QString &spec);
+    static QByteArray rawPayload(const QString &text);
 };

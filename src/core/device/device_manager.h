@@ -37,7 +37,7 @@ struct DiscoveryOptions
 {
     InterfaceLister interfaces;  // empty: NetworkInterfaces::systemInterfaces
     QHostAddress bindAddress{QHostAddress::AnyIPv4};
-    quint16 probePort = 5688;
+    quint16 probePort = 5688;  // where robots listen for the probe
     std::chrono::milliseconds probeInterval{2000};
     std::chrono::milliseconds cleanupInterval{2000};
     std::chrono::milliseconds retryDelay{10000};
@@ -67,7 +67,6 @@ class DeviceManager : public QObject
     Q_OBJECT
 
 public:
-    static constexpr quint16 kDiscoveryPort = 5688;
     static constexpr int kMaxBindAttempts = 12;
     static constexpr qint64 kMaxAgeSeconds = 5;
     // The probe's 19 bytes, sent with no terminator.

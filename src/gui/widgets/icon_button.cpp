@@ -32,22 +32,10 @@ IconButton::IconButton(const QString &iconName, QWidget *parent)
     });
 }
 
-void IconButton::setIconName(const QString &name)
-{
-    m_iconName = name;
-    update();
-}
-
 void IconButton::setIconSize(int pixels)
 {
     m_iconSize = pixels;
     updateGeometry();
-    update();
-}
-
-void IconButton::setIconColor(const QColor &color)
-{
-    m_iconColor = color;
     update();
 }
 

@@ -16,10 +16,7 @@ public:
     explicit IconButton(const QString &iconName, QWidget *parent = nullptr);
 
     QString iconName() const { return m_iconName; }
-    void setIconName(const QString &name);
     void setIconSize(int pixels);
-    // The icon's colour when the pointer is elsewhere.
-    void setIconColor(const QColor &color);
 
     QSize sizeHint() const override;
 

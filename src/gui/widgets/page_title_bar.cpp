@@ -46,16 +46,6 @@ void PageTitleBar::setBackground(const QColor &color)
     setPalette(pal);
 }
 
-void PageTitleBar::setBackVisible(bool visible)
-{
-    m_back->setVisible(visible);
-}
-
-void PageTitleBar::setBackToolTip(const QString &text)
-{
-    m_back->setToolTip(text);
-}
-
 void PageTitleBar::addAction(QWidget *widget)
 {
     m_actions->addWidget(widget);

@@ -18,9 +18,6 @@ public:
     void setTitle(const QString &title);
     QString title() const;
     void setBackground(const QColor &color);
-    // Hides the back arrow (for pages that provide their own leading button).
-    void setBackVisible(bool visible);
-    void setBackToolTip(const QString &text);
     // Adds a widget at the right end, after the earlier ones.
     void addAction(QWidget *widget);
     // Puts a widget in place of the back arrow.

@@ -1,23 +1,10 @@
 #include "discovery_test_support.h"
 
-#include "core/logger/logger_manager.h"
-
-#include <QDir>
-#include <QFile>
-#include <QTest>
-#include <QUdpSocket>
+#include <QElapsedTimer>
 
 using namespace Qt::StringLiterals;
 
 namespace DiscoveryTest {
-
-quint16 freeUdpPort()
-{
-    QUdpSocket probe;
-    if (!probe.bind(QHostAddress::LocalHost, 0))
-        return 0;
-    return probe.localPort();
-}
 
 QString robotSimPath()
 {

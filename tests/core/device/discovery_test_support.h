@@ -14,9 +14,6 @@
 
 namespace DiscoveryTest {
 
-// A free UDP port on the loopback interface.
-quint16 freeUdpPort();
-
 // The simulated controller, started with `arguments` and stopped (by its
 // process id) when the object goes. With a namespace name, it runs inside
 // that network namespace (`ip netns exec`).

@@ -9,6 +9,7 @@
 #include "core/clock.h"
 #include "core/device/device_manager.h"
 #include "discovery_test_support.h"
+#include "support/free_port.h"
 #include "support/test_main.h"
 
 #include <QNetworkDatagram>
@@ -112,7 +113,7 @@ void TestDeviceManager::cleanupTestCase()
 
 void TestDeviceManager::init()
 {
-    m_port = freeUdpPort();
+    m_port = FreePort::udp();
     QVERIFY(m_port != 0);
 }
 
@@ -166,7 +167,7 @@ int TestDeviceManager::activeTimers(DeviceManager &manager)
 
 void TestDeviceManager::replyRules_data()
 {
-    QTest::addColumn<QString>("payload");   // a robot-sim raw payload spec
+    QTest::addColumn<QString>("payload");   // a robot-sim raw payload
     QTest::addColumn<bool>("listed");
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("version");

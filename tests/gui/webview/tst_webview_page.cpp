@@ -14,6 +14,7 @@
 #include "gui/widgets/icon_button.h"
 #include "gui/widgets/page_stack.h"
 #include "gui/widgets/snack_bar.h"
+#include "support/free_port.h"
 #include "support/test_main.h"
 #include "web_interface.h"
 
@@ -24,7 +25,6 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QSignalSpy>
-#include <QTcpServer>
 #include <QTimer>
 #include <QWebEngineHistory>
 #include <QWebEngineView>
@@ -131,7 +131,6 @@ private:
     const QList<LogMessage> &log();
     int logged(const QString &prefix, const QString &level = {});
     int indexOf(const QString &prefix, int from = 0);
-    QString unusedPort() const;
     QString downloadsBase() const { return m_downloadsBase; }
 
     std::unique_ptr<WebInterface> m_robot;
@@ -179,15 +178,6 @@ void TestWebViewPage::cleanup()
 QString TestWebViewPage::address(const QString &pathAndQuery) const
 {
     return u"http://127.0.0.1:%1%2"_s.arg(m_robot->port()).arg(pathAndQuery);
-}
-
-QString TestWebViewPage::unusedPort() const
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    const quint16 port = probe.serverPort();
-    probe.close();
-    return QString::number(port);
 }
 
 WebViewPage *TestWebViewPage::open(const QString &url, const QString &version, const WebViewTimings &timings)
@@ -456,7 +446,7 @@ void TestWebViewPage::portErrorPage()
 
 void TestWebViewPage::refusedConnectionLeavesOnceWithPlainBar()
 {
-    const QString url = u"http://127.0.0.1:%1/?lang=en"_s.arg(unusedPort());
+    const QString url = u"http://127.0.0.1:%1/?lang=en"_s.arg(FreePort::tcp());
     WebViewPage *page = open(url);
     QSignalSpy closed(page, &Page::closed);
     WAIT_COMPARE(closed.count(), 1, loadWait);
@@ -483,7 +473,7 @@ void TestWebViewPage::errorsWithinTheWindowLeaveOnce()
 {
     WebViewTimings timings;
     timings.errorWindowMs = 3000;
-    WebViewPage *page = open(u"http://127.0.0.1:%1/?lang=en"_s.arg(unusedPort()), u"7.6.0"_s, timings);
+    WebViewPage *page = open(u"http://127.0.0.1:%1/?lang=en"_s.arg(FreePort::tcp()), u"7.6.0"_s, timings);
     // In the background the page cannot leave yet, so a second error can
     // reach it within the window.
     setApplicationActive(false);
@@ -542,7 +532,7 @@ void TestWebViewPage::otherErrorsAndTheAlarmStreamStay()
     // A failing alarm stream never makes the page leave, even where the
     // engine reports it as a load error of a leaving kind.
     WAIT_VERIFY(!page->isHandlingError(), loadWait);
-    page->webPage()->load(QUrl(u"http://127.0.0.1:%1/alarm_sse"_s.arg(unusedPort())));
+    page->webPage()->load(QUrl(u"http://127.0.0.1:%1/alarm_sse"_s.arg(FreePort::tcp())));
     WAIT_COMPARE(logged(u"SSE连接错误，忽略处理: net::ERR_CONNECTION_REFUSED"_s), 1, loadWait);
     pause(300);
     QVERIFY(page->isMounted());

@@ -6,8 +6,8 @@ class QLabel;
 class QVBoxLayout;
 
 // A flat card of the help page: a light grey border with corners of radius
-// 8 and 16 pixels of inner space. HelpCard::text() makes the usual one
-// (title, divider, running text); the log-directory card fills its own.
+// 8 and 16 pixels of inner space. The help page fills most cards with a
+// title, a divider and running text; the log-directory card adds its own.
 class HelpCard : public QFrame
 {
     Q_OBJECT

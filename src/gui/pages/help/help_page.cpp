@@ -110,26 +110,31 @@ QWidget *HelpPage::buildNavigation()
 
 void HelpPage::_buildNavSection(Text text, Section section, QVBoxLayout *column)
 {
-    auto *entry = new ClickArea;
-    auto *box = new QHBoxLayout(entry);
-    box->setContentsMargins(16, 12, 16, 8);
-    box->addWidget(translated(wrappedLabel(entry, 16, QFont::Bold, CobotsColors::primaryColor.color()), text));
-    connect(entry, &ClickArea::clicked, this, [this, section] { _scrollToSection(section); });
-    column->addWidget(entry);
-    m_navEntries.append(entry);
-    m_navTargets.append(section);
+    QLabel *label = addNavEntry(QMargins(16, 12, 16, 8), section, column);
+    Styling::setText(label, 16, QFont::Bold, CobotsColors::primaryColor.color());
+    translated(label, text);
 }
 
 void HelpPage::_buildNavItem(Text text, Section section, QVBoxLayout *column)
 {
+    QLabel *label = addNavEntry(QMargins(32, 6, 16, 6), section, column);
+    Styling::setText(label, 14, QFont::Normal, nearBlack);
+    translated(label, text);
+}
+
+QLabel *HelpPage::addNavEntry(const QMargins &margins, Section section, QVBoxLayout *column)
+{
     auto *entry = new ClickArea;
     auto *box = new QHBoxLayout(entry);
-    box->setContentsMargins(32, 6, 16, 6);
-    box->addWidget(translated(wrappedLabel(entry, 14, QFont::Normal, nearBlack), text));
+    box->setContentsMargins(margins);
+    auto *label = new QLabel(entry);
+    label->setWordWrap(true);
+    box->addWidget(label);
     connect(entry, &ClickArea::clicked, this, [this, section] { _scrollToSection(section); });
     column->addWidget(entry);
     m_navEntries.append(entry);
     m_navTargets.append(section);
+    return label;
 }
 
 QString HelpPage::navigationText(int entry) const

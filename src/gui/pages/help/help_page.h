@@ -15,7 +15,7 @@ class QScrollArea;
 class QVBoxLayout;
 
 // The help page: a navigation column of 13 entries at the left, and at the
-// right a scrolling column of four sections (overview, common issues, log
+// right a scrolling column of four sections (overview, common problems, log
 // management, frequently asked questions) made of cards. A navigation entry
 // scrolls its section's top to the top of the view, animated over 500 ms.
 // The log-directory card shows the real log directory, selectable, and a
@@ -43,7 +43,6 @@ public:
     QPushButton *copyButton() const { return m_copyButton; }
     QLabel *pathLabel() const { return m_pathLabel; }
     const QString &logDirectoryPath() const { return _logDirectoryPath; }
-    bool isCopied() const { return _isCopied; }
 
 protected:
     void pageEntered() override;
@@ -63,6 +62,8 @@ private:
     QLabel *_buildSectionTitle(Text text, QWidget *parent);
     void _buildNavSection(Text text, Section section, QVBoxLayout *column);
     void _buildNavItem(Text text, Section section, QVBoxLayout *column);
+    // A navigation entry that scrolls to `section`; returns its empty label.
+    QLabel *addNavEntry(const QMargins &margins, Section section, QVBoxLayout *column);
     QWidget *_buildHelpCard(Text title, Text content, QWidget *parent);
     QWidget *_buildLogDirectoryCard(QWidget *parent);
     QLabel *translated(QLabel *label, Text text);

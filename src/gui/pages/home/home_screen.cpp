@@ -1,8 +1,8 @@
 #include "gui/pages/home/home_screen.h"
 
 #include "core/generated/l10n.h"
-#include "core/settings/preferences.h"
 #include "gui/app_version_query.h"
+#include "gui/cobots.h"
 #include "gui/colors.h"
 #include "gui/dialog/device_not_found_dialog.h"
 #include "gui/pages/about/about_page.h"
@@ -262,11 +262,9 @@ void HomeScreen::showLicensePage()
 
 void HomeScreen::reloadSavedLanguage()
 {
-    const Preferences &preferences = Preferences::instance();
-    const QString languageCode = preferences.getString(u"language_code"_s);
-    if (languageCode.isNull())
+    const std::optional<AppLocale> saved = Cobots::_loadSavedLocale();
+    if (!saved)
         return;
-    const QString countryCode = preferences.getString(u"country_code"_s);
-    S::load(AppLocale{languageCode, std::nullopt, countryCode.isNull() ? QString() : countryCode});
+    S::load(*saved);
     retranslate();
 }

@@ -10,13 +10,6 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
-QString addressText(const QUrl &url)
-{
-    return url.isEmpty() ? u"未知URL"_s : url.toString();
-}
-} // namespace
-
 RobotWebPage::RobotWebPage(QWebEngineProfile *profile, QObject *parent)
     : QWebEnginePage(profile, parent)
 {
@@ -51,6 +44,11 @@ void RobotWebPage::triggerAction(WebAction webAction, bool checked)
     if (webAction == InspectElement || webAction == ViewSource)
         return;
     QWebEnginePage::triggerAction(webAction, checked);
+}
+
+QString RobotWebPage::addressText(const QUrl &url)
+{
+    return url.isEmpty() ? u"未知URL"_s : url.toString();
 }
 
 bool RobotWebPage::isRobotDataFile(const QUrl &url)

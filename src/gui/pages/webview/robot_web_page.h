@@ -37,9 +37,6 @@ public:
     // while a load is still under way; this reports it then.
     void reloadPage();
 
-    // Whether a main-frame load is under way (between its start and its end).
-    bool isLoading() const { return m_loading; }
-
     // The URL policy (public so that addresses no page can navigate to, such
     // as "javascript:", can be put to it directly).
     bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override;
@@ -51,6 +48,8 @@ public:
     static QString filterSecrets(const QString &text);
     // Whether the policy saves the address as a robot data file.
     static bool isRobotDataFile(const QUrl &url);
+    // An address as the log lines show it: "未知URL" for an empty one.
+    static QString addressText(const QUrl &url);
 
 Q_SIGNALS:
     void pageLoadStarted(const QUrl &url);

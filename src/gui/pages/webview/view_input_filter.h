@@ -23,8 +23,6 @@ protected:
     // An event for one of the view's input widgets; true swallows it.
     virtual bool filterInput(QWidget *target, QEvent *event) = 0;
 
-    QWebEngineView *view() const { return m_view; }
-
 private:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void watch(QObject *child);

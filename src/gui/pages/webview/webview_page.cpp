@@ -32,11 +32,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QString addressText(const QUrl &address)
-{
-    return address.isEmpty() ? u"未知URL"_s : address.toString();
-}
-
 // The failed request in text form, as the load-error lines show it.
 QString requestText(const QUrl &address)
 {
@@ -278,7 +273,7 @@ void WebViewPage::redraw()
 
 void WebViewPage::onLoadStart(const QUrl &address)
 {
-    LoggerManager().info(u"开始加载页面: "_s + addressText(address));
+    LoggerManager().info(u"开始加载页面: "_s + RobotWebPage::addressText(address));
     m_loadedBeforeStart = _isPageLoaded;
     m_progressBeforeStart = _loadingProgress;
     _isPageLoaded = false;
@@ -306,7 +301,7 @@ void WebViewPage::onProgressChanged(int percent)
 void WebViewPage::onLoadStop(const QUrl &address)
 {
     const LoggerManager logger;
-    logger.info(u"页面加载完成: "_s + addressText(address));
+    logger.info(u"页面加载完成: "_s + RobotWebPage::addressText(address));
     _isPageLoaded = true;
     redraw();
     _loadTimeoutTimer->stop();
