@@ -116,11 +116,13 @@ int main(int argc, char *argv[])
                  s.median, s.p99, s.max);
 
     // Unblock: a reader drains the FIFO until the writer is done.
+    std::uint64_t linesRead = 0;
     std::thread reader([&] {
         const int fd = ::open(QFile::encodeName(fifo).constData(), O_RDONLY);
         char buffer[1 << 16];
-        while (::read(fd, buffer, sizeof buffer) > 0) {
-        }
+        ssize_t n;
+        while ((n = ::read(fd, buffer, sizeof buffer)) > 0)
+            linesRead += std::uint64_t(std::count(buffer, buffer + n, '\n'));
         ::close(fd);
     });
     logger.flush();
@@ -128,6 +130,8 @@ int main(int argc, char *argv[])
     logger.initLogger();  // closes the FIFO, so the reader sees its end
     reader.join();
     QFile::remove(fifo);
-    std::fprintf(stderr, "after the stall: every queued entry written once the device came back\n");
+    // Each entry is four lines: two stack lines, the time, the message.
+    std::fprintf(stderr, "after the stall: %llu of %d entries written once the device came back\n",
+                 static_cast<unsigned long long>(linesRead / 4), 200000);
     return 0;
 }

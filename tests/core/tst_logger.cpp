@@ -128,6 +128,42 @@ private Q_SLOTS:
         QVERIFY(!newDay.contains("before midnight"));
     }
 
+    void largeBurstsKeepOrderAcrossDays()
+    {
+        // More than a queue chunk of entries on one day, a day change in the
+        // middle of a burst, then the first day again (the clock was set back).
+        StdoutCapture quiet;  // 12,020 echoed entries need not fill the test log
+        const auto logRange = [](int from, int to) {
+            for (int i = from; i < to; ++i)
+                LoggerManager().info(u"entry %1 ......................................................"_s.arg(i));
+        };
+        setClock(localMsecs(2025, 3, 1, 23, 59, 59, 0));
+        logRange(0, 12000);
+        setClock(localMsecs(2025, 3, 2, 0, 0, 1, 0));
+        logRange(12000, 12010);
+        setClock(localMsecs(2025, 3, 1, 23, 59, 59, 500));
+        logRange(12010, 12020);
+        LoggerManager().flush();
+
+        const auto numbers = [](const QByteArray &text) {
+            QList<int> found;
+            for (const QByteArray &line : text.split('\n')) {
+                if (line.contains(" entry "))
+                    found << line.split(' ').value(2).toInt();
+            }
+            return found;
+        };
+        QList<int> first, second;
+        for (int i = 0; i < 12000; ++i)
+            first << i;
+        for (int i = 12010; i < 12020; ++i)
+            first << i;
+        for (int i = 12000; i < 12010; ++i)
+            second << i;
+        QCOMPARE(numbers(readDayFile(u"20250301"_s)), first);
+        QCOMPARE(numbers(readDayFile(u"20250302"_s)), second);
+    }
+
     void twoRunsAppendToOneDayFile()
     {
         // Two separate processes on the same day, each logging one entry and

@@ -2,9 +2,22 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <utility>
+
+namespace {
+// Writing one byte per page makes the system back the whole chunk now,
+// rather than fault in a page every few entries later.
+void touchPages(char *data, std::size_t size)
+{
+    constexpr std::size_t page = 4096;
+    for (std::size_t i = 0; i < size; i += page)
+        data[i] = 0;
+}
+} // namespace
 
 FileOutput::FileOutput(std::function<QString()> directoryResolver)
     : m_resolveDirectory(std::move(directoryResolver))
@@ -24,25 +37,54 @@ FileOutput::~FileOutput()
 
 void FileOutput::init(const LogDay &day)
 {
-    enqueue(Item{QByteArray(), day, true});
+    enqueue(std::string_view(), day, true);
 }
 
-void FileOutput::output(QByteArray entry, const LogDay &day)
+void FileOutput::output(std::string_view entry, const LogDay &day)
 {
-    enqueue(Item{std::move(entry), day, false});
+    enqueue(entry, day, false);
 }
 
-void FileOutput::enqueue(Item item)
+FileOutput::Chunk &FileOutput::chunkWithRoom(std::size_t bytes)
+{
+    if (!m_queue.chunks.empty()) {
+        Chunk &last = m_queue.chunks.back();
+        if (last.capacity - last.size >= bytes)
+            return last;
+    }
+    if (bytes <= chunkBytes && !m_spare.empty()) {
+        m_queue.chunks.push_back(std::move(m_spare.back()));
+        m_spare.pop_back();
+    } else {
+        Chunk chunk;
+        chunk.capacity = std::max(bytes, chunkBytes);
+        chunk.data.reset(new char[chunk.capacity]);
+        touchPages(chunk.data.get(), chunk.capacity);
+        m_queue.chunks.push_back(std::move(chunk));
+    }
+    return m_queue.chunks.back();
+}
+
+void FileOutput::enqueue(std::string_view entry, const LogDay &day, bool reopen)
 {
     bool wake = false;
     {
         std::lock_guard lock(m_mutex);
-        if (m_pendingBytes + item.text.size() > maxPendingBytes) {
+        if (!reopen && m_queue.bytes + entry.size() > maxPendingBytes) {
             ++m_dropped;
             return;
         }
-        m_pendingBytes += item.text.size();
-        m_queue.push_back(std::move(item));
+        Chunk &chunk = chunkWithRoom(entry.size());
+        if (reopen || !m_hasQueuedDay || day != m_queuedDay) {
+            m_queue.marks.push_back({m_queue.chunks.size() - 1, chunk.size, day, reopen});
+            m_queuedDay = day;
+            m_hasQueuedDay = true;
+        }
+        if (!entry.empty())
+            std::memcpy(chunk.data.get() + chunk.size, entry.data(), entry.size());
+        chunk.size += entry.size();
+        m_queue.bytes += entry.size();
+        ++m_queue.entries;
         ++m_submitted;
         // Only a writer asleep on an empty queue needs a wake-up; while it is
         // busy or gathering a batch it finds the entry by itself.
@@ -70,17 +112,19 @@ void FileOutput::run()
     // does not wake the writer once per entry.
     constexpr auto gatherWindow = std::chrono::milliseconds(2);
 
-    std::vector<Item> batch;
+    Batch batch;
     std::unique_lock lock(m_mutex);
     for (;;) {
-        if (m_queue.empty() && !m_stopping) {
+        if (m_queue.entries == 0 && !m_stopping) {
             m_writerIdle = true;
-            m_wake.wait(lock, [&] { return m_stopping || !m_queue.empty(); });
+            m_wake.wait(lock, [&] { return m_stopping || m_queue.entries > 0; });
             m_writerIdle = false;
         }
-        if (m_queue.empty() && m_stopping)
+        if (m_queue.entries == 0 && m_stopping)
             break;
-        batch.swap(m_queue);
+        std::swap(batch, m_queue);
+        // The next entry starts a new mark of its own day.
+        m_hasQueuedDay = false;
         const std::uint64_t dropped = std::exchange(m_dropped, 0);
         lock.unlock();
 
@@ -89,45 +133,47 @@ void FileOutput::run()
         if (dropped > 0)
             std::fprintf(stderr, "kestrova: %llu log entries were not written: the log file could not keep up\n",
                          static_cast<unsigned long long>(dropped));
-        qsizetype bytes = 0;
-        for (const Item &item : batch)
-            bytes += item.text.size();
-        const std::size_t count = batch.size();
-        batch.clear();
 
         lock.lock();
-        m_pendingBytes -= bytes;
-        m_done += count;
+        m_done += batch.entries;
+        // Written chunks go back for reuse; a few are kept, the rest freed.
+        for (Chunk &chunk : batch.chunks) {
+            if (chunk.capacity == chunkBytes && m_spare.size() < spareChunks) {
+                chunk.size = 0;
+                m_spare.push_back(std::move(chunk));
+            }
+        }
+        batch.chunks.clear();
+        batch.marks.clear();
+        batch.entries = 0;
+        batch.bytes = 0;
         m_written.notify_all();
         m_wake.wait_for(lock, gatherWindow, [&] { return m_stopping || m_flushWaiters > 0; });
     }
 }
 
-void FileOutput::writeBatch(std::vector<Item> &batch)
+void FileOutput::writeBatch(const Batch &batch)
 {
-    // Consecutive entries of one day go out in one write.
-    QByteArray pending;
-    auto writePending = [&] {
-        if (!pending.isEmpty() && m_file)
-            m_file->write(pending);
-        pending.clear();
+    // Bytes from (fromChunk, fromOffset) up to (toChunk, toOffset).
+    auto writeRange = [&](std::size_t fromChunk, std::size_t fromOffset, std::size_t toChunk, std::size_t toOffset) {
+        for (std::size_t c = fromChunk; c <= toChunk; ++c) {
+            const std::size_t begin = c == fromChunk ? fromOffset : 0;
+            const std::size_t end = c == toChunk ? toOffset : batch.chunks[c].size;
+            // Without any open file the entries are lost; with the previous
+            // day's file still open after a failed switch, they go there.
+            if (end > begin && m_file)
+                m_file->write(batch.chunks[c].data.get() + begin, qint64(end - begin));
+        }
     };
-    for (Item &item : batch) {
-        const bool switching = item.reopen || !m_hasOpenDay || item.day != m_openDay;
-        if (switching) {
-            writePending();
-            ensureOpen(item.day, item.reopen);
-        }
-        // Without any open file the entry is lost; with the previous day's
-        // file still open after a failed switch, the entry goes there.
-        if (m_file && !item.text.isEmpty()) {
-            if (pending.isEmpty())
-                pending = std::move(item.text);
-            else
-                pending += item.text;
-        }
+    // A batch starts with a mark; each mark settles the file for the entries
+    // up to the next one.
+    for (std::size_t i = 0; i < batch.marks.size(); ++i) {
+        const DayMark &mark = batch.marks[i];
+        ensureOpen(mark.day, mark.reopen);
+        const bool last = i + 1 == batch.marks.size();
+        writeRange(mark.chunk, mark.offset, last ? batch.chunks.size() - 1 : batch.marks[i + 1].chunk,
+                   last ? batch.chunks.back().size : batch.marks[i + 1].offset);
     }
-    writePending();
     if (m_file)
         m_file->flush();
 }

@@ -1,14 +1,15 @@
 #pragma once
 
-#include <QByteArray>
 #include <QString>
 
 #include <array>
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -19,15 +20,18 @@ using LogDay = std::array<char, 8>;
 
 // Appends log entries to the day's file on a background thread.
 //
-// output() only queues the entry and returns; the writer appends entries in
-// call order, flushes after each batch (so a crash loses at most the entries
-// of the last few milliseconds) and keeps the day's file open, reopening only
-// when an entry of a later day arrives. The file is
+// output() copies the entry into the queue and returns; the writer appends
+// entries in call order, flushes after each batch (so a crash loses at most
+// the entries of the last few milliseconds) and keeps the day's file open,
+// reopening only when an entry of a later day arrives. The file is
 // <directory>/<yyyyMMdd>.log, opened for appending, UTF-8, line feeds.
 //
-// Thread-safe; callers never wait for the disk. Should the disk stall, the
-// queue takes up to maxPendingBytes and further entries are dropped (counted
-// on standard error once the writer catches up) rather than blocking.
+// Thread-safe; callers never wait for the disk. The queue is made of 1 MiB
+// chunks that the writer hands back for reuse, so a steady stream of entries
+// allocates nothing, and a new chunk has its memory touched when it is made,
+// not entry by entry. Should the disk stall, the queue takes up to
+// maxPendingBytes and further entries are dropped (counted on standard error
+// once the writer catches up) rather than blocking.
 class FileOutput
 {
 public:
@@ -42,23 +46,41 @@ public:
     // Opens the file of `day` in the background even if nothing is logged,
     // closing a file opened before.
     void init(const LogDay &day);
-    void output(QByteArray entry, const LogDay &day);
+    void output(std::string_view entry, const LogDay &day);
     // Blocks until every entry handed over before the call is written.
     void flush();
 
-    static constexpr qsizetype maxPendingBytes = 64 * 1024 * 1024;
+    static constexpr std::size_t maxPendingBytes = 64 * 1024 * 1024;
+    static constexpr std::size_t chunkBytes = 1024 * 1024;
+    static constexpr std::size_t spareChunks = 4;
 
 private:
-    struct Item
+    struct Chunk
     {
-        QByteArray text;  // empty for an init request
+        std::unique_ptr<char[]> data;
+        std::size_t capacity = 0;
+        std::size_t size = 0;
+    };
+    // From this position of the queue on, entries belong to `day`.
+    struct DayMark
+    {
+        std::size_t chunk;
+        std::size_t offset;
         LogDay day;
-        bool reopen = false;
+        bool reopen;
+    };
+    struct Batch
+    {
+        std::vector<Chunk> chunks;
+        std::vector<DayMark> marks;
+        std::uint64_t entries = 0;
+        std::size_t bytes = 0;
     };
 
-    void enqueue(Item item);
+    void enqueue(std::string_view entry, const LogDay &day, bool reopen);
+    Chunk &chunkWithRoom(std::size_t bytes);
     void run();
-    void writeBatch(std::vector<Item> &batch);
+    void writeBatch(const Batch &batch);
     bool ensureOpen(const LogDay &day, bool reopen);
 
     std::function<QString()> m_resolveDirectory;
@@ -66,8 +88,10 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_wake;
     std::condition_variable m_written;
-    std::vector<Item> m_queue;
-    qsizetype m_pendingBytes = 0;
+    Batch m_queue;
+    std::vector<Chunk> m_spare;
+    LogDay m_queuedDay{};
+    bool m_hasQueuedDay = false;
     std::uint64_t m_submitted = 0;
     std::uint64_t m_done = 0;
     std::uint64_t m_dropped = 0;

@@ -7,14 +7,14 @@
 
 namespace {
 
-void appendPadded(QByteArray &out, int value, int width)
+void appendPadded(std::string &out, int value, int width)
 {
     char digits[8];
     for (int i = width - 1; i >= 0; --i) {
         digits[i] = char('0' + value % 10);
         value /= 10;
     }
-    out.append(digits, width);
+    out.append(digits, std::size_t(width));
 }
 
 const char *relativeSourcePath(const char *file)
@@ -59,6 +59,13 @@ const QByteArray &cachedFrameDescription(const std::source_location &location)
 }
 
 } // namespace
+
+const QByteArray &LogFormatter::markOf(LogLevel level)
+{
+    static const QByteArray marks[] = {mark(LogLevel::debug), mark(LogLevel::info), mark(LogLevel::warning),
+                                       mark(LogLevel::error)};
+    return marks[int(level)];
+}
 
 QByteArray LogFormatter::mark(LogLevel level)
 {
@@ -121,7 +128,7 @@ QByteArray LogFormatter::frameDescription(const std::source_location &location)
     return out;
 }
 
-void LogFormatter::appendTimestamp(QByteArray &out, const LocalTimeFields &t)
+void LogFormatter::appendTimestamp(std::string &out, const LocalTimeFields &t)
 {
     appendPadded(out, t.year, 4);
     out += '-';
@@ -138,43 +145,37 @@ void LogFormatter::appendTimestamp(QByteArray &out, const LocalTimeFields &t)
     appendPadded(out, t.msec, 3);
 }
 
-QByteArray LogFormatter::format(LogLevel level, QStringView message, const LocalTimeFields &time,
-                                const std::source_location &self, const std::source_location &caller)
+void LogFormatter::format(std::string &out, LogLevel level, QStringView message, const LocalTimeFields &time,
+                          const std::source_location &self, const std::source_location &caller)
 {
-    const QByteArray levelMark = mark(level);
+    const QByteArray &levelMark = markOf(level);
     const QByteArray &selfFrame = cachedFrameDescription(self);
     const QByteArray &callerFrame = cachedFrameDescription(caller);
     thread_local QStringEncoder encoder(QStringEncoder::Utf8);
 
-    // One allocation: the frames, the time line and the message at its
-    // largest UTF-8 size, each of its lines behind a mark.
-    const qsizetype lines = message.count(u'\n') + 1;
-    QByteArray out;
-    out.reserve(selfFrame.size() + callerFrame.size() + 2 * 6 + 24 + encoder.requiredSpace(message.size())
-                + lines * (levelMark.size() + 2));
-    out += "#0   ";
-    out += selfFrame;
-    out += '\n';
-    out += "#1   ";
-    out += callerFrame;
-    out += '\n';
+    out.clear();
+    out.append("#0   ");
+    out.append(selfFrame.constData(), std::size_t(selfFrame.size()));
+    out.push_back('\n');
+    out.append("#1   ");
+    out.append(callerFrame.constData(), std::size_t(callerFrame.size()));
+    out.push_back('\n');
     appendTimestamp(out, time);
-    out += '\n';
+    out.push_back('\n');
 
     qsizetype start = 0;
     for (;;) {
         const qsizetype end = message.indexOf(u'\n', start);
         const QStringView line = message.mid(start, (end < 0 ? message.size() : end) - start);
-        out += levelMark;
-        out += ' ';
-        const qsizetype used = out.size();
-        out.resize(used + encoder.requiredSpace(line.size()));
+        out.append(levelMark.constData(), std::size_t(levelMark.size()));
+        out.push_back(' ');
+        const std::size_t used = out.size();
+        out.resize(used + std::size_t(encoder.requiredSpace(line.size())));
         char *tail = encoder.appendToBuffer(out.data() + used, line);
-        out.resize(tail - out.constData());
-        out += '\n';
+        out.resize(std::size_t(tail - out.data()));
+        out.push_back('\n');
         if (end < 0)
             break;
         start = end + 1;
     }
-    return out;
 }

@@ -8,6 +8,7 @@
 #include <QStringView>
 
 #include <source_location>
+#include <string>
 
 // Turns one log event into the lines of its entry, UTF-8, each line ending in
 // a line feed:
@@ -22,15 +23,18 @@
 class LogFormatter
 {
 public:
-    static QByteArray format(LogLevel level, QStringView message, const LocalTimeFields &time,
-                             const std::source_location &self, const std::source_location &caller);
+    // Replaces the contents of `out` by the entry. Reusing one buffer per
+    // thread, a call allocates nothing once the buffer has grown.
+    static void format(std::string &out, LogLevel level, QStringView message, const LocalTimeFields &time,
+                       const std::source_location &self, const std::source_location &caller);
 
     // "yyyy-MM-dd HH:mm:ss.zzz"
-    static void appendTimestamp(QByteArray &out, const LocalTimeFields &time);
+    static void appendTimestamp(std::string &out, const LocalTimeFields &time);
 
     // The mark written before each message line of a level ("💡", "⚠️", "⛔");
     // empty for debug, which is never written.
     static QByteArray mark(LogLevel level);
+    static const QByteArray &markOf(LogLevel level);
 
     // "Class::function (file:line)", with the file relative to the source tree.
     static QByteArray frameDescription(const std::source_location &location);

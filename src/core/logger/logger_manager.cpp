@@ -116,10 +116,11 @@ void LoggerManager::log(LogLevel level, const QString &message, const std::sourc
     try {
         const qint64 now = Clock::nowMsecs();
         const LocalTimeFields time = localTimeFields(now);
-        QByteArray entry = LogFormatter::format(level, message, time, self, caller);
+        thread_local std::string entry;
+        LogFormatter::format(entry, level, message, time, self, caller);
         if (auto output = d->currentOutput())
             output->output(entry, dayOf(time));
-        std::fwrite(entry.constData(), 1, size_t(entry.size()), stdout);
+        std::fwrite(entry.data(), 1, entry.size(), stdout);
     } catch (const std::exception &e) {
         printLine(QString::fromLocal8Bit(e.what()));
         for (const QString &frame : Platform::instance().currentStackTrace())
