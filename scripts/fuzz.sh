@@ -43,9 +43,11 @@ for target in "${targets[@]}"; do
   artifacts=$build/artifacts/$target
   mkdir -p "$corpus" "$artifacts"
   log=$build/fuzz-$target.log
+  dict=()
+  [[ -f $root/fuzz/$target/dict ]] && dict=(-dict="$root/fuzz/$target/dict")
   echo "== fuzz_$target: $seconds s"
   if ! "$build/fuzz/fuzz_$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-      -max_len=4096 -print_final_stats=1 -artifact_prefix="$artifacts/" \
+      -max_len=4096 -print_final_stats=1 -artifact_prefix="$artifacts/" "${dict[@]}" \
       "$corpus" "$root/fuzz/$target/corpus" >"$log" 2>&1; then
     tail -n 60 "$log"
     echo "fuzz_$target: FINDING (see $artifacts)"
