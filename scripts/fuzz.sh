@@ -29,8 +29,11 @@ cmake --build "$build" --parallel "$(nproc)" --target fuzzers
 
 targets=("$@")
 if ((${#targets[@]} == 0)); then
+  # Every target the build made (one whose parser is not in this tree is
+  # not built).
   for dir in "$root"/fuzz/*/corpus; do
-    targets+=("$(basename "$(dirname "$dir")")")
+    target=$(basename "$(dirname "$dir")")
+    [[ -x $build/fuzz/fuzz_$target ]] && targets+=("$target")
   done
 fi
 
