@@ -46,11 +46,13 @@ for target in "${targets[@]}"; do
   artifacts=$build/artifacts/$target
   mkdir -p "$corpus" "$artifacts"
   log=$build/fuzz-$target.log
-  dict=()
-  [[ -f $root/fuzz/$target/dict ]] && dict=(-dict="$root/fuzz/$target/dict")
+  extra=()
+  [[ -f $root/fuzz/$target/dict ]] && extra+=(-dict="$root/fuzz/$target/dict")
+  # A target's own libFuzzer flags, one a line, "#" for comments.
+  [[ -f $root/fuzz/$target/flags ]] && mapfile -t -O ${#extra[@]} extra < <(grep -v -e '^#' -e '^$' "$root/fuzz/$target/flags")
   echo "== fuzz_$target: $seconds s"
   if ! "$build/fuzz/fuzz_$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-      -max_len=4096 -print_final_stats=1 -artifact_prefix="$artifacts/" "${dict[@]}" \
+      -max_len=4096 -print_final_stats=1 -artifact_prefix="$artifacts/" "${extra[@]}" \
       "$corpus" "$root/fuzz/$target/corpus" >"$log" 2>&1; then
     tail -n 60 "$log"
     echo "fuzz_$target: FINDING (see $artifacts)"

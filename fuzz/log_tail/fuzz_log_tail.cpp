@@ -33,7 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const LogTail::Result result = LogTail::readLastLines(path, maxLines, maxBytes);
 
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QStringList all = LogTail::splitLines(decoder.decode(content));
+    const QString decoded = decoder.decode(content);
+    const QStringList all = LogTail::splitLines(decoded);
     const bool valid = !decoder.hasError();
     if (!result.ok()) {
         Fuzz::require(result.status == LogTail::Result::Status::failed, "the file exists");
