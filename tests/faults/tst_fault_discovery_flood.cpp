@@ -116,7 +116,9 @@ private slots:
             QCOMPARE(change.kind, DeviceListChange::Kind::unchanged);
         QVERIFY(changes.size() >= 2);  // the robots kept answering
         const QList<LogMessage> messages = log.take();
-        QVERIFY(LogReader::count(messages, u"解析消息失败: "_s, u"warning"_s) > 1000);
+        // Much of the flood is dropped by the kernel when the buffer is full;
+        // what got through was read and refused.
+        QVERIFY(LogReader::count(messages, u"解析消息失败: "_s, u"warning"_s) >= 100);
         QCOMPARE(LogReader::count(messages, u"发现设备: "_s), 0);
         QCOMPARE(LogReader::count(messages, u"设备离线: "_s), 0);
         manager.stopDiscovery();

@@ -202,6 +202,34 @@ private slots:
         QCOMPARE(filesIn(m_folder), QStringList{kName});
     }
 
+    // The same for content a page hands over as Base64 or a data: address.
+    void diskFullInline_data()
+    {
+        QTest::addColumn<bool>("isBase64");
+        QTest::newRow("Base64") << true;
+        QTest::newRow("data: address") << false;
+    }
+
+    void diskFullInline()
+    {
+        QFETCH(bool, isBase64);
+        QDir(m_folder).removeRecursively();
+        TmpfsMount mount(m_folder, 1 << 20);
+        if (!mount.isMounted())
+            QSKIP(qPrintable(mount.why()));
+        QVERIFY(writeFile(finalPath(), kOlder));
+        const QString base64 = QString::fromLatin1(randomBytes(3 << 20).toBase64());
+        const QString content = isBase64 ? base64 : u"data:application/octet-stream;base64,"_s + base64;
+
+        const Outcome outcome = await(FileUtils::downloadFile(content, kName, isBase64));
+
+        QVERIFY(outcome.finished);
+        QVERIFY(outcome.error);
+        QVERIFY2(outcome.error->message.contains(u"space"_s, Qt::CaseInsensitive), outcome.error->what());
+        QCOMPARE(readFile(finalPath()), kOlder);
+        QCOMPARE(filesIn(m_folder), QStringList{kName});
+    }
+
     // The folder turns read-only: the same, and writable again: saved.
     void folderReadOnly()
     {
