@@ -1,7 +1,8 @@
 // 100,000 datagrams of garbage at the client's discovery socket within a
-// few seconds, in network namespaces, while two robots answer its probes:
-// the table keeps exactly the two robots, unchanged, and the event loop
-// keeps turning throughout.
+// few seconds, in network namespaces, while two robots answer its probes
+// (the garbage comes from one robot's own address): no garbage changes or
+// adds a record, the table ends with exactly the two robots, and the event
+// loop keeps turning throughout.
 #include "core/device/device_manager.h"
 #include "discovery_test_support.h"
 #include "support/log_reader.h"
@@ -93,6 +94,8 @@ private slots:
         sinceTick.start();
         ticker.start();
 
+        QElapsedTimer floodTime;
+        floodTime.start();
         QProcess flood;
         flood.setProcessChannelMode(QProcess::MergedChannels);
         flood.start(u"ip"_s, {u"netns"_s, u"exec"_s, robotsNamespace, QString::fromLocal8Bit(KESTROVA_UDP_FLOOD),
@@ -100,10 +103,12 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return flood.state() == QProcess::NotRunning; }, 60000));
         QCOMPARE(flood.exitCode(), 0);
         const QByteArray floodOutput = flood.readAll();
+        qInfo("flood sent in %lld ms", floodTime.elapsed());
         QVERIFY2(floodOutput.contains("sent 100000 of 100000"), floodOutput.constData());
         // What reached the socket is worked off, and probes go on.
         QTest::qWait(4000);
         ticker.stop();
+        qInfo("longest pause of the event loop: %lld ms", longestPause);
 
         QVERIFY2(longestPause < 2000, qPrintable(u"the event loop stood still for %1 ms"_s.arg(longestPause)));
         QVERIFY(ticks > 50);
@@ -112,15 +117,28 @@ private slots:
             QVERIFY(std::any_of(manager.devices().cbegin(), manager.devices().cend(),
                                 [&](const RobotDevice &d) { return d.isEqual(device); }));
         }
-        for (const DeviceListChange &change : changes)
-            QCOMPARE(change.kind, DeviceListChange::Kind::unchanged);
+        // No garbage ever changed or added a record. While the socket's
+        // buffer is full, real replies are dropped with the garbage: a robot
+        // may then age out and come back with the same record.
+        int agedOut = 0;
+        for (const DeviceListChange &change : changes) {
+            QVERIFY(change.kind != DeviceListChange::Kind::replaced);
+            agedOut += change.kind == DeviceListChange::Kind::removed;
+        }
+        if (agedOut > 0)
+            qInfo("robots aged out during the flood and came back: %d", agedOut);
         QVERIFY(changes.size() >= 2);  // the robots kept answering
         const QList<LogMessage> messages = log.take();
         // Much of the flood is dropped by the kernel when the buffer is full;
         // what got through was read and refused.
         QVERIFY(LogReader::count(messages, u"解析消息失败: "_s, u"warning"_s) >= 100);
-        QCOMPARE(LogReader::count(messages, u"发现设备: "_s), 0);
-        QCOMPARE(LogReader::count(messages, u"设备离线: "_s), 0);
+        QCOMPARE(LogReader::count(messages, u"更新设备: "_s), 0);
+        QCOMPARE(LogReader::count(messages, u"发现设备: "_s), agedOut);
+        QCOMPARE(LogReader::count(messages, u"设备离线: "_s), agedOut);
+        for (const LogMessage &message : messages) {
+            if (message.text.startsWith(u"发现设备: "_s))
+                QVERIFY(message.text.startsWith(u"发现设备: Cell A ("_s) || message.text.startsWith(u"发现设备: Cell B ("_s));
+        }
         manager.stopDiscovery();
     }
 };

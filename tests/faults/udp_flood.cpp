@@ -1,6 +1,8 @@
 // Sends COUNT datagrams of garbage to HOST:PORT as fast as the socket takes
 // them: random bytes, broken and mistyped JSON, invalid UTF-8, empty and
-// near-maximal datagrams. Fixed seed, so every run sends the same flood.
+// near-maximal datagrams, none of them a reply the client may accept (from
+// the namespace's first address, which is also a robot's). Fixed seed, so
+// every run sends the same flood.
 //
 //   udp_flood HOST PORT COUNT
 #include <arpa/inet.h>
@@ -37,7 +39,7 @@ int main(int argc, char *argv[])
     std::mt19937 random(5688);
     const std::vector<std::string> shapes{
         R"({"name":)", R"({"name":5,"status":"connectable"})", R"({"linked":"yes"})", "[1,2,3]", "null",
-        "\xff\xfe\xfd", R"({"name":"\xc3\x28"})", R"({"status":{"a":[[[[[[[[[[]]]]]]]]]]}})", "", "find_brontavi_cobot"};
+        "\xff\xfe\xfd", "{\"name\":\"\xc3\x28\"}", R"({"status":{"a":[[[[[[[[[[]]]]]]]]]]}})", "", "find_brontavi_cobot"};
     long sent = 0;
     for (long i = 0; i < count; ++i) {
         std::string payload;
