@@ -15,6 +15,9 @@ packages=(
   xvfb xauth mosquitto mosquitto-clients iproute2 procps curl
   # tools: the website's QR code picture (tools/images/make_images.sh)
   qrencode
+  # fuzzing (scripts/fuzz.sh): libFuzzer and its sanitizers; Qt's
+  # JavaScript engine checks the script-literal escaper
+  clang-14 libclang-rt-14-dev qt6-declarative-dev
 )
 
 missing=()
