@@ -34,7 +34,7 @@ void redirectRegistry()
     registryKeyName() = (QStringLiteral("Software\\KestrovaTest-") + QUuid::createUuid().toString(QUuid::WithoutBraces))
                             .toStdWString();
     HKEY key = nullptr;
-    if (RegCreateKeyExW(HKEY_CURRENT_USER, registryKeyName().c_str(), 0, nullptr, REG_OPTION_VOLATILE,
+    if (RegCreateKeyExW(HKEY_CURRENT_USER, registryKeyName().c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
                         KEY_ALL_ACCESS, nullptr, &key, nullptr)
         != ERROR_SUCCESS) {
         qFatal("cannot create a private registry key for the test");
