@@ -8,14 +8,17 @@
 #include "support/test_main.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QThread>
 #include <QTimeZone>
 
 #ifdef Q_OS_UNIX
 #include <csignal>
+#include <functional>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -81,6 +84,18 @@ public:
         for (ssize_t n; (n = ::read(m_reader, buffer, sizeof buffer)) > 0;)
             m_read.append(buffer, n);
         return m_read;
+    }
+    // Reads until what was read satisfies `done`, for up to `timeoutMs`.
+    bool drainUntil(const std::function<bool(const QByteArray &)> &done, int timeoutMs)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (!done(drain())) {
+            if (timer.elapsed() > timeoutMs)
+                return false;
+            QThread::msleep(1);
+        }
+        return true;
     }
 
 private:
@@ -364,18 +379,32 @@ private Q_SLOTS:
             const QString padding(2000, u'.');
             for (int i = 0; i < 50000; ++i)
                 LoggerManager().info(u"queued %1 "_s.arg(i) + padding);
-            LoggerManager().info(u"last"_s);
         }
         stalled.release();
-        QTRY_VERIFY_WITH_TIMEOUT(stalled.drain().endsWith(u"💡 last\n"_s.toUtf8()), 60000);
+        // Once the queue has drained, the next entry is written again.
+        // (The warning ends what the writer has to write.)
+        QVERIFY(stalled.drainUntil(
+            [](const QByteArray &read) {
+                return read.endsWith('\n') && read.right(300).contains(u"日志文件恢复写入"_s.toUtf8());
+            },
+            60000));
+        {
+            StdoutCapture quiet;
+            LoggerManager().info(u"after the stall"_s);
+        }
+        QVERIFY(stalled.drainUntil([](const QByteArray &read) { return read.endsWith(u"💡 after the stall\n"_s.toUtf8()); },
+                                   60000));
 
         const QByteArray &written = stalled.drain();
         const int kept = int(written.count(u"💡 queued "_s.toUtf8()));
         const int lost = unwrittenCount(written);
         QVERIFY2(lost > 0, written.left(2000).constData());
         QCOMPARE(kept + lost, 50000);
-        // The warning comes before the entries written after the stall.
-        QVERIFY(written.indexOf(u"日志文件恢复写入"_s.toUtf8()) < written.indexOf(u"💡 queued "_s.toUtf8()));
+        // The warning stands where the entries are missing: after the last
+        // one the queue took, before the next one written.
+        const qsizetype notice = written.indexOf(u"日志文件恢复写入"_s.toUtf8());
+        QVERIFY(written.lastIndexOf(u"💡 queued "_s.toUtf8()) < notice);
+        QVERIFY(notice < written.indexOf(u"💡 after the stall"_s.toUtf8()));
 #endif
     }
 

@@ -133,8 +133,7 @@ void FileOutput::run()
         const std::uint64_t dropped = std::exchange(m_dropped, 0);
         lock.unlock();
 
-        m_unwritten += dropped;
-        writeBatch(batch);
+        writeBatch(batch, dropped);
 
         lock.lock();
         m_done += batch.entries;
@@ -155,7 +154,7 @@ void FileOutput::run()
     }
 }
 
-void FileOutput::writeBatch(const Batch &batch)
+void FileOutput::writeBatch(const Batch &batch, std::uint64_t dropped)
 {
     // Bytes from (fromChunk, fromOffset) up to (toChunk, toOffset).
     auto writeRange = [&](std::size_t fromChunk, std::size_t fromOffset, std::size_t toChunk, std::size_t toOffset) {
@@ -184,6 +183,11 @@ void FileOutput::writeBatch(const Batch &batch)
         if (!written)
             m_unwritten += entries;
     }
+    // Entries were dropped only once the queue was full, after all of this
+    // batch had been queued: the gap is here.
+    m_unwritten += dropped;
+    if (dropped > 0 && m_file)
+        writeResumeNotice();
 }
 
 bool FileOutput::append(const char *data, std::size_t size)

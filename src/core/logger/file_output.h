@@ -92,7 +92,8 @@ private:
     void enqueue(std::string_view entry, const LogDay &day, bool reopen);
     Chunk &chunkWithRoom(std::size_t bytes);
     void run();
-    void writeBatch(const Batch &batch);
+    // `dropped`: entries refused by the queue's bound since the last batch.
+    void writeBatch(const Batch &batch, std::uint64_t dropped);
     bool ensureOpen(const LogDay &day, bool reopen);
     bool append(const char *data, std::size_t size);
     // Tells in the file that entries were lost, before the next ones.

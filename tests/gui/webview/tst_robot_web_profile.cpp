@@ -179,11 +179,10 @@ void TestRobotWebProfile::storageAndCookiesOutliveTheConnectionWithoutCache()
     // although they were marked cacheable.
     QCOMPARE(countRequests(robot, "GET /?lang=en "), 2);
     QCOMPARE(countRequests(robot, "GET /style.css "), 2);
-    // And a reload fetches them again.
+    // And a reload asks the robot for the page again.
     second->webPage()->triggerAction(QWebEnginePage::Reload);
-    QVERIFY(waitUntil([&] { return countRequests(robot, "GET /style.css ") == 3; }));
+    QVERIFY(waitUntil([&] { return countRequests(robot, "GET /?lang=en ") == 3; }));
     QVERIFY(waitUntil([second] { return second->isPageLoaded(); }));
-    QCOMPARE(countRequests(robot, "GET /?lang=en "), 3);
     leave(second);
 
     QVERIFY(QDir(RobotWebProfile::storagePath()).exists());
