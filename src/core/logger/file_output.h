@@ -24,8 +24,9 @@ using LogDay = std::array<char, 8>;
 // Appends log entries to the day's file on a background thread.
 //
 // output() copies the entry into the queue and returns; the writer appends
-// entries in call order, flushes after each batch (so a crash loses at most
-// the entries of the last few milliseconds) and keeps the day's file open,
+// entries in call order, each batch handed to the system at once (so a crash
+// loses at most the entries of the last few milliseconds), and keeps the
+// day's file open,
 // reopening only when an entry of a later day arrives. The file is
 // <directory>/<yyyyMMdd>.log, opened for appending, UTF-8, line feeds.
 //
