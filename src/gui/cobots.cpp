@@ -61,7 +61,9 @@ PageStack *Cobots::pageStack() const
 
 void Cobots::toggleLanguage()
 {
-    const bool english = _locale && _locale->languageCode == u"en";
+    // Decided from the language on screen: on a system shown in English
+    // because nothing was chosen yet, the first press gives Chinese.
+    const bool english = resolveLocale(_locale, m_systemLocale).languageCode == u"en";
     const AppLocale next = english ? AppLocale{u"zh"_s, std::nullopt, u"CN"_s}
                                    : AppLocale{u"en"_s, std::nullopt, u"US"_s};
     _locale = next;
