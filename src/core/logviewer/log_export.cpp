@@ -126,7 +126,11 @@ Result exportLogs(const QStringList &files, const QByteArray &manifest, const QS
         if (path.endsWith(QLatin1String(".log")))
             logs.append(path);
     }
-    const QString target = QDir::fromNativeSeparators(documentsFolder) + QLatin1Char('/') + fileName(time.date());
+    // A documents folder the system names but has not made yet is made.
+    const QString folder = QDir::fromNativeSeparators(documentsFolder);
+    if (!QDir().mkpath(folder))
+        return {QString(), QStringLiteral("Cannot create the folder %1").arg(documentsFolder)};
+    const QString target = folder + QLatin1Char('/') + fileName(time.date());
     return writeArchive(target, logs, manifest, time);
 }
 

@@ -8,8 +8,8 @@
 // Deleting every daily log file but the latest. Blocking: run on a worker.
 //
 // The latest file is found by LogFiles::findLatest. Every other file, in
-// list order, that still exists is first released (LogFiles' platform lock
-// probe, which never truncates: a file whose deletion then fails keeps its
+// list order, that still exists is first released (Platform::lockAndReleaseFile, a lock
+// probe that never truncates: a file whose deletion then fails keeps its
 // content) and then deleted. The first failure ends the run: later files are
 // left alone, files already deleted stay deleted.
 //
