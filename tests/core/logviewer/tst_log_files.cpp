@@ -3,6 +3,7 @@
 
 #include "core/logviewer/log_files.h"
 #include "core/logviewer/old_log_cleaner.h"
+#include "log_file_fixture.h"
 #include "support/test_main.h"
 
 #include <QCoreApplication>
@@ -17,20 +18,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// Writes `name` in `folder` with the given content and modification time
-// `minutesAgo` minutes before now.
-QString makeFile(const QString &folder, const QString &name, int minutesAgo, const QByteArray &content = "x\n")
-{
-    const QString path = folder + u'/' + name;
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        qFatal("cannot write %s", qPrintable(path));
-    file.write(content);
-    file.flush();  // or closing would write, and set the time anew
-    file.setFileTime(QDateTime::currentDateTime().addSecs(-60 * minutesAgo), QFileDevice::FileModificationTime);
-    return path;
-}
 
 QStringList names(const QList<LogFiles::Entry> &entries)
 {
@@ -70,10 +57,10 @@ private slots:
         QFETCH(QStringList, expected);
         QTemporaryDir dir;
         for (const QString &file : files)
-            makeFile(dir.path(), file.section(u':', 0, 0), file.section(u':', 1).toInt());
+            makeLogFile(dir.path(), file.section(u':', 0, 0), file.section(u':', 1).toInt());
         // Folders are not files, whatever their name; nor is anything below.
         QDir(dir.path()).mkpath(u"old.log/inner.log"_s);
-        makeFile(dir.path() + u"/old.log"_s, u"deep.log"_s, 0);
+        makeLogFile(dir.path() + u"/old.log"_s, u"deep.log"_s, 0);
         QCOMPARE(names(LogFiles::list(dir.path())), expected);
     }
 
@@ -101,7 +88,7 @@ private slots:
         QFETCH(QString, name);
         QFETCH(QDateTime, expected);
         QTemporaryDir dir;
-        const QString path = makeFile(dir.path(), name, 90);
+        const QString path = makeLogFile(dir.path(), name, 90);
         const std::optional<QDateTime> date = LogFiles::fileDate(path);
         QVERIFY(date);
         QCOMPARE(*date, expected.isValid() ? expected : QFileInfo(path).lastModified());
@@ -110,14 +97,14 @@ private slots:
     void findLatest()
     {
         QTemporaryDir dir;
-        const QString old = makeFile(dir.path(), u"20240504.log"_s, 60);
-        const QString today = makeFile(dir.path(), u"20240506.log"_s, 1);
-        const QString dated = makeFile(dir.path(), u"log_20990101.txt"_s, 500);
+        const QString old = makeLogFile(dir.path(), u"20240504.log"_s, 60);
+        const QString today = makeLogFile(dir.path(), u"20240506.log"_s, 1);
+        const QString dated = makeLogFile(dir.path(), u"log_20990101.txt"_s, 500);
         QCOMPARE(LogFiles::findLatest({old, today}), today);
         QCOMPARE(LogFiles::findLatest({today, old, dated}), dated);
         QCOMPARE(LogFiles::findLatest({}), std::nullopt);
         // Equal dates: the earlier entry of the list wins.
-        const QString twin = makeFile(dir.path(), u"twin.log"_s, 1);
+        const QString twin = makeLogFile(dir.path(), u"twin.log"_s, 1);
         {
             QFile file(twin);
             QVERIFY(file.open(QIODevice::ReadWrite));
@@ -147,7 +134,7 @@ private slots:
         QTemporaryDir dir;
         QStringList paths;
         for (const QString &file : files)
-            paths << makeFile(dir.path(), file.section(u':', 0, 0), file.section(u':', 1).toInt(), "today\n");
+            paths << makeLogFile(dir.path(), file.section(u':', 0, 0), file.section(u':', 1).toInt(), "today\n");
         const OldLogCleaner::Result result = OldLogCleaner::clearAllButLatest(paths);
         QVERIFY2(result.ok(), qPrintable(result.error));
         QCOMPARE(result.latest, dir.filePath(kept));
@@ -161,9 +148,9 @@ private slots:
     void vanishedFiles()
     {
         QTemporaryDir dir;
-        const QString today = makeFile(dir.path(), u"20240506.log"_s, 1);
+        const QString today = makeLogFile(dir.path(), u"20240506.log"_s, 1);
         const QString gone = dir.filePath(u"20240501.log"_s);
-        const QString old = makeFile(dir.path(), u"20240504.log"_s, 100);
+        const QString old = makeLogFile(dir.path(), u"20240504.log"_s, 100);
         // A listed file that has vanished has no date: the latest file cannot
         // be determined, nothing is deleted and the run reports it.
         OldLogCleaner::Result result = OldLogCleaner::clearAllButLatest({today, old, gone});
@@ -180,9 +167,9 @@ private slots:
     void fileThatCannotBeDeleted()
     {
         QTemporaryDir dir;
-        const QString today = makeFile(dir.path(), u"20240506.log"_s, 1);
-        const QString stuck = makeFile(dir.path(), u"20240505.log"_s, 1440, "keep me\n");
-        const QString later = makeFile(dir.path(), u"20240504.log"_s, 2880);
+        const QString today = makeLogFile(dir.path(), u"20240506.log"_s, 1);
+        const QString stuck = makeLogFile(dir.path(), u"20240505.log"_s, 1440, "keep me\n");
+        const QString later = makeLogFile(dir.path(), u"20240504.log"_s, 2880);
         const bool root = geteuid() == 0;
         // Root may delete from a read-only folder; an immutable file it may not.
         if (root) {

@@ -4,6 +4,7 @@
 
 #include "core/generated/l10n.h"
 #include "core/logviewer/log_viewer_state.h"
+#include "log_file_fixture.h"
 #include "support/test_main.h"
 
 #include <QCoreApplication>
@@ -19,18 +20,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-QString makeFile(const QString &folder, const QString &name, int minutesAgo, const QByteArray &content)
-{
-    const QString path = folder + u'/' + name;
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        qFatal("cannot write %s", qPrintable(path));
-    file.write(content);
-    file.flush();  // or closing would write, and set the time anew
-    file.setFileTime(QDateTime::currentDateTime().addSecs(-60 * minutesAgo), QFileDevice::FileModificationTime);
-    return path;
-}
 
 // A reader that holds the read of chosen files until the test lets it go.
 struct GatedReader
@@ -64,9 +53,9 @@ class TestLogViewerState : public QObject
     void makeThreeFiles()
     {
         QDir().mkpath(logs());
-        makeFile(logs(), u"20240506.log"_s, 1, "today 1\ntoday 2\n");
-        makeFile(logs(), u"20240505.log"_s, 1440, "yesterday\n");
-        makeFile(logs(), u"20240504.log"_s, 2880, "older\n");
+        makeLogFile(logs(), u"20240506.log"_s, 1, "today 1\ntoday 2\n");
+        makeLogFile(logs(), u"20240505.log"_s, 1440, "yesterday\n");
+        makeLogFile(logs(), u"20240504.log"_s, 2880, "older\n");
     }
 
     LogViewerState *openState(LogViewerState::Reader reader = {})
@@ -130,7 +119,7 @@ private slots:
         if (folderExists)
             QDir().mkpath(logs());
         for (const QString &name : names)
-            makeFile(logs(), name, 1, "x\n");
+            makeLogFile(logs(), name, 1, "x\n");
         LogViewerState *state = openState();
         QTRY_VERIFY(!state->isLoading());
         QVERIFY(state->logFiles().isEmpty());
@@ -145,7 +134,7 @@ private slots:
     void emptyFileShowsNoLinesAndIsNotBusy()
     {
         QDir().mkpath(logs());
-        makeFile(logs(), u"20240506.log"_s, 1, QByteArray());
+        makeLogFile(logs(), u"20240506.log"_s, 1, QByteArray());
         LogViewerState *state = openState();
         QTRY_VERIFY(!state->isLoading());
         QVERIFY(state->hasLogFiles());
@@ -156,7 +145,7 @@ private slots:
     void unreadableFileKeepsThePreviousLines()
     {
         makeThreeFiles();
-        makeFile(logs(), u"20240505.log"_s, 1440, "bad \xff byte\n");
+        makeLogFile(logs(), u"20240505.log"_s, 1440, "bad \xff byte\n");
         LogViewerState *state = openState();
         QTRY_VERIFY(!state->isLoading());
         state->selectLogFile(path(u"20240505.log"_s));
@@ -211,7 +200,7 @@ private slots:
         makeThreeFiles();
         LogViewerState *state = openState();
         QTRY_VERIFY(!state->isLoading());
-        makeFile(logs(), u"20240506.log"_s, 0, "today 1\ntoday 2\ntoday 3\n");
+        makeLogFile(logs(), u"20240506.log"_s, 0, "today 1\ntoday 2\ntoday 3\n");
         state->_refreshLogs();
         QTRY_COMPARE(state->logLines().size(), 3);
         QCOMPARE(state->selectedLastModified(), QFileInfo(path(u"20240506.log"_s)).lastModified());
