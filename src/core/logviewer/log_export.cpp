@@ -20,6 +20,17 @@ struct ArchiveCloser
 };
 using Archive = std::unique_ptr<zip_t, ArchiveCloser>;
 
+// A path as libzip takes it: UTF-8 on Windows (libzip converts it to the
+// wide-character API there), the file-system encoding elsewhere.
+QByteArray zipPath(const QString &path)
+{
+#ifdef Q_OS_WIN
+    return QDir::toNativeSeparators(path).toUtf8();
+#else
+    return QFile::encodeName(path);
+#endif
+}
+
 QString archiveError(zip_t *archive)
 {
     return QString::fromLocal8Bit(zip_strerror(archive));
@@ -68,7 +79,7 @@ Result writeArchive(const QString &target, const QStringList &files, const QByte
     // into a temporary file in the target's folder when it is closed and
     // renames it over the target only when everything was written.
     int openError = 0;
-    const QByteArray nativeTarget = QFile::encodeName(target);
+    const QByteArray nativeTarget = zipPath(target);
     Archive archive(zip_open(nativeTarget.constData(), ZIP_CREATE | ZIP_TRUNCATE, &openError));
     if (!archive) {
         zip_error_t error;
@@ -88,7 +99,7 @@ Result writeArchive(const QString &target, const QStringList &files, const QByte
         // keeps growing while the archive is written.
         const qint64 size = info.size();
         zip_source_t *source = size > 0
-                                   ? zip_source_file(archive.get(), QFile::encodeName(path).constData(), 0, size)
+                                   ? zip_source_file(archive.get(), zipPath(path).constData(), 0, size)
                                    : zip_source_buffer(archive.get(), nullptr, 0, 0);
         if (!source) {
             result.error = QStringLiteral("%1: %2").arg(path, archiveError(archive.get()));
