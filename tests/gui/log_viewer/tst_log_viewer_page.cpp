@@ -218,15 +218,16 @@ private slots:
         QCOMPARE(view->model()->index(199, 0).data().toString(), u"2024-05-06 09:15:02.047 💡 line 350"_s);
         // A card: 4 above and below, 10 inside, one line of 14-pixel text.
         const QRect card = view->visualRect(view->model()->index(199, 0));
-        QCOMPARE(card.height(), 4 + 10 + QFontMetrics(LogLineDelegate::lineFont()).height() + 10 + 4);
+        QCOMPARE(card.height(), 4 + 10 + qCeil(QFontMetricsF(LogLineDelegate::lineFont()).height()) + 10 + 4);
         QCOMPARE(LogLineDelegate::lineFont().pixelSize(), 14);
         QCOMPARE(LogLineDelegate::lineFont().family(), u"Monospace"_s);
         // Only a handful of cards is on screen; none is a widget of its own
         // until the pointer is over it.
         QVERIFY(page->findChildren<QPlainTextEdit *>().isEmpty());
         QTRY_VERIFY(view->verticalScrollBar()->value() == view->verticalScrollBar()->maximum());
-        QTest::mousePress(view->viewport(), Qt::LeftButton, {}, card.center());
-        QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, card.center());
+        const QPoint onLastCard = view->visualRect(view->model()->index(199, 0)).center();
+        QTest::mousePress(view->viewport(), Qt::LeftButton, {}, onLastCard);
+        QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, onLastCard);
         auto *text = qobject_cast<QPlainTextEdit *>(view->indexWidget(view->model()->index(199, 0)));
         QVERIFY(text);
         QVERIFY(text->isReadOnly());

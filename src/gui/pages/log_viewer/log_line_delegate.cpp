@@ -96,7 +96,6 @@ QWidget *LogLineDelegate::createEditor(QWidget *parent, const QStyleOptionViewIt
     editor->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     editor->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     editor->document()->setDocumentMargin(0);
-    editor->setViewportMargins(0, 0, 0, 0);
     editor->setStyleSheet(QStringLiteral("QPlainTextEdit { background: white; color: %1; padding: 0; }")
                               .arg(lineColor().name()));
     return editor;
