@@ -42,17 +42,18 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// About `bytes` of log entries in the program's layout, all different.
+// At least `bytes` of log entries in the program's layout, all different,
+// ending with a whole entry.
 bool writeLogFile(const QString &path, qint64 bytes, int seed)
 {
-    if (QFileInfo(path).size() == bytes)
+    if (QFileInfo(path).size() >= bytes)
         return true;  // kept from an earlier run into the same folder
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return false;
     QByteArray block;
     qint64 entry = qint64(seed) * 100000000;
-    while (file.size() + block.size() < bytes) {
+    while (file.size() < bytes) {
         block.clear();
         while (block.size() < (1 << 20)) {
             block += "#0   LoggerManager.info (src/core/logger/logger_manager.cpp:140)\n"
@@ -63,11 +64,10 @@ bool writeLogFile(const QString &path, qint64 bytes, int seed)
                      + QByteArray::number(entry % 250) + " entry " + QByteArray::number(entry) + "\n";
             ++entry;
         }
-        const qint64 room = bytes - file.size();
-        if (file.write(block.left(std::min<qint64>(room, block.size()))) < 0)
+        if (file.write(block) != block.size())
             return false;
     }
-    return file.size() == bytes;
+    return true;
 }
 
 double megabytes(qint64 kib)
