@@ -185,13 +185,18 @@ bool render(const QString &folder, const AppLocale &locale, quint16 robotsPort)
     home->bottomBar()->moreMenu()->actions().at(1)->trigger();
     home->bottomBar()->moreMenu()->close();
     auto *logViewer = qobject_cast<LogViewerPage *>(root.pageStack()->top());
+    // Once the scroll to the end after the load is over.
     ok &= QTest::qWaitFor([&] {
-        return logViewer && !logViewer->state()->isLoading() && logViewer->lineView()->model()->rowCount() > 0
-               && logViewer->isAtBottom();
+        if (!logViewer || logViewer->state()->isLoading())
+            return false;
+        const QScrollBar *bar = logViewer->lineView()->verticalScrollBar();
+        return bar->maximum() > 0 && bar->value() == bar->maximum();
     }, 5000);
     if (logViewer) {
+        QTest::qWait(LogViewerPage::scrollDurationMsecs + 100);
         QScrollBar *bar = logViewer->lineView()->verticalScrollBar();
         bar->setValue(bar->maximum() - 160);
+        ok &= QTest::qWaitFor([&] { return logViewer->showsJumpToEndButton(); }, 2000);
     }
     ok &= shooter.shoot(root, u"log-viewer"_s);
     root.pageStack()->pop();

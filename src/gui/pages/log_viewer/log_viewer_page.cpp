@@ -19,7 +19,9 @@
 #include <QLabel>
 #include <QListView>
 #include <QListWidget>
+#include <QPainter>
 #include <QPlainTextEdit>
+#include <QStyledItemDelegate>
 #include <QPropertyAnimation>
 #include <QPushButton>
 #include <QScrollBar>
@@ -40,6 +42,32 @@ QEasingCurve easeOut()
 }
 
 const QColor grey(0x9E, 0x9E, 0x9E);
+
+// An entry of the file list: its name 12 pixels in from the left, on the
+// entry's background, in its font and colour; 40 pixels high.
+class FileEntryDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        painter->save();
+        const QVariant background = index.data(Qt::BackgroundRole);
+        if (background.canConvert<QBrush>() && background.value<QBrush>().style() != Qt::NoBrush)
+            painter->fillRect(option.rect, background.value<QBrush>());
+        painter->setFont(index.data(Qt::FontRole).value<QFont>());
+        painter->setPen(index.data(Qt::ForegroundRole).value<QBrush>().color());
+        painter->drawText(option.rect.adjusted(12, 0, -8, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                          index.data(Qt::DisplayRole).toString());
+        painter->restore();
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        return {QStyledItemDelegate::sizeHint(option, index).width() + 20, 40};
+    }
+};
 
 } // namespace
 
@@ -105,7 +133,8 @@ QWidget *LogViewerPage::buildFileColumn()
     m_files->setFocusPolicy(Qt::NoFocus);
     m_files->setFrameShape(QFrame::NoFrame);
     m_files->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_files->setStyleSheet(u"#logFileList { background: white; } #logFileList::item { padding: 10px 12px; }"_s);
+    m_files->setStyleSheet(u"#logFileList { background: white; }"_s);
+    m_files->setItemDelegate(new FileEntryDelegate(m_files));
     connect(m_files, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) {
         m_state->selectLogFile(item->data(Qt::UserRole).toString());
     });
