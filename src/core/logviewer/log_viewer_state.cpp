@@ -9,12 +9,28 @@
 
 #include <QFileInfo>
 #include <QFutureWatcher>
+#include <QCoreApplication>
+#include <QThread>
+#include <QThreadPool>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
 namespace {
 
-// Runs `task` on the shared pool and hands its result to `done` on the GUI
+// The viewer's own workers: loads are not serialised, so a slow read (a
+// huge file, a stalled disk) must not hold back the next one, on a machine
+// with one core either.
+QThreadPool *workers()
+{
+    static QThreadPool *pool = [] {
+        auto *p = new QThreadPool(QCoreApplication::instance());
+        p->setMaxThreadCount(std::max(4, QThread::idealThreadCount()));
+        return p;
+    }();
+    return pool;
+}
+
+// Runs `task` on the viewer's workers and hands its result to `done` on the GUI
 // thread, unless `context` has gone by then (the work itself completes).
 template <typename Task, typename Done>
 void runInBackground(QObject *context, Task task, Done done)
@@ -25,7 +41,7 @@ void runInBackground(QObject *context, Task task, Done done)
         watcher->deleteLater();
         done(watcher->result());
     });
-    watcher->setFuture(QtConcurrent::run(std::move(task)));
+    watcher->setFuture(QtConcurrent::run(workers(), std::move(task)));
 }
 
 } // namespace

@@ -13,7 +13,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#ifdef Q_OS_UNIX
 #include <unistd.h>
+#endif
 
 using namespace Qt::StringLiterals;
 
@@ -170,8 +172,16 @@ private slots:
         const QString today = makeLogFile(dir.path(), u"20240506.log"_s, 1);
         const QString stuck = makeLogFile(dir.path(), u"20240505.log"_s, 1440, "keep me\n");
         const QString later = makeLogFile(dir.path(), u"20240504.log"_s, 2880);
-        const bool root = geteuid() == 0;
+#ifdef Q_OS_WIN
+        // Windows refuses to delete a file that another handle holds open
+        // without sharing deletion, as Qt opens files.
+        QFile holder(stuck);
+        QVERIFY(holder.open(QIODevice::ReadOnly));
+        const OldLogCleaner::Result result = OldLogCleaner::clearAllButLatest({today, stuck, later});
+        holder.close();
+#else
         // Root may delete from a read-only folder; an immutable file it may not.
+        const bool root = geteuid() == 0;
         if (root) {
             if (QProcess::execute(u"chattr"_s, {u"+i"_s, stuck}) != 0)
                 QSKIP("chattr +i is not available on this file system");
@@ -183,6 +193,7 @@ private slots:
             QProcess::execute(u"chattr"_s, {u"-i"_s, stuck});
         else
             QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+#endif
         QVERIFY(!result.ok());
         QVERIFY(result.error.contains(u"20240505.log"_s));
         QVERIFY(!result.latest);

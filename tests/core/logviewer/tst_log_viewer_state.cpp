@@ -3,6 +3,7 @@
 // and silence after closing.
 
 #include "core/generated/l10n.h"
+#include "core/logviewer/export_manifest.h"
 #include "core/logviewer/log_viewer_state.h"
 #include "log_file_fixture.h"
 #include "support/test_main.h"
@@ -274,7 +275,7 @@ private slots:
         QTRY_VERIFY(state->deviceInfo().has_value());
         QVERIFY(state->packageInfo().has_value());
         const QByteArray manifest = state->_generateManifestContent();
-        QVERIFY(manifest.contains("\"Platform\": \"linux\""));
+        QVERIFY(manifest.contains("\"Platform\": \"" + ExportManifest::currentPlatformName().toUtf8() + "\""));
         QVERIFY(manifest.contains("\"App Version\": \"" + (state->packageInfo()->version + u'.'
                                                              + state->packageInfo()->buildNumber).toUtf8()));
         QVERIFY(!manifest.contains("installDate"));
