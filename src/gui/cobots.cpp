@@ -2,6 +2,7 @@
 
 #include "core/settings/preferences.h"
 #include "gui/app_frame.h"
+#include "gui/pages/log_viewer/log_viewer_page.h"
 #include "gui/splash.h"
 #include "gui/toolkit_translations.h"
 #include "gui/widgets/page_stack.h"
@@ -24,6 +25,9 @@ Cobots::Cobots(std::optional<AppLocale> savedLocale, const QLocale &systemLocale
     resize(1280, 800);
     setMinimumSize(900, 560);
     applyLocale();
+    // Named routes: the home screen's menu and the connection page open the
+    // log viewer by name.
+    pageStack()->registerRoute(u"/logViewer"_s, [] { return new LogViewerPage; });
     // The first screen; it hands the language switch on to the home screen.
     pageStack()->push(new SplashScreen([this] { toggleLanguage(); }));
 }
