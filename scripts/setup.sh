@@ -13,6 +13,8 @@ packages=(
   qt6-qpa-plugins fonts-noto-cjk fonts-material-design-icons-iconfont qt6-translations-l10n xdg-utils
   # test and demo: display, broker, network namespaces, download comparison
   xvfb xauth mosquitto mosquitto-clients iproute2 procps curl
+  # the end-to-end test types on the real program's window
+  xdotool
   # tools: the website's QR code picture (tools/images/make_images.sh)
   qrencode
 )

@@ -1,7 +1,9 @@
 #include "gui/cobots.h"
 
 #include "core/settings/preferences.h"
+#include "core/settings/saved_locale.h"
 #include "gui/app_frame.h"
+#include "gui/program_wiring.h"
 #include "gui/splash.h"
 #include "gui/toolkit_translations.h"
 #include "gui/widgets/page_stack.h"
@@ -24,6 +26,7 @@ Cobots::Cobots(std::optional<AppLocale> savedLocale, const QLocale &systemLocale
     resize(1280, 800);
     setMinimumSize(900, 560);
     applyLocale();
+    ProgramWiring::registerRoutes(pageStack());
     // The first screen; it hands the language switch on to the home screen.
     pageStack()->push(new SplashScreen([this] { toggleLanguage(); }));
 }
@@ -32,12 +35,7 @@ Cobots::~Cobots() = default;
 
 std::optional<AppLocale> Cobots::_loadSavedLocale()
 {
-    const Preferences &preferences = Preferences::instance();
-    const QString languageCode = preferences.getString(u"language_code"_s);
-    if (languageCode.isNull())
-        return std::nullopt;
-    const QString countryCode = preferences.getString(u"country_code"_s);
-    return AppLocale{languageCode, std::nullopt, countryCode.isNull() ? QString() : countryCode};
+    return SavedLocale::load();
 }
 
 AppLocale Cobots::resolveLocale(const std::optional<AppLocale> &chosen, const QLocale &system)

@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QUrl>
 
 #include <memory>
 
@@ -53,6 +54,13 @@ public:
     // How many requests for `path` (without query) were answered or held.
     int requestCount(const QString &path) const { return m_requests.value(path); }
 
+    static constexpr quint16 defaultPort = 5613;
+
+Q_SIGNALS:
+    // Every request, with its path and query, as it arrives.
+    void requestReceived(const QUrl &url);
+
+public:
     static constexpr quint16 defaultPort = 5613;
     static constexpr quint16 defaultSecondPort = 5614;
 

@@ -121,6 +121,10 @@ public:
     QString website() const;
     QString webviewNotLoadingContent() const;
     QString webviewNotLoadingTitle() const;
+
+    // The robot table's context menu.
+    QString copyAddress() const;
+    QString openInBrowser() const;
 };
 
 // Connects S to the application root: tells which locales S supports and
