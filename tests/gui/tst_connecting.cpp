@@ -189,7 +189,7 @@ void TestConnecting::confirmOpensThePageAndDiscoveryComesBack()
     QVERIFY(!dialog->isVisible());
     QVERIFY(!m_home->deviceManager()->isDiscovering());
     QCOMPARE(model->rowCount(), 0);
-    QVERIFY(LogReader::texts(log.take()).contains(u"准备连接的设备地址："_s + url));
+    QVERIFY(LogReader::texts(log.take()).contains(u"info: 准备连接的设备地址："_s + url));
     // The log viewer's route exists: the page offers its button.
     QVERIFY(!page->findChild<IconButton *>(u"logViewerButton"_s)->isHidden());
 
@@ -439,7 +439,7 @@ void TestConnecting::keyboardDrivesTheTable()
     // Newest first: Free, then Busy.
     RobotTableView *table = m_home->tableView();
     QTRY_VERIFY(table->hasFocus());
-    QTest::keyClick(table, Qt::Key_Down);
+    QTest::keyClick(table, Qt::Key_Home);
     QCOMPARE(table->currentIndex().row(), 0);
     QTest::keyClick(table, Qt::Key_Return);
     RoundedDialog *dialog = openDialog(m_home, u"connectDialog"_s);
@@ -449,7 +449,7 @@ void TestConnecting::keyboardDrivesTheTable()
     QVERIFY(!dialog->isVisible());
     QCOMPARE(m_frame->pageStack()->top(), m_home);
 
-    table->setFocus();
+    QTRY_VERIFY(table->hasFocus());
     QTest::keyClick(table, Qt::Key_Down);
     QCOMPARE(table->currentIndex().row(), 1);
     QTest::keyClick(table, Qt::Key_Enter);

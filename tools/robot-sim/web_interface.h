@@ -55,14 +55,11 @@ public:
     int requestCount(const QString &path) const { return m_requests.value(path); }
 
     static constexpr quint16 defaultPort = 5613;
+    static constexpr quint16 defaultSecondPort = 5614;
 
 Q_SIGNALS:
     // Every request, with its path and query, as it arrives.
     void requestReceived(const QUrl &url);
-
-public:
-    static constexpr quint16 defaultPort = 5613;
-    static constexpr quint16 defaultSecondPort = 5614;
 
 private:
     void addRoutes();
