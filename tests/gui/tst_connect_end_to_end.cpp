@@ -9,10 +9,6 @@
 
 #include "support/test_main.h"
 
-#include <QDir>
-#include <QDirIterator>
-#include <QElapsedTimer>
-#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -21,19 +17,39 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-// Everything the program has logged so far (its daily files, wherever its
-// data folder is under the temporary home).
-QString programLog()
+// A process of the test: ended (terminated, then killed) when the test
+// ends, passed or failed; its output gathered as it comes.
+class Child
 {
-    QString text;
-    QDirIterator files(QDir::homePath(), {u"*.log"_s}, QDir::Files, QDirIterator::Subdirectories);
-    while (files.hasNext()) {
-        QFile file(files.next());
-        if (file.open(QIODevice::ReadOnly))
-            text += QString::fromUtf8(file.readAll());
+public:
+    Child() { m_process.setProcessChannelMode(QProcess::MergedChannels); }
+    ~Child()
+    {
+        if (m_process.state() == QProcess::NotRunning)
+            return;
+        m_process.terminate();
+        if (!m_process.waitForFinished(5000)) {
+            m_process.kill();
+            m_process.waitForFinished(5000);
+        }
     }
-    return text;
-}
+    bool start(const QString &program, const QStringList &arguments)
+    {
+        m_process.start(program, arguments);
+        return m_process.waitForStarted();
+    }
+    // Everything it wrote so far.
+    const QString &output()
+    {
+        m_output += QString::fromUtf8(m_process.readAll());
+        return m_output;
+    }
+    bool said(const QString &text) { return output().contains(text); }
+
+private:
+    QProcess m_process;
+    QString m_output;
+};
 
 bool xdotool(const QStringList &arguments, QString *output = nullptr)
 {
@@ -44,17 +60,6 @@ bool xdotool(const QStringList &arguments, QString *output = nullptr)
     if (output)
         *output = QString::fromUtf8(process.readAllStandardOutput()).trimmed();
     return true;
-}
-
-void stop(QProcess &process)
-{
-    if (process.state() == QProcess::NotRunning)
-        return;
-    process.terminate();
-    if (!process.waitForFinished(5000)) {
-        process.kill();
-        process.waitForFinished(5000);
-    }
 }
 } // namespace
 
@@ -95,27 +100,19 @@ void TestConnectEndToEnd::robotChosenFromTheKeyboardGetsTheRequest()
                                   "status": "connectable"}]})"_s.arg(address).toUtf8());
     config.flush();
 
-    QProcess robot;
-    robot.setProcessChannelMode(QProcess::MergedChannels);
-    robot.start(u"ip"_s, {u"netns"_s, u"exec"_s, qEnvironmentVariable("KESTROVA_NETNS_ROBOTS"),
-                          qEnvironmentVariable("KESTROVA_ROBOT_SIM"), u"--config"_s, config.fileName(),
-                          u"--verbose"_s});
-    QVERIFY(robot.waitForStarted());
-    QString robotOutput;
-    const auto robotSaid = [&](const QString &text) {
-        robotOutput += QString::fromUtf8(robot.readAll());
-        return robotOutput.contains(text);
-    };
-    QTRY_VERIFY_WITH_TIMEOUT(robotSaid(u"web interface on http://%1:5613/"_s.arg(address)), 10000);
+    Child robot;
+    QVERIFY(robot.start(u"ip"_s, {u"netns"_s, u"exec"_s, qEnvironmentVariable("KESTROVA_NETNS_ROBOTS"),
+                                  qEnvironmentVariable("KESTROVA_ROBOT_SIM"), u"--config"_s, config.fileName(),
+                                  u"--verbose"_s}));
+    QTRY_VERIFY_WITH_TIMEOUT(robot.said(u"web interface on http://%1:5613/"_s.arg(address)), 10000);
 
-    QProcess program;
-    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    program.start(qEnvironmentVariable("KESTROVA_APP"), {});
-    QVERIFY(program.waitForStarted());
+    // The program logs to its standard output as well.
+    Child program;
+    QVERIFY(program.start(qEnvironmentVariable("KESTROVA_APP"), {}));
 
     // The robot in the table (the start-up screen takes 2 seconds).
-    QTRY_VERIFY_WITH_TIMEOUT(programLog().contains(u"发现设备: "_s) && programLog().contains(u"进入主页面"_s),
-                             20000);
+    QTRY_VERIFY2_WITH_TIMEOUT(program.said(u"进入主页面"_s) && program.said(u"发现设备: E2E Robot"_s),
+                              qPrintable(program.output().right(3000)), 20000);
     QString window;
     QVERIFY(xdotool({u"search"_s, u"--sync"_s, u"--name"_s, u"^Kestrova$"_s}, &window));
     window = window.section(u'\n', 0, 0);
@@ -128,15 +125,13 @@ void TestConnectEndToEnd::robotChosenFromTheKeyboardGetsTheRequest()
     QVERIFY(xdotool({u"key"_s, u"Return"_s}));  // Confirm
 
     static const QRegularExpression request(uR"(web request /\?lang=(en|zh)\b)"_s);
-    QTRY_VERIFY_WITH_TIMEOUT(robotSaid(u"web request /?lang="_s), 30000);
-    const QRegularExpressionMatch match = request.match(robotOutput);
-    QVERIFY2(match.hasMatch(), qPrintable(robotOutput.right(2000)));
+    QTRY_VERIFY2_WITH_TIMEOUT(robot.said(u"web request /?lang="_s), qPrintable(program.output().right(3000)),
+                              30000);
+    const QRegularExpressionMatch match = request.match(robot.output());
+    QVERIFY2(match.hasMatch(), qPrintable(robot.output().right(2000)));
     const QString url = u"http://%1:5613?lang=%2"_s.arg(address, match.captured(1));
-    QVERIFY2(programLog().contains(u"准备连接的设备地址："_s + url), qPrintable(programLog().right(3000)));
-    QVERIFY(programLog().contains(u"进入连接页面"_s));
-
-    stop(program);
-    stop(robot);
+    QVERIFY2(program.said(u"准备连接的设备地址："_s + url), qPrintable(program.output().right(3000)));
+    QVERIFY(program.said(u"进入连接页面"_s));
 }
 
 KESTROVA_TEST_MAIN(TestConnectEndToEnd, QCoreApplication)
