@@ -317,7 +317,9 @@ void TestConnecting::enterAndEscape()
     }
     const QPointer<RoundedDialog> guard(dialog);
     QVERIFY(QTest::qWaitForWindowActive(dialog) || dialog->isVisible());
-    QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : dialog;
+    // The key goes where the dialog has its focus (the field in the manual
+    // dialog), as the window system would deliver it.
+    QWidget *target = dialog->focusWidget() ? dialog->focusWidget() : dialog;
     QTest::keyClick(target, Qt::Key(key));
     QTRY_VERIFY(!guard || !guard->isVisible());
     QCOMPARE(calls.connected.size(), connects ? 1 : 0);
@@ -488,6 +490,15 @@ void TestConnecting::contextMenuCopiesAndOpensInTheBrowser()
     QCOMPARE(m_platform->launchedUrls(), QList<QUrl>{QUrl(u"http://127.0.0.43:5613?lang=en"_s)});
     // Nothing else happened: no page, no dialog.
     QCOMPARE(m_frame->pageStack()->top(), m_home);
+
+    // In the language shown at the moment.
+    QTRY_VERIFY(!m_home->findChild<QMenu *>(u"robotRowMenu"_s));
+    S::load(chinese);
+    menu = openMenu();
+    QVERIFY(menu);
+    QCOMPARE(menu->actions().at(0)->text(), u"复制地址"_s);
+    QCOMPARE(menu->actions().at(1)->text(), u"在浏览器中打开"_s);
+    menu->close();
 }
 
 void TestConnecting::aPageThatCannotOpenFallsBackToTheBrowser()

@@ -27,6 +27,7 @@
 #include "gui/pages/home/robot_table_view.h"
 #include "gui/pages/licenses/license_page.h"
 #include "gui/program_wiring.h"
+#include "gui/widgets/text_controller.h"
 #include "gui/theme.h"
 #include "gui/widgets/icon_button.h"
 #include "gui/widgets/page_stack.h"
@@ -137,7 +138,7 @@ bool render(const QString &folder, const AppLocale &locale, quint16 robotsPort)
     // The three connection dialogs.
     const auto openDialog = [&root](const QString &name) {
         QDialog *open = nullptr;
-        QTest::qWaitFor([&] {
+        (void)QTest::qWaitFor([&] {
             for (QDialog *candidate : root.findChildren<QDialog *>(name)) {
                 if (candidate->isVisible())
                     open = candidate;
