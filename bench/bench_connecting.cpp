@@ -117,14 +117,24 @@ int main(int argc, char *argv[])
     HomeScreen *home = ProgramWiring::makeHomeScreen({});
     frame.pageStack()->push(home);
 
-    // The reply time of the robot: from a start of discovery to its row.
+    // From `start` to the first robot in the table; `reply` gets the part
+    // of it from the first probe the robot saw to the row (the reply time).
     QList<qint64> replyTimes;
     const auto firstRobotBack = [&](const std::function<void()> &start) -> qint64 {
+        const int probesBefore = robots.probeCount();
+        qint64 probeSeen = -1;
         QElapsedTimer timer;
         timer.start();
         start();
-        const bool back = waitFor([&] { return home->tableModel()->rowCount() > 0; });
-        return back ? timer.elapsed() : -1;
+        const bool back = waitFor([&] {
+            if (probeSeen < 0 && robots.probeCount() > probesBefore)
+                probeSeen = timer.elapsed();
+            return home->tableModel()->rowCount() > 0;
+        });
+        const qint64 elapsed = timer.elapsed();
+        if (back && probeSeen >= 0)
+            replyTimes << elapsed - probeSeen;
+        return back ? elapsed : -1;
     };
 
     const auto bare = [&]() -> qint64 {
@@ -170,11 +180,6 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "bench_connecting: the loopback robot was not found\n");
         return 1;
     }
-    for (int i = 0; i < 3; ++i) {
-        home->deviceManager()->stopDiscovery();
-        home->tableModel()->resync();
-        replyTimes << firstRobotBack([&] { home->deviceManager()->startDiscovery(); });
-    }
     std::printf("warm-up (bare view, untimed): %lld ms\n", static_cast<long long>(bare()));
     settle();
     QList<qint64> bareTimes, confirmTimes, backTimes;
@@ -199,8 +204,8 @@ int main(int argc, char *argv[])
     const qint64 period = std::chrono::milliseconds(options.probeInterval).count();
     std::printf("\nConfirm to load stop, median of %d: bare %lld ms, confirm %lld ms, ratio %.2f (goal <= 1.1)\n",
                 rounds, static_cast<long long>(b), static_cast<long long>(c), b > 0 ? double(c) / double(b) : 0.0);
-    std::printf("page close to the first robot back, median: %lld ms; probe period %lld ms + reply time %lld ms "
-                "= %lld ms, ratio %.2f (goal <= 1.0)\n",
+    std::printf("page close to the first robot back, median: %lld ms; probe period %lld ms + reply time (probe "
+                "seen to row, median) %lld ms = %lld ms, ratio %.2f (goal <= 1.0)\n",
                 static_cast<long long>(back), static_cast<long long>(period), static_cast<long long>(reply),
                 static_cast<long long>(period + reply), double(back) / double(period + reply));
     HomeScreen::setDiscoveryOptionsForTesting(nullptr);

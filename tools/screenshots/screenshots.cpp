@@ -170,8 +170,9 @@ bool render(const QString &folder, const AppLocale &locale, quint16 robotsPort)
     } else {
         ok = false;
     }
-    for (const auto &[name, ip] : {std::pair{u"Kestrel Arm 01"_s, u"192.168.10.21"_s},
-                                   {u"Palletizer 04"_s, u"192.168.10.24"_s},
+    home->history().clear();
+    for (const auto &[name, ip] : {std::pair{u"Assembly Arm 01"_s, u"127.0.0.21"_s},
+                                   {u"Lab Cobot 06"_s, u"127.0.0.26"_s},
                                    {S::current().manualDevice(), u"192.168.10.30:8080"_s}})
         home->_addToHistory(RobotDevice(name, ip, u"v0.0.0.0"_s, RobotStatus::connectable));
     click(home->bottomBar()->historyButton());
