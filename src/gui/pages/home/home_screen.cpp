@@ -50,6 +50,14 @@ DeviceManager *makeDeviceManager(QObject *parent)
     return new DeviceManager(parent);
 }
 
+const QString logViewerRoute = u"/logViewer"_s;
+
+// The web-interface address of `address` in the language shown now.
+QString webInterfaceUrl(const QString &address)
+{
+    return ConnectionUrl::compose(address, Intl::languageOf(Intl::currentLocaleName()));
+}
+
 // The three columns: key passed to the service's sort, in column order.
 const QStringList columnKeys{u"name"_s, u"ip"_s, u"status"_s};
 
@@ -255,13 +263,13 @@ void HomeScreen::_showDeviceNotFoundHelpDialog()
 
 bool HomeScreen::isLogViewerAvailable() const
 {
-    return isMounted() && pageStack()->hasRoute(u"/logViewer"_s);
+    return isMounted() && pageStack()->hasRoute(logViewerRoute);
 }
 
 void HomeScreen::_showLogViewer()
 {
     if (isMounted())
-        pageStack()->pushNamed(u"/logViewer"_s);
+        pageStack()->pushNamed(logViewerRoute);
 }
 
 void HomeScreen::_showHelpViewer()
@@ -310,7 +318,7 @@ void HomeScreen::showRowMenu(int row, const QPoint &position)
     QAction *open = menu->addAction(S::current().openInBrowser());
     open->setObjectName(u"openInBrowserAction"_s);
     connect(open, &QAction::triggered, this, [ip = device.ip()] {
-        const QUrl url(ConnectionUrl::compose(ip, Intl::languageOf(Intl::currentLocaleName())));
+        const QUrl url(webInterfaceUrl(ip));
         if (Platform::instance().canLaunchUrl(url))
             Platform::instance().launchUrl(url);
     });
@@ -351,7 +359,7 @@ void HomeScreen::_loadHistory()
 
 void HomeScreen::_openWebView(const QString &address, const QString &version)
 {
-    const QString url = ConnectionUrl::compose(address, Intl::languageOf(Intl::currentLocaleName()));
+    const QString url = webInterfaceUrl(address);
     m_logger.info(u"准备连接的设备地址："_s + url);
     try {
         if (!isMounted())
