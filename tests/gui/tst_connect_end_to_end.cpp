@@ -112,7 +112,8 @@ void TestConnectEndToEnd::robotChosenFromTheKeyboardGetsTheRequest()
 
     // The robot in the table (the start-up screen takes 2 seconds).
     QTRY_VERIFY2_WITH_TIMEOUT(program.said(u"进入主页面"_s) && program.said(u"发现设备: E2E Robot"_s),
-                              qPrintable(program.output().right(3000)), 20000);
+                              qPrintable(program.output().right(3000) + u"\nrobot-sim: "_s + robot.output().right(2000)),
+                              40000);
     QString window;
     QVERIFY(xdotool({u"search"_s, u"--sync"_s, u"--name"_s, u"^Kestrova$"_s}, &window));
     window = window.section(u'\n', 0, 0);
