@@ -4,6 +4,7 @@
 #include "gui/dialog/history_dialog.h"
 #include "gui/dialog/manual_connect_dialog.h"
 #include "gui/pages/home/home_screen.h"
+#include "gui/pages/log_viewer/log_viewer_page.h"
 #include "gui/pages/webview/webview_page.h"
 
 #include <QPointer>
@@ -14,9 +15,9 @@ namespace ProgramWiring {
 
 QList<Route> routes()
 {
-    // The log viewer registers "/logViewer" with the application root; the
-    // routes of the program gather here as they come.
-    return {};
+    return {
+        {logViewerRoute, [] { return static_cast<Page *>(new LogViewerPage); }},
+    };
 }
 
 void registerRoutes(PageStack *stack)

@@ -36,9 +36,10 @@ struct Route
     PageStack::RouteFactory factory;
 };
 
-// The named routes this file provides; registerRoutes() puts them on a
-// stack. A route may also be registered elsewhere before or after: screens
-// ask the stack (PageStack::hasRoute) when they offer one.
+// The named routes of the program ("/logViewer": the log viewer);
+// registerRoutes() puts them on a stack (the application root does). Screens
+// ask the stack (PageStack::hasRoute) before they offer a route, so an entry
+// whose route is not registered is not shown.
 QList<Route> routes();
 void registerRoutes(PageStack *stack);
 

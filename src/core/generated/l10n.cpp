@@ -484,3 +484,15 @@ QString S::openInBrowser() const
 {
     return Intl::message(u"Open in browser"_s, u"openInBrowser"_s, {});
 }
+
+// Log export.
+
+QString S::logExportFailed(const QString &value) const
+{
+    return Intl::message(u"Log export failed: "_s + Intl::argumentText(value), u"logExportFailed"_s, {QVariant(value)});
+}
+
+QString S::showInFolder() const
+{
+    return Intl::message(u"Show in folder"_s, u"showInFolder"_s, {});
+}

@@ -125,6 +125,9 @@ public:
     // The robot table's context menu.
     QString copyAddress() const;
     QString openInBrowser() const;
+    // Log export.
+    QString logExportFailed(const QString &value) const;
+    QString showInFolder() const;
 };
 
 // Connects S to the application root: tells which locales S supports and

@@ -118,6 +118,9 @@ QHash<QString, MessageEntry> _notInlinedMessages()
         // The robot table's context menu.
         {u"copyAddress"_s, MessageEntry(u"Copy address"_s)},
         {u"openInBrowser"_s, MessageEntry(u"Open in browser"_s)},
+        // Log export.
+        {u"logExportFailed"_s, parameterised(u"Log export failed: "_s)},
+        {u"showInFolder"_s, MessageEntry(u"Show in folder"_s)},
     };
 }
 

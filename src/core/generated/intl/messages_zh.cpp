@@ -118,6 +118,9 @@ QHash<QString, MessageEntry> _notInlinedMessages()
         // The robot table's context menu.
         {u"copyAddress"_s, MessageEntry(u"复制地址"_s)},
         {u"openInBrowser"_s, MessageEntry(u"在浏览器中打开"_s)},
+        // Log export.
+        {u"logExportFailed"_s, parameterised(u"日志导出失败："_s)},
+        {u"showInFolder"_s, MessageEntry(u"在文件夹中显示"_s)},
     };
 }
 
