@@ -1,8 +1,9 @@
 #include "gui/cobots.h"
 
 #include "core/settings/preferences.h"
+#include "core/settings/saved_locale.h"
 #include "gui/app_frame.h"
-#include "gui/pages/log_viewer/log_viewer_page.h"
+#include "gui/program_wiring.h"
 #include "gui/splash.h"
 #include "gui/toolkit_translations.h"
 #include "gui/widgets/page_stack.h"
@@ -27,7 +28,7 @@ Cobots::Cobots(std::optional<AppLocale> savedLocale, const QLocale &systemLocale
     applyLocale();
     // Named routes: the home screen's menu and the connection page open the
     // log viewer by name.
-    pageStack()->registerRoute(u"/logViewer"_s, [] { return new LogViewerPage; });
+    ProgramWiring::registerRoutes(pageStack());
     // The first screen; it hands the language switch on to the home screen.
     pageStack()->push(new SplashScreen([this] { toggleLanguage(); }));
 }
@@ -36,12 +37,7 @@ Cobots::~Cobots() = default;
 
 std::optional<AppLocale> Cobots::_loadSavedLocale()
 {
-    const Preferences &preferences = Preferences::instance();
-    const QString languageCode = preferences.getString(u"language_code"_s);
-    if (languageCode.isNull())
-        return std::nullopt;
-    const QString countryCode = preferences.getString(u"country_code"_s);
-    return AppLocale{languageCode, std::nullopt, countryCode.isNull() ? QString() : countryCode};
+    return SavedLocale::load();
 }
 
 AppLocale Cobots::resolveLocale(const std::optional<AppLocale> &chosen, const QLocale &system)

@@ -2,6 +2,7 @@
 
 #include "gui/colors.h"
 #include "gui/pages/home/home_screen.h"
+#include "gui/program_wiring.h"
 #include "gui/widgets/page_stack.h"
 
 #include <QPainter>
@@ -42,7 +43,7 @@ void SplashScreen::showHomeScreen()
         connect(stack, &PageStack::topChanged, this, &SplashScreen::showWhenOnTop, Qt::UniqueConnection);
         return;
     }
-    stack->replace(new HomeScreen(onToggleLanguage));
+    stack->replace(ProgramWiring::makeHomeScreen(onToggleLanguage));
 }
 
 void SplashScreen::showWhenOnTop(Page *top)

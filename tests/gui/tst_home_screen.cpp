@@ -292,9 +292,17 @@ private slots:
 
     void moreMenu()
     {
+        // The log viewer's entry is offered only while its route exists.
         HomeBottomBar *bar = m_home->bottomBar();
         QTest::mouseClick(bar->moreButton(), Qt::LeftButton);
         QMenu *menu = bar->moreMenu();
+        QTRY_VERIFY(menu->isVisible());
+        QCOMPARE(menu->actions().size(), 1);
+        QCOMPARE(menu->actions().at(0)->data().toString(), u"license"_s);
+        menu->close();
+
+        m_frame->pageStack()->registerRoute(u"/logViewer"_s, [] { return new StandInPage; });
+        QTest::mouseClick(bar->moreButton(), Qt::LeftButton);
         QTRY_VERIFY(menu->isVisible());
         const QList<QAction *> entries = menu->actions();
         QCOMPARE(entries.size(), 2);
@@ -307,10 +315,6 @@ private slots:
         QVERIFY(m_frame->geometry().contains(menu->geometry()));
         menu->close();
 
-        // Without the log viewer's route nothing opens; with it, its page.
-        entries.at(1)->trigger();
-        QCOMPARE(m_frame->pageStack()->top(), m_home);
-        m_frame->pageStack()->registerRoute(u"/logViewer"_s, [] { return new StandInPage; });
         bar->moreMenu()->actions().at(1)->trigger();
         QVERIFY(dynamic_cast<StandInPage *>(m_frame->pageStack()->top()));
     }

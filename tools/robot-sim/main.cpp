@@ -39,6 +39,12 @@ int main(int argc, char *argv[])
     // A port already taken leaves the robot without its web interface; the
     // rest of the robot still runs.
     WebInterface web;
+    if (config.verbose) {
+        QObject::connect(&web, &WebInterface::requestReceived, [](const QUrl &url) {
+            std::printf("robot-sim: web request %s\n", qPrintable(url.toString(QUrl::RemoveScheme | QUrl::RemoveAuthority)));
+            std::fflush(stdout);
+        });
+    }
     if (config.web) {
         QList<QHostAddress> addresses;
         for (const SimRobot &robot : std::as_const(config.robots)) {

@@ -69,6 +69,7 @@ void WebInterface::addRoutes()
 {
     m_server.afterRequest([this](QHttpServerResponse &&response, const QHttpServerRequest &request) {
         ++m_requests[request.url().path()];
+        Q_EMIT requestReceived(request.url());
         return std::move(response);
     });
 
@@ -118,6 +119,7 @@ void WebInterface::addRoutes()
     // The head of a page and then nothing more, on a connection kept open.
     m_server.route(u"/never"_s, [this](const QHttpServerRequest &request, QHttpServerResponder &&responder) {
         ++m_requests[request.url().path()];
+        Q_EMIT requestReceived(request.url());
         responder.writeStatusLine(QHttpServerResponder::StatusCode::Ok);
         responder.writeHeader("Content-Type", "text/html; charset=utf-8");
         responder.writeHeader("Cache-Control", "no-store");

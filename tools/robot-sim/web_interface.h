@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QUrl>
 
 #include <memory>
 
@@ -55,6 +56,10 @@ public:
 
     static constexpr quint16 defaultPort = 5613;
     static constexpr quint16 defaultSecondPort = 5614;
+
+Q_SIGNALS:
+    // Every request, with its path and query, as it arrives.
+    void requestReceived(const QUrl &url);
 
 private:
     void addRoutes();

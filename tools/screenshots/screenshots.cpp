@@ -1,5 +1,7 @@
 // Renders the start-up screen, the home screen (with simulated robots,
-// sorted, with a message bar, empty), the robot-not-found dialog, the "more"
+// sorted, with a message bar, empty), the connection confirmation, the
+// manual-connection dialog (with its message for an invalid address), the
+// connection history, the robot-not-found dialog, the "more"
 // menu, and the help, about and licence pages, in English and in Chinese,
 // to PNG files:
 //
@@ -12,6 +14,7 @@
 
 #include "app_version.h"
 #include "core/device/device_manager.h"
+#include "core/generated/l10n.h"
 #include "core/logger/logger_manager.h"
 #include "gui/cobots.h"
 #include "gui/pages/help/help_page.h"
@@ -23,6 +26,8 @@
 #include "gui/pages/home/robot_table_model.h"
 #include "gui/pages/home/robot_table_view.h"
 #include "gui/pages/licenses/license_page.h"
+#include "gui/program_wiring.h"
+#include "gui/widgets/text_controller.h"
 #include "gui/pages/log_viewer/log_viewer_page.h"
 #include "core/logviewer/log_viewer_state.h"
 #include "gui/theme.h"
@@ -35,6 +40,7 @@
 #include <QDateTime>
 #include <QDialog>
 #include <QDir>
+#include <QLineEdit>
 #include <QFile>
 #include <QMenu>
 #include <QProcess>
@@ -152,6 +158,54 @@ bool render(const QString &folder, const AppLocale &locale, quint16 robotsPort)
     ok &= shooter.shoot(root, u"home-occupied-message"_s);
     QTest::qWait(HomeScreen::messageMsecs + 100);
 
+    // The three connection dialogs.
+    const auto openDialog = [&root](const QString &name) {
+        QDialog *open = nullptr;
+        (void)QTest::qWaitFor([&] {
+            for (QDialog *candidate : root.findChildren<QDialog *>(name)) {
+                if (candidate->isVisible())
+                    open = candidate;
+            }
+            return open != nullptr;
+        }, 2000);
+        return open;
+    };
+    for (int row = 0; row < model->rowCount(); ++row) {
+        if (model->device(row).status() == RobotStatus::connectable) {
+            click(home->tableView()->viewport(), home->tableView()->cellRect(row, 0).center());
+            break;
+        }
+    }
+    if (QDialog *connect = openDialog(u"connectDialog"_s)) {
+        ok &= shooter.shoot(root, u"connect-dialog"_s);
+        connect->reject();
+    } else {
+        ok = false;
+    }
+    click(home->bottomBar()->manualConnectionButton());
+    if (QDialog *manual = openDialog(u"manualConnectDialog"_s)) {
+        auto *field = manual->findChild<QLineEdit *>(u"ipAddressField"_s);
+        QTest::keyClicks(field, u"192.168.1.256"_s);
+        QTest::keyClick(field, Qt::Key_Return);
+        ok &= shooter.shoot(root, u"manual-connection"_s);
+        home->ipController()->clear();
+        manual->reject();
+    } else {
+        ok = false;
+    }
+    home->history().clear();
+    for (const auto &[name, ip] : {std::pair{u"Assembly Arm 01"_s, u"127.0.0.21"_s},
+                                   {u"Lab Cobot 06"_s, u"127.0.0.26"_s},
+                                   {S::current().manualDevice(), u"192.168.10.30:8080"_s}})
+        home->_addToHistory(RobotDevice(name, ip, u"v0.0.0.0"_s, RobotStatus::connectable));
+    click(home->bottomBar()->historyButton());
+    if (QDialog *history = openDialog(u"historyDialog"_s)) {
+        ok &= shooter.shoot(root, u"history"_s);
+        history->reject();
+    } else {
+        ok = false;
+    }
+
     click(home->bottomBar()->moreButton());
     ok &= QTest::qWaitFor([&] { return home->bottomBar()->moreMenu()->isVisible(); }, 2000);
     ok &= shooter.shoot(root, u"more-menu"_s);
@@ -204,7 +258,7 @@ bool render(const QString &folder, const AppLocale &locale, quint16 robotsPort)
     // No robot answers on another port: the empty table and its help.
     const DiscoveryOptions silent = LoopbackRobots::optionsFor(freeLoopbackPort());
     HomeScreen::setDiscoveryOptionsForTesting(&silent);
-    root.pageStack()->replace(new HomeScreen([&root] { root.toggleLanguage(); }));
+    root.pageStack()->replace(ProgramWiring::makeHomeScreen([&root] { root.toggleLanguage(); }));
     home = homeOf(root);
     ok &= QTest::qWaitFor([&] { return home->emptyState()->isVisible(); }, 2000);
     ok &= shooter.shoot(root, u"home-empty"_s);

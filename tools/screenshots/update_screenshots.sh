@@ -20,6 +20,7 @@ fi
 docs=$root/docs/screenshots
 mkdir -p "$docs"
 shown=(splash-en home-en home-zh home-empty-en home-empty-zh robot-not-found-en robot-not-found-zh
+       connect-dialog-en connect-dialog-zh manual-connection-en manual-connection-zh history-en history-zh
        more-menu-en more-menu-zh help-en help-zh about-en about-zh licenses-en licenses-zh
        log-viewer-en log-viewer-zh)
 for name in "${shown[@]}"; do

@@ -474,6 +474,17 @@ QString S::webviewNotLoadingTitle() const
     return Intl::message(u"Control Interface Not Loading"_s, u"webviewNotLoadingTitle"_s, {});
 }
 
+// The robot table's context menu.
+QString S::copyAddress() const
+{
+    return Intl::message(u"Copy address"_s, u"copyAddress"_s, {});
+}
+
+QString S::openInBrowser() const
+{
+    return Intl::message(u"Open in browser"_s, u"openInBrowser"_s, {});
+}
+
 // Log export.
 
 QString S::logExportFailed(const QString &value) const

@@ -122,6 +122,9 @@ public:
     QString webviewNotLoadingContent() const;
     QString webviewNotLoadingTitle() const;
 
+    // The robot table's context menu.
+    QString copyAddress() const;
+    QString openInBrowser() const;
     // Log export.
     QString logExportFailed(const QString &value) const;
     QString showInFolder() const;

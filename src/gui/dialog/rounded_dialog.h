@@ -26,8 +26,13 @@ public:
     // The dialog takes ownership of `content`.
     void setContent(QWidget *content);
     // A confirming button: white text on confirmDefault, fully rounded.
-    // Accepts the dialog unless `closes` is false.
+    // Accepts the dialog unless `closes` is false. It is the dialog's
+    // default button: Enter anywhere in the dialog presses it.
     QPushButton *addConfirmButton(const QString &text, bool closes = true);
+    // A text button in cancelDisabled, placed before the confirming one.
+    // Rejects the dialog unless `closes` is false. Escape rejects the
+    // dialog whatever buttons it has.
+    QPushButton *addTextButton(const QString &text, bool closes = true);
 
 protected:
     void paintEvent(QPaintEvent *event) override;

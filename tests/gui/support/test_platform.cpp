@@ -46,3 +46,11 @@ bool TestPlatform::canLaunchUrl(const QUrl &url) const
 {
     return m_canLaunch ? *m_canLaunch : m_real.canLaunchUrl(url);
 }
+
+bool TestPlatform::launchUrl(const QUrl &url)
+{
+    if (!m_recordLaunches)
+        return m_real.launchUrl(url);
+    m_launched.append(url);
+    return true;
+}

@@ -22,6 +22,10 @@ public:
     void holdVersion();
     void release();
     void setCanLaunch(bool canLaunch) { m_canLaunch = canLaunch; }
+    // From now on addresses handed to the system browser are only recorded
+    // (no browser starts during a test).
+    void recordLaunches() { m_recordLaunches = true; }
+    const QList<QUrl> &launchedUrls() const { return m_launched; }
 
     QString downloadsFolder() const override { return m_real.downloadsFolder(); }
     QString documentsFolder() const override { return m_real.documentsFolder(); }
@@ -30,7 +34,7 @@ public:
     AppVersion applicationVersion() const override;
     DeviceFacts deviceInfo() const override { return m_real.deviceInfo(); }
     bool canLaunchUrl(const QUrl &url) const override;
-    bool launchUrl(const QUrl &url) override { return m_real.launchUrl(url); }
+    bool launchUrl(const QUrl &url) override;
     PermissionStatus storagePermissionStatus() const override { return m_real.storagePermissionStatus(); }
     PermissionStatus requestStoragePermission() override { return m_real.requestStoragePermission(); }
     void requestLandscapeOrientation() override { m_real.requestLandscapeOrientation(); }
@@ -42,4 +46,6 @@ private:
     std::atomic<bool> m_hold{false};
     mutable QSemaphore m_gate;
     std::optional<bool> m_canLaunch;
+    bool m_recordLaunches = false;
+    QList<QUrl> m_launched;
 };

@@ -131,6 +131,8 @@ void HomeBottomBar::fillMoreMenu()
     QAction *license = m_menu->addAction(IconFont::icon(u"verified"_s, iconColor, 24),
                                          S::current().thirdPartyDisclaimer());
     license->setData(u"license"_s);
+    if (m_logViewerAvailable && !m_logViewerAvailable())
+        return;
     QAction *logViewer = m_menu->addAction(IconFont::icon(u"description"_s, iconColor, 24),
                                            S::current().logViewer());
     logViewer->setData(u"log_viewer"_s);

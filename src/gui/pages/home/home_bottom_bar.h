@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+#include <functional>
+
 class IconButton;
 class QLabel;
 class QMenu;
@@ -32,6 +34,9 @@ public:
     IconButton *moreButton() const { return m_more; }
     // The "more" menu; its entries are filled each time it opens.
     QMenu *moreMenu() const { return m_menu; }
+    // Asked each time the "more" menu opens: whether the log viewer can be
+    // opened. Its entry is left out while it cannot. Unset: always.
+    void setLogViewerAvailable(std::function<bool()> available) { m_logViewerAvailable = std::move(available); }
     // Where the menu opens: 10 to the right of and 130 above the button.
     QPoint moreMenuPosition() const;
 
@@ -60,4 +65,5 @@ private:
     IconButton *m_about;
     IconButton *m_more;
     QMenu *m_menu;
+    std::function<bool()> m_logViewerAvailable;
 };

@@ -1,8 +1,12 @@
 #include "gui/pages/home/home_screen.h"
 
+#include "core/connection/connection_history.h"
+#include "core/connection/connection_url.h"
+#include "core/generated/intl/messages_all.h"
 #include "core/generated/l10n.h"
+#include "core/settings/preferences.h"
+#include "core/settings/saved_locale.h"
 #include "gui/app_version_query.h"
-#include "gui/cobots.h"
 #include "gui/colors.h"
 #include "gui/dialog/device_not_found_dialog.h"
 #include "gui/pages/about/about_page.h"
@@ -16,12 +20,19 @@
 #include "gui/widgets/page_stack.h"
 #include "gui/widgets/snack_bar.h"
 #include "gui/widgets/styling.h"
+#include "gui/widgets/text_controller.h"
+#include "platform/platform.h"
 
+#include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QMenu>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
 #include <optional>
+#include <stdexcept>
 
 using namespace Qt::StringLiterals;
 
@@ -37,6 +48,14 @@ DeviceManager *makeDeviceManager(QObject *parent)
     if (testingOptions())
         return new DeviceManager(*testingOptions(), parent);
     return new DeviceManager(parent);
+}
+
+const QString logViewerRoute = u"/logViewer"_s;
+
+// The web-interface address of `address` in the language shown now.
+QString webInterfaceUrl(const QString &address)
+{
+    return ConnectionUrl::compose(address, Intl::languageOf(Intl::currentLocaleName()));
 }
 
 // The three columns: key passed to the service's sort, in column order.
@@ -61,6 +80,7 @@ HomeScreen::HomeScreen(std::function<void()> onToggleLanguage, QWidget *parent)
     : Page(parent)
     , onToggleLanguage(std::move(onToggleLanguage))
     , _deviceManager(makeDeviceManager(this))
+    , _ipController(new TextController(this))
     , m_model(new RobotTableModel(_deviceManager, this))
     , m_tableArea(new QStackedWidget(this))
     , m_table(new RobotTableView(m_tableArea))
@@ -90,6 +110,9 @@ HomeScreen::HomeScreen(std::function<void()> onToggleLanguage, QWidget *parent)
     layout->addWidget(m_bottomBar);
 
     connect(m_table, &RobotTableView::rowClicked, this, &HomeScreen::onRowClicked);
+    connect(m_table, &RobotTableView::rowMenuRequested, this, &HomeScreen::showRowMenu);
+    // The keyboard goes to the robot table whenever the screen has it.
+    setFocusProxy(m_table);
     connect(m_empty, &EmptyRobotList::clicked, this, &HomeScreen::_showDeviceNotFoundHelpDialog);
     connect(m_model, &QAbstractItemModel::rowsInserted, this, &HomeScreen::updateEmptyState);
     connect(m_model, &QAbstractItemModel::rowsRemoved, this, &HomeScreen::updateEmptyState);
@@ -105,6 +128,7 @@ HomeScreen::HomeScreen(std::function<void()> onToggleLanguage, QWidget *parent)
     connect(m_bottomBar, &HomeBottomBar::aboutClicked, this, &HomeScreen::_showAboutViewer);
     connect(m_bottomBar, &HomeBottomBar::licenseSelected, this, &HomeScreen::showLicensePage);
     connect(m_bottomBar, &HomeBottomBar::logViewerSelected, this, &HomeScreen::_showLogViewer);
+    m_bottomBar->setLogViewerAvailable([this] { return isLogViewerAvailable(); });
 
     updateHeader();
     updateEmptyState();
@@ -164,13 +188,19 @@ void HomeScreen::updateHeader()
 
 void HomeScreen::updateEmptyState()
 {
-    m_tableArea->setCurrentWidget(m_model->rowCount() > 0 ? static_cast<QWidget *>(m_table)
-                                                          : static_cast<QWidget *>(m_empty));
+    const bool rows = m_model->rowCount() > 0;
+    m_tableArea->setCurrentWidget(rows ? static_cast<QWidget *>(m_table) : static_cast<QWidget *>(m_empty));
+    // The first robot to appear takes the keyboard, unless the user has
+    // put it somewhere else on this screen.
+    const QWidget *focus = QApplication::focusWidget();
+    if (rows && isVisible() && (!focus || focus == this || !focus->isVisible()))
+        m_table->setFocus();
 }
 
 void HomeScreen::pageEntered()
 {
     m_logger.info(u"进入主页面"_s);
+    _loadHistory();
     connect(_deviceManager, &DeviceManager::changed, m_model, &RobotTableModel::apply);
     _deviceManager->startDiscovery();
 }
@@ -231,10 +261,15 @@ void HomeScreen::_showDeviceNotFoundHelpDialog()
     showDeviceNotFoundHelpDialog(this);
 }
 
+bool HomeScreen::isLogViewerAvailable() const
+{
+    return isMounted() && pageStack()->hasRoute(logViewerRoute);
+}
+
 void HomeScreen::_showLogViewer()
 {
     if (isMounted())
-        pageStack()->pushNamed(u"/logViewer"_s);
+        pageStack()->pushNamed(logViewerRoute);
 }
 
 void HomeScreen::_showHelpViewer()
@@ -262,9 +297,92 @@ void HomeScreen::showLicensePage()
 
 void HomeScreen::reloadSavedLanguage()
 {
-    const std::optional<AppLocale> saved = Cobots::_loadSavedLocale();
+    const std::optional<AppLocale> saved = SavedLocale::load();
     if (!saved)
         return;
     S::load(*saved);
     retranslate();
+}
+
+void HomeScreen::showRowMenu(int row, const QPoint &position)
+{
+    if (row < 0 || row >= m_model->rowCount())
+        return;
+    const RobotDevice device = m_model->device(row);
+    auto *menu = new QMenu(this);
+    menu->setObjectName(u"robotRowMenu"_s);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    QAction *copy = menu->addAction(S::current().copyAddress());
+    copy->setObjectName(u"copyAddressAction"_s);
+    connect(copy, &QAction::triggered, this, [ip = device.ip()] { QGuiApplication::clipboard()->setText(ip); });
+    QAction *open = menu->addAction(S::current().openInBrowser());
+    open->setObjectName(u"openInBrowserAction"_s);
+    connect(open, &QAction::triggered, this, [ip = device.ip()] {
+        const QUrl url(webInterfaceUrl(ip));
+        if (Platform::instance().canLaunchUrl(url))
+            Platform::instance().launchUrl(url);
+    });
+    menu->popup(position);
+}
+
+void HomeScreen::_addToHistory(const RobotDevice &device)
+{
+    ConnectionHistory::add(_history, device);
+    _saveHistory();
+}
+
+void HomeScreen::_saveHistory()
+{
+    // Not waited for: the store writes in the background, in call order.
+    Preferences::instance().setStringList(QString::fromUtf16(ConnectionHistory::storageKey),
+                                          ConnectionHistory::toStored(_history));
+}
+
+void HomeScreen::_loadHistory()
+{
+    bool found = false;
+    const QStringList stored =
+        Preferences::instance().getStringList(QString::fromUtf16(ConnectionHistory::storageKey), &found);
+    if (!found)
+        return;
+    const ConnectionHistory::Loaded loaded = ConnectionHistory::fromStored(stored);
+    for (const QString &map : loaded.plainMaps)
+        m_logger.debug(u"Load history: "_s + map);
+    if (!loaded.error.isEmpty()) {
+        // The stored list stays as it is until the next connection
+        // rewrites it; this run starts without history.
+        m_logger.warning(u"Load history: "_s + loaded.error);
+        return;
+    }
+    _history = loaded.entries;
+}
+
+void HomeScreen::_openWebView(const QString &address, const QString &version)
+{
+    const QString url = webInterfaceUrl(address);
+    m_logger.info(u"准备连接的设备地址："_s + url);
+    try {
+        if (!isMounted())
+            throw std::runtime_error("the robot list is not shown");
+        if (!m_connectionPageFactory)
+            throw std::runtime_error("no connection page");
+        _deviceManager->stopDiscovery();
+        m_model->resync();
+        Page *page = m_connectionPageFactory(url, version);
+        if (!page)
+            throw std::runtime_error("the connection page could not be made");
+        connect(page, &Page::closed, this, [this] {
+            if (isMounted())
+                _deviceManager->startDiscovery();
+        });
+        pageStack()->push(page);
+    } catch (const std::exception &e) {
+        m_logger.error(u"WebView 打开失败: "_s + QString::fromUtf8(e.what()));
+        const QUrl target(url);
+        if (Platform::instance().canLaunchUrl(target))
+            Platform::instance().launchUrl(target);
+        // The robot list must not stay empty behind the browser.
+        if (isMounted())
+            _deviceManager->startDiscovery();
+    }
 }

@@ -3,6 +3,7 @@
 #include "gui/colors.h"
 #include "gui/pages/home/robot_table_view.h"
 
+#include <QAbstractItemView>
 #include <QPainter>
 
 RobotRowDelegate::RobotRowDelegate(QObject *parent)
@@ -24,8 +25,14 @@ void RobotRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
                              const QModelIndex &index) const
 {
     painter->save();
-    if (option.state & QStyle::State_MouseOver) {
+    // The row under the pointer, and the current row while the table has
+    // the keyboard focus, are tinted.
+    const auto *view = qobject_cast<const QAbstractItemView *>(option.widget);
+    const bool current = view && view->hasFocus() && view->currentIndex().row() == index.row();
+    if (option.state & QStyle::State_MouseOver || current) {
         QColor tint = CobotsColors::headerBackground.color();
+        if (current)
+            tint = tint.darker(106);
         painter->fillRect(option.rect, tint);
     }
     const QRect content = contentRect(option.rect, index.column(), index.model()->columnCount(index.parent()));

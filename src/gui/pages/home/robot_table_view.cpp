@@ -2,7 +2,9 @@
 
 #include "gui/pages/home/robot_row_delegate.h"
 
+#include <QContextMenuEvent>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QScrollBar>
 
 RobotTableView::RobotTableView(QWidget *parent)
@@ -18,7 +20,7 @@ RobotTableView::RobotTableView(QWidget *parent)
     setAllColumnsShowFocus(true);
     setSelectionMode(QAbstractItemView::NoSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::StrongFocus);
     setFrameShape(QFrame::NoFrame);
     setMouseTracking(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -31,6 +33,38 @@ RobotTableView::RobotTableView(QWidget *parent)
         if (index.isValid())
             Q_EMIT rowClicked(index.row());
     });
+}
+
+void RobotTableView::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        const QModelIndex current = currentIndex();
+        if (current.isValid())
+            Q_EMIT rowClicked(current.row());
+        event->accept();
+        return;
+    }
+    QTreeView::keyPressEvent(event);
+}
+
+void RobotTableView::contextMenuEvent(QContextMenuEvent *event)
+{
+    // From the mouse: the row under the pointer; from the keyboard: the
+    // current row, at its place on the screen.
+    QModelIndex index;
+    QPoint position = event->globalPos();
+    if (event->reason() == QContextMenuEvent::Mouse) {
+        index = indexAt(event->pos());
+    } else {
+        index = currentIndex();
+        if (index.isValid())
+            position = viewport()->mapToGlobal(visualRect(index).center());
+    }
+    if (!index.isValid())
+        return;
+    setCurrentIndex(index);
+    Q_EMIT rowMenuRequested(index.row(), position);
+    event->accept();
 }
 
 QRect RobotTableView::cellRect(int row, int column) const

@@ -5,6 +5,11 @@
 // The list of robot rows under the table header: three cells of equal width
 // with 16 pixels of space at both sides of the row, content centred, the
 // row under the pointer tinted. A click on a row emits rowClicked(row).
+//
+// From the keyboard: the arrow keys (and Home, End, Page Up, Page Down)
+// move the current row, which is tinted while the table has the focus, and
+// Enter or Return on it emits rowClicked(row) as a click would. A right
+// click (or the menu key) on a row emits rowMenuRequested(row, position).
 class RobotTableView : public QTreeView
 {
     Q_OBJECT
@@ -21,9 +26,13 @@ public:
 
 Q_SIGNALS:
     void rowClicked(int row);
+    // `position` in global coordinates.
+    void rowMenuRequested(int row, const QPoint &position);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
     void layoutColumns();

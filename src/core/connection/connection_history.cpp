@@ -1,0 +1,139 @@
+#include "core/connection/connection_history.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonParseError>
+
+#include <algorithm>
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+// A text as a JSON string literal, quotation marks and escapes included.
+QString jsonString(const QString &text)
+{
+    const QByteArray array = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
+    // "[" + literal + "]"
+    return QString::fromUtf8(array.mid(1, array.size() - 2));
+}
+
+// The members of `object` in the order their keys first appear in `source`
+// (a JSON object keeps no order of its own); keys not found go last.
+QStringList keysInSourceOrder(const QJsonObject &object, const QString &source)
+{
+    QStringList keys = object.keys();
+    if (source.isEmpty())
+        return keys;
+    const auto position = [&source](const QString &key) {
+        const qsizetype at = source.indexOf(jsonString(key));
+        return at < 0 ? source.size() : at;
+    };
+    std::stable_sort(keys.begin(), keys.end(),
+                     [&](const QString &a, const QString &b) { return position(a) < position(b); });
+    return keys;
+}
+} // namespace
+
+namespace RobotDeviceExtension {
+
+QJsonObject toJson(const RobotDevice &device)
+{
+    return QJsonObject{{u"name"_s, device.name()}, {u"ip"_s, device.ip()}};
+}
+
+QString toJsonText(const RobotDevice &device)
+{
+    // Written by hand: QJsonObject orders its members by key.
+    return u"{\"name\":"_s + jsonString(device.name()) + u",\"ip\":"_s + jsonString(device.ip()) + u'}';
+}
+
+} // namespace RobotDeviceExtension
+
+namespace ConnectionHistory {
+
+void add(QList<RobotDevice> &history, const RobotDevice &device)
+{
+    history.removeIf([&device](const RobotDevice &entry) {
+        return entry.ip() == device.ip() && entry.name() == device.name();
+    });
+    history.prepend(device);
+    if (history.size() > maxEntries)
+        history.resize(maxEntries);
+}
+
+QStringList toStored(const QList<RobotDevice> &history)
+{
+    QStringList stored;
+    stored.reserve(history.size());
+    for (const RobotDevice &device : history)
+        stored.append(RobotDeviceExtension::toJsonText(device));
+    return stored;
+}
+
+Loaded fromStored(const QStringList &stored)
+{
+    Loaded loaded;
+    const qsizetype count = std::min<qsizetype>(stored.size(), maxEntries);
+    for (qsizetype i = 0; i < count; ++i) {
+        const QString &text = stored.at(i);
+        QJsonParseError parseError;
+        const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &parseError);
+        if (parseError.error != QJsonParseError::NoError || !document.isObject()) {
+            loaded.error = parseError.error != QJsonParseError::NoError
+                               ? parseError.errorString()
+                               : u"not a JSON object"_s;
+            loaded.entries.clear();
+            return loaded;
+        }
+        const QJsonObject map = document.object();
+        loaded.plainMaps.append(plainText(map, text));
+        const QJsonValue ip = map.value(u"ip"_s);
+        if (!ip.isString()) {
+            loaded.error = u"\"ip\" is not a text"_s;
+            loaded.entries.clear();
+            return loaded;
+        }
+        try {
+            loaded.entries.append(RobotDevice::fromJson(map, ip.toString()));
+        } catch (const RobotDeviceFormatError &e) {
+            loaded.error = QString::fromUtf8(e.what());
+            loaded.entries.clear();
+            return loaded;
+        }
+    }
+    return loaded;
+}
+
+QString plainText(const QJsonValue &value, const QString &sourceText)
+{
+    switch (value.type()) {
+    case QJsonValue::Object: {
+        const QJsonObject object = value.toObject();
+        QStringList members;
+        for (const QString &key : keysInSourceOrder(object, sourceText))
+            members.append(key + u": "_s + plainText(object.value(key)));
+        return u'{' + members.join(u", "_s) + u'}';
+    }
+    case QJsonValue::Array: {
+        QStringList items;
+        for (const QJsonValue &item : value.toArray())
+            items.append(plainText(item));
+        return u'[' + items.join(u", "_s) + u']';
+    }
+    case QJsonValue::String:
+        return value.toString();
+    case QJsonValue::Bool:
+        return value.toBool() ? u"true"_s : u"false"_s;
+    case QJsonValue::Double: {
+        const double number = value.toDouble();
+        if (number == double(qint64(number)) && std::abs(number) < 1e15)
+            return QString::number(qint64(number));
+        return QString::number(number, 'g', 17);
+    }
+    default:
+        return u"null"_s;
+    }
+}
+
+} // namespace ConnectionHistory

@@ -1,0 +1,123 @@
+#include "gui/dialog/history_dialog.h"
+
+#include "core/connection/connection_history.h"
+#include "core/generated/l10n.h"
+#include "core/settings/preferences.h"
+#include "gui/colors.h"
+#include "gui/dialog/rounded_dialog.h"
+#include "gui/widgets/click_area.h"
+#include "gui/widgets/icon_font.h"
+#include "gui/widgets/styling.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+const QString historyVersion = u"v0.0.0.0"_s;
+constexpr int contentWidth = 400;
+
+// One dense row: the icon, the name, the address below it.
+ClickArea *historyRow(const RobotDevice &entry)
+{
+    auto *row = new ClickArea;
+    row->setObjectName(u"historyRow"_s);
+    row->setAttribute(Qt::WA_Hover);
+    row->setStyleSheet(u"ClickArea:hover { background-color: %1; border-radius: 6px; }"_s
+                           .arg(CobotsColors::headerBackground.color().name()));
+    row->setAttribute(Qt::WA_StyledBackground);
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(12, 6, 12, 6);
+    layout->setSpacing(16);
+
+    auto *icon = new QLabel(row);
+    icon->setPixmap(IconFont::pixmap(u"precision_manufacturing"_s, CobotsColors::text.color(), 24,
+                                     row->devicePixelRatioF()));
+    icon->setFixedSize(24, 24);
+    layout->addWidget(icon);
+
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    QLabel *name = Styling::label(row, 15, QFont::Normal, CobotsColors::text.color());
+    name->setObjectName(u"historyName"_s);
+    name->setTextFormat(Qt::PlainText);
+    name->setText(entry.name());
+    QLabel *ip = Styling::label(row, 13, QFont::Normal, CobotsColors::cancelHighlighted.color());
+    ip->setObjectName(u"historyIp"_s);
+    ip->setTextFormat(Qt::PlainText);
+    ip->setText(entry.ip());
+    texts->addWidget(name);
+    texts->addWidget(ip);
+    layout->addLayout(texts, 1);
+    return row;
+}
+} // namespace
+
+RoundedDialog *showHistoryDialog(QWidget *context, QList<RobotDevice> &history, ConnectCallback onConnect)
+{
+    auto *dialog = new RoundedDialog(context);
+    dialog->setObjectName(u"historyDialog"_s);
+    dialog->setTitle(QString(), S::current().connectionHistory());
+
+    const int height = (context && context->window() ? context->window()->height() : 600) / 2;
+    QWidget *content = nullptr;
+    if (history.isEmpty()) {
+        QLabel *empty = Styling::label(nullptr, 14, QFont::Normal, CobotsColors::text.color());
+        empty->setObjectName(u"noConnectionRecords"_s);
+        empty->setText(S::current().noConnectionRecordsAvailable());
+        empty->setAlignment(Qt::AlignCenter);
+        content = empty;
+    } else {
+        auto *list = new QWidget;
+        list->setObjectName(u"historyList"_s);
+        auto *rows = new QVBoxLayout(list);
+        rows->setContentsMargins(0, 0, 0, 0);
+        rows->setSpacing(0);
+        for (const RobotDevice &entry : std::as_const(history)) {
+            ClickArea *row = historyRow(entry);
+            QObject::connect(row, &ClickArea::clicked, dialog, [dialog, ip = entry.ip(), onConnect] {
+                dialog->accept();
+                if (onConnect)
+                    onConnect(ip, historyVersion);
+            });
+            rows->addWidget(row);
+        }
+        rows->addStretch(1);
+        auto *scroll = new QScrollArea;
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setWidgetResizable(true);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroll->setWidget(list);
+        content = scroll;
+    }
+    content->setFixedSize(contentWidth, height);
+    dialog->setContent(content);
+
+    QPushButton *clear = dialog->addTextButton(S::current().clearHistory(), false);
+    clear->setObjectName(u"clearHistoryButton"_s);
+    QPushButton *close = dialog->addConfirmButton(S::current().close());
+    close->setObjectName(u"closeButton"_s);
+
+    QObject::connect(clear, &QPushButton::clicked, dialog, [dialog, context, &history, onConnect] {
+        history.clear();
+        dialog->setEnabled(false);
+        // Reopened once the removal is stored; `context` carries the
+        // continuation, so nothing runs after the screen has gone.
+        const QPointer<QWidget> owner(context);
+        Preferences::instance()
+            .remove(QString::fromUtf16(ConnectionHistory::storageKey))
+            .then(context, [dialog = QPointer<RoundedDialog>(dialog), owner, &history, onConnect] {
+                if (dialog)
+                    dialog->accept();
+                if (owner)
+                    showHistoryDialog(owner, history, onConnect);
+            });
+    });
+    dialog->open();
+    return dialog;
+}

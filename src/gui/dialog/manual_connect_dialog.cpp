@@ -1,0 +1,142 @@
+#include "gui/dialog/manual_connect_dialog.h"
+
+#include "core/connection/manual_address.h"
+#include "core/generated/l10n.h"
+#include "gui/colors.h"
+#include "gui/dialog/rounded_dialog.h"
+#include "gui/widgets/styling.h"
+#include "gui/widgets/text_controller.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+const QString manualVersion = u"v0.0.0.0"_s;
+
+QString fieldStyle(const QColor &border, const QColor &focus)
+{
+    return u"QLineEdit { border: 1px solid %1; border-radius: 4px; padding: 0px 12px;"
+           " background: white; color: %3; font-size: 16px; }"
+           "QLineEdit:focus { border: 2px solid %2; padding: 0px 11px; }"_s
+        .arg(border.name(), focus.name(), CobotsColors::text.color().name());
+}
+} // namespace
+
+AddressForm::AddressForm(TextController *controller, QWidget *parent)
+    : QWidget(parent)
+    , m_controller(controller)
+    , m_field(new QLineEdit(this))
+    , m_error(Styling::label(this, 12, QFont::Normal, CobotsColors::unavailable.color()))
+{
+    setObjectName(u"addressForm"_s);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    QLabel *hint = Styling::label(this, 14, QFont::Normal, CobotsColors::text.color());
+    hint->setObjectName(u"enterIpAddressText"_s);
+    hint->setText(S::current().enterIpAddress());
+    layout->addWidget(hint);
+    layout->addSpacing(16);
+
+    m_field->setObjectName(u"ipAddressField"_s);
+    m_field->setPlaceholderText(S::current().ipAddress());
+    m_field->setMinimumHeight(48);
+    m_field->setMinimumWidth(360);
+    m_field->setText(controller ? controller->text() : QString());
+    m_field->setStyleSheet(fieldStyle(QColor(0x9E, 0x9E, 0x9E), CobotsColors::primaryColor.color()));
+    layout->addWidget(m_field);
+
+    m_error->setObjectName(u"ipAddressError"_s);
+    m_error->setContentsMargins(12, 6, 0, 0);
+    m_error->setTextFormat(Qt::PlainText);
+    m_error->hide();
+    layout->addWidget(m_error);
+
+    if (controller) {
+        connect(m_field, &QLineEdit::textEdited, controller, &TextController::setText);
+        connect(controller, &TextController::textChanged, m_field, [this](const QString &text) {
+            if (m_field->text() != text)
+                m_field->setText(text);
+        });
+    }
+}
+
+bool AddressForm::validate()
+{
+    switch (ManualAddress::check(m_field->text())) {
+    case ManualAddress::Verdict::empty:
+        showError(S::current().pleaseEnterIpAddress());
+        return false;
+    case ManualAddress::Verdict::invalid:
+        showError(S::current().invalidIpAddress());
+        return false;
+    case ManualAddress::Verdict::valid:
+        showError(QString());
+        return true;
+    }
+    return false;
+}
+
+QString AddressForm::errorText() const
+{
+    return m_error->isHidden() ? QString() : m_error->text();
+}
+
+void AddressForm::showError(const QString &text)
+{
+    m_error->setText(text);
+    m_error->setVisible(!text.isEmpty());
+    const QColor red = CobotsColors::unavailable.color();
+    m_field->setStyleSheet(text.isEmpty() ? fieldStyle(QColor(0x9E, 0x9E, 0x9E), CobotsColors::primaryColor.color())
+                                          : fieldStyle(red, red));
+}
+
+RoundedDialog *showManualConnectDialog(QWidget *context, TextController *controller, FormKey *formKey,
+                                       AddToHistoryCallback onAddToHistory, ConnectCallback onConnect)
+{
+    auto *dialog = new RoundedDialog(context);
+    dialog->setObjectName(u"manualConnectDialog"_s);
+    dialog->setTitle(QString(), S::current().manualConnection());
+
+    auto *form = new AddressForm(controller);
+    if (formKey)
+        formKey->attach(form);
+    dialog->setContent(form);
+
+    dialog->addTextButton(S::current().cancel());
+    // Enter in the field reaches the dialog, which presses this default
+    // button: one path for the button and the key.
+    QPushButton *connectButton = dialog->addConfirmButton(S::current().connect(), false);
+    connectButton->setObjectName(u"connectButton"_s);
+    QObject::connect(connectButton, &QPushButton::clicked, dialog,
+                     [dialog, formKey, controller, onAddToHistory = std::move(onAddToHistory),
+                      onConnect = std::move(onConnect)] {
+                         _handleConnect(dialog, formKey, controller, onAddToHistory, onConnect);
+                     });
+    dialog->open();
+    form->field()->setFocus(Qt::PopupFocusReason);
+    return dialog;
+}
+
+void _handleConnect(QDialog *context, FormKey *formKey, TextController *controller,
+                    const AddToHistoryCallback &onAddToHistory, const ConnectCallback &onConnect)
+{
+    AddressForm *form = formKey ? formKey->currentState() : nullptr;
+    if (!form || !form->validate())
+        return;
+    const QString address = form->field()->text();
+    const RobotDevice device(S::current().manualDevice(), address, manualVersion, RobotStatus::connectable);
+    if (onAddToHistory)
+        onAddToHistory(device);
+    if (context)
+        context->accept();
+    if (onConnect)
+        onConnect(address, manualVersion);
+    if (controller)
+        controller->clear();
+}
