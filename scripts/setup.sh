@@ -22,6 +22,9 @@ packages=(
   zip unzip e2fsprogs
   # tools: the website's QR code picture (tools/images/make_images.sh)
   qrencode
+  # fuzzing (scripts/fuzz.sh): libFuzzer and its sanitizers; Qt's
+  # JavaScript engine checks the script-literal escaper
+  clang-14 libclang-rt-14-dev qt6-declarative-dev
 )
 
 missing=()

@@ -1,8 +1,32 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs the whole test suite under a
 # virtual display. Extra arguments go to ctest (e.g. -R logger).
+#
+#   scripts/test.sh [--sanitize] [ctest arguments...]
+#
+# --sanitize builds into build-asan/ (or $KESTROVA_BUILD_DIR) with
+# AddressSanitizer and UndefinedBehaviorSanitizer and runs the suite there:
+# the first finding (memory error, undefined behaviour, or a leak in our own
+# code) fails the test that hit it. Leaks inside system libraries are
+# suppressed by tests/sanitizers/lsan.supp, which says why for each entry.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+sanitize=0
+if [[ ${1:-} == --sanitize ]]; then
+  sanitize=1
+  shift
+fi
+
+if ((sanitize)); then
+  export KESTROVA_BUILD_DIR=${KESTROVA_BUILD_DIR:-$root/build-asan}
+  export KESTROVA_CMAKE_ARGS="-DKESTROVA_SANITIZE=address,undefined ${KESTROVA_CMAKE_ARGS:-}"
+  supp=$root/tests/sanitizers
+  # Halt at the first error; Chromium's helper processes are not ours and not
+  # instrumented, but they inherit these variables harmlessly.
+  export ASAN_OPTIONS="halt_on_error=1:abort_on_error=0:detect_leaks=1:detect_stack_use_after_return=0:strict_string_checks=1:check_initialization_order=1:print_suppressions=0"
+  export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
+  export LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0"
+fi
 build=${KESTROVA_BUILD_DIR:-$root/build}
 
 "$root/scripts/setup.sh"

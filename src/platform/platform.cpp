@@ -1,5 +1,7 @@
 #include "platform/platform.h"
 
+#include <QMutex>
+
 #include <atomic>
 
 // Defined by the operating system's implementation file.
@@ -7,6 +9,17 @@ Platform &nativePlatform();
 
 namespace {
 std::atomic<Platform *> replacement{nullptr};
+
+QMutex redirectMutex;
+QString redirectRoot;
+} // namespace
+
+// Where tests redirected the user's folders, or an empty text. For the
+// operating system's implementation file.
+QString userFolderRedirectForTesting()
+{
+    QMutexLocker lock(&redirectMutex);
+    return redirectRoot;
 }
 
 Platform::~Platform() = default;
@@ -21,6 +34,12 @@ Platform &Platform::instance()
 void Platform::setInstanceForTesting(Platform *platform)
 {
     replacement.store(platform, std::memory_order_release);
+}
+
+void Platform::redirectUserFoldersForTesting(const QString &root)
+{
+    QMutexLocker lock(&redirectMutex);
+    redirectRoot = root;
 }
 
 QString Platform::permissionStatusName(PermissionStatus status)

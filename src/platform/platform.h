@@ -49,6 +49,13 @@ public:
     static Platform &instance();
     // Installs a replacement (not owned); nullptr restores the built-in one.
     static void setInstanceForTesting(Platform *platform);
+    // Makes the built-in platform answer the user's folders below `root`
+    // ("Downloads", "Documents", "AppData/Roaming") where they come from the
+    // system rather than from the environment (Windows known folders); an
+    // empty `root` ends this. Where the environment already decides (HOME
+    // and XDG_* elsewhere) it changes nothing. Tests only, before any
+    // folder is asked for.
+    static void redirectUserFoldersForTesting(const QString &root);
 
     // The user's downloads folder, or an empty text when the system knows none.
     virtual QString downloadsFolder() const = 0;

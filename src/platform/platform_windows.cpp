@@ -17,10 +17,19 @@
 
 #include <vector>
 
+QString userFolderRedirectForTesting();
+
 namespace {
 
 QString knownFolder(REFKNOWNFOLDERID id)
 {
+    // Tests keep away from the user's own folders.
+    if (const QString root = userFolderRedirectForTesting(); !root.isEmpty()) {
+        const QString sub = id == FOLDERID_Downloads   ? QStringLiteral("/Downloads")
+                            : id == FOLDERID_Documents ? QStringLiteral("/Documents")
+                                                       : QStringLiteral("/AppData/Roaming");
+        return QDir::fromNativeSeparators(root) + sub;
+    }
     PWSTR path = nullptr;
     QString result;
     if (SUCCEEDED(SHGetKnownFolderPath(id, KF_FLAG_DEFAULT, nullptr, &path)) && path)

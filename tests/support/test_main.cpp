@@ -1,9 +1,16 @@
 #include "support/test_main.h"
 
+#include "platform/platform.h"
+
 #include <QDir>
 #include <QTemporaryDir>
+#include <QUuid>
 
 #include <memory>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
 
 namespace {
 std::unique_ptr<QTemporaryDir> &home()
@@ -11,6 +18,39 @@ std::unique_ptr<QTemporaryDir> &home()
     static std::unique_ptr<QTemporaryDir> dir;
     return dir;
 }
+
+#ifdef Q_OS_WIN
+// The preferences store is the registry under HKEY_CURRENT_USER. For the
+// run, that root is mapped onto a key of its own (RegOverridePredefKey), so
+// the store is real but private; the key is deleted afterwards.
+std::wstring &registryKeyName()
+{
+    static std::wstring name;
+    return name;
+}
+
+void redirectRegistry()
+{
+    registryKeyName() = (QStringLiteral("Software\\KestrovaTest-") + QUuid::createUuid().toString(QUuid::WithoutBraces))
+                            .toStdWString();
+    HKEY key = nullptr;
+    if (RegCreateKeyExW(HKEY_CURRENT_USER, registryKeyName().c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                        KEY_ALL_ACCESS, nullptr, &key, nullptr)
+        != ERROR_SUCCESS) {
+        qFatal("cannot create a private registry key for the test");
+    }
+    if (RegOverridePredefKey(HKEY_CURRENT_USER, key) != ERROR_SUCCESS)
+        qFatal("cannot redirect HKEY_CURRENT_USER for the test");
+    RegCloseKey(key);
+}
+
+void restoreRegistry()
+{
+    RegOverridePredefKey(HKEY_CURRENT_USER, nullptr);
+    RegDeleteTreeW(HKEY_CURRENT_USER, registryKeyName().c_str());
+    RegDeleteKeyW(HKEY_CURRENT_USER, registryKeyName().c_str());
+}
+#endif
 } // namespace
 
 namespace TestSupport {
@@ -31,11 +71,29 @@ QString setUpTemporaryHome()
     qputenv("XDG_RUNTIME_DIR", (path + QStringLiteral("/runtime")).toUtf8());
     // No user-dirs file: the downloads folder is chosen by each test.
     qunsetenv("XDG_DOWNLOAD_DIR");
+#ifdef Q_OS_WIN
+    // Windows takes the user's folders from the shell and the preferences
+    // from the registry, not from HOME: redirect both.
+    const QString native = QDir::toNativeSeparators(path);
+    qputenv("USERPROFILE", native.toUtf8());
+    qputenv("HOMEDRIVE", native.left(2).toUtf8());
+    qputenv("HOMEPATH", native.mid(2).toUtf8());
+    qputenv("APPDATA", QDir::toNativeSeparators(path + QStringLiteral("/AppData/Roaming")).toUtf8());
+    qputenv("LOCALAPPDATA", QDir::toNativeSeparators(path + QStringLiteral("/AppData/Local")).toUtf8());
+    QDir(path).mkpath(QStringLiteral("AppData/Roaming"));
+    QDir(path).mkpath(QStringLiteral("AppData/Local"));
+    Platform::redirectUserFoldersForTesting(path);
+    redirectRegistry();
+#endif
     return path;
 }
 
 void tearDownTemporaryHome()
 {
+#ifdef Q_OS_WIN
+    restoreRegistry();
+    Platform::redirectUserFoldersForTesting(QString());
+#endif
     home().reset();
 }
 

@@ -5,7 +5,9 @@
 // Runs a Qt Test class in a fresh temporary home: HOME and the XDG folders
 // point into a directory that is removed afterwards, so the log directory,
 // the preferences store and the downloads folder are real but private to
-// the run.
+// the run. On Windows the known folders (downloads, documents, application
+// data) and the registry root of the preferences store are redirected into
+// it as well.
 //
 //     KESTROVA_TEST_MAIN(TestLogger, QCoreApplication)
 //

@@ -1,16 +1,13 @@
 #include "core/device/device_manager.h"
 
 #include "core/clock.h"
+#include "core/device/discovery_reply.h"
 #include "platform/socket_options.h"
 
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QNetworkDatagram>
-#include <QStringDecoder>
 #include <QUdpSocket>
 
 #include <algorithm>
-#include <exception>
 #include <functional>
 #include <variant>
 
@@ -32,22 +29,6 @@ QString timestampText()
 QString deviceText(const RobotDevice &device)
 {
     return device.name() + u" ("_s + device.ip() + u")"_s;
-}
-
-// The reply's JSON object, or an error text.
-std::variant<QJsonObject, QString> decodeReply(const QByteArray &payload)
-{
-    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-    const QString text = utf8.decode(payload);
-    if (utf8.hasError())
-        return u"invalid UTF-8"_s;
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(payload, &error);
-    if (error.error != QJsonParseError::NoError)
-        return u"invalid JSON: %1 at offset %2"_s.arg(error.errorString()).arg(error.offset);
-    if (!document.isObject())
-        return u"not a JSON object"_s;
-    return document.object();
 }
 
 } // namespace
@@ -216,19 +197,12 @@ void DeviceManager::readResponses(QUdpSocket *socket)
 
 void DeviceManager::handleResponse(const QByteArray &payload, const QHostAddress &sender)
 {
-    std::optional<RobotDevice> device;
-    try {
-        const auto decoded = decodeReply(payload);
-        if (const QString *error = std::get_if<QString>(&decoded)) {
-            m_logger.warning(u"解析消息失败: "_s + *error);
-            return;
-        }
-        device = RobotDevice::fromJson(std::get<QJsonObject>(decoded), sender.toString());
-    } catch (const std::exception &e) {
-        m_logger.warning(u"解析消息失败: "_s + QString::fromUtf8(e.what()));
+    const auto parsed = DiscoveryReply::parse(payload, sender.toString());
+    if (const QString *error = std::get_if<QString>(&parsed)) {
+        m_logger.warning(u"解析消息失败: "_s + *error);
         return;
     }
-    _updateDeviceList(*device);
+    _updateDeviceList(std::get<RobotDevice>(parsed));
 }
 
 void DeviceManager::socketFailed(QUdpSocket *socket)

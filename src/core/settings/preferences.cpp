@@ -1,6 +1,7 @@
 #include "core/settings/preferences.h"
 
 #include "app_version.h"
+#include "core/logger/logger_manager.h"
 
 #include <QSettings>
 #include <QThreadPool>
@@ -12,6 +13,20 @@ std::unique_ptr<QSettings> openStore()
     return std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
                                        QStringLiteral(KESTROVA_COMPANY_NAME),
                                        QStringLiteral(KESTROVA_APP_NAME));
+}
+
+// Why the store could not be read or written, for the log; empty when it could.
+QString storeProblem(const QSettings &settings)
+{
+    switch (settings.status()) {
+    case QSettings::NoError:
+        return QString();
+    case QSettings::AccessError:
+        return QStringLiteral("cannot access ") + settings.fileName();
+    case QSettings::FormatError:
+        return QStringLiteral("unreadable contents in ") + settings.fileName();
+    }
+    return QString();
 }
 } // namespace
 
@@ -42,6 +57,10 @@ void Preferences::reload()
     const auto settings = openStore();
     for (const QString &key : settings->allKeys())
         values.insert(key, settings->value(key));
+    // A damaged or unreadable store gives the defaults; the next write
+    // replaces it.
+    if (const QString problem = storeProblem(*settings); !problem.isEmpty())
+        LoggerManager().warning(QStringLiteral("读取设置失败: ") + problem);
     std::lock_guard lock(m_mutex);
     m_values = std::move(values);
 }
@@ -101,12 +120,27 @@ QFuture<void> Preferences::store(const QString &key, const QVariant &value)
         else
             m_values.remove(key);
     }
-    return QtConcurrent::run(m_writer.get(), [key, value] {
+    return QtConcurrent::run(m_writer.get(), [this, key, value] {
         const auto settings = openStore();
-        if (value.isValid())
+        if (m_storeFailed) {
+            // An earlier write was lost: store everything known now.
+            std::unique_lock lock(m_mutex);
+            const QHash<QString, QVariant> values = m_values;
+            lock.unlock();
+            settings->clear();
+            for (auto it = values.cbegin(); it != values.cend(); ++it)
+                settings->setValue(it.key(), it.value());
+        } else if (value.isValid()) {
             settings->setValue(key, value);
-        else
+        } else {
             settings->remove(key);
+        }
         settings->sync();
+        // The value stays in memory for this run; the next write that
+        // succeeds stores it.
+        const QString problem = storeProblem(*settings);
+        m_storeFailed = !problem.isEmpty();
+        if (m_storeFailed)
+            LoggerManager().warning(QStringLiteral("保存设置失败: ") + problem);
     });
 }

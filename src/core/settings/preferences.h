@@ -19,6 +19,9 @@ class QThreadPool;
 // on reads come from memory; a write changes memory at once and reaches the
 // store in the background, writes in call order, so the GUI thread never
 // waits for the disk. The returned futures finish when the write is stored.
+// A store that cannot be read gives the defaults; one that cannot be
+// written keeps the values for the run, and the next write that succeeds
+// stores all of them. Both are logged as warnings.
 class Preferences
 {
 public:
@@ -48,4 +51,6 @@ private:
     mutable std::mutex m_mutex;
     QHash<QString, QVariant> m_values;
     std::unique_ptr<QThreadPool> m_writer;
+    // The last write did not reach the store (writer thread only).
+    bool m_storeFailed = false;
 };

@@ -1,5 +1,7 @@
 #include "core/utils/base64_content.h"
 
+#include "core/utils/write_all.h"
+
 #include <QByteArray>
 #include <QIODevice>
 
@@ -42,10 +44,8 @@ bool Base64Content::writeDecoded(QStringView text, QIODevice &out, QString *erro
     }
     for (qsizetype at = 0; at < text.size(); at += pieceSize) {
         const QByteArray bytes = QByteArray::fromBase64(text.mid(at, pieceSize).toLatin1());
-        if (out.write(bytes) != bytes.size()) {
-            *error = out.errorString();
+        if (!writeAll(out, bytes, error))
             return false;
-        }
     }
     return true;
 }

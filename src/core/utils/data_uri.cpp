@@ -1,6 +1,7 @@
 #include "core/utils/data_uri.h"
 
 #include "core/utils/base64_content.h"
+#include "core/utils/write_all.h"
 
 #include <QIODevice>
 #include <QStringList>
@@ -90,9 +91,5 @@ bool DataUri::writeContent(QIODevice &out, QString *error) const
 {
     if (m_base64)
         return Base64Content::writeDecoded(QStringView(m_text).mid(m_contentStart), out, error);
-    if (out.write(m_bytes) != m_bytes.size()) {
-        *error = out.errorString();
-        return false;
-    }
-    return true;
+    return writeAll(out, m_bytes, error);
 }

@@ -43,7 +43,10 @@ bool DownloadTarget::open(QString *error)
     }
     m_path = folder + QDir::separator() + m_fileName;
     m_file = std::make_unique<QSaveFile>(m_path);
-    if (!m_file->open(QIODevice::WriteOnly)) {
+    // Unbuffered: the callers write large pieces, and a full disk is then
+    // reported by the write that met it, with its reason, not later by
+    // commit() as an unknown error.
+    if (!m_file->open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         *error = m_file->errorString() + u": "_s + m_path;
         return false;
     }

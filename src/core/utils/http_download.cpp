@@ -4,6 +4,7 @@
 #include "core/utils/download_exception.h"
 #include "core/utils/download_file_name.h"
 #include "core/utils/file_utils.h"
+#include "core/utils/write_all.h"
 
 #include <QIODevice>
 #include <QNetworkAccessManager>
@@ -115,8 +116,9 @@ bool HttpDownload::writeAvailable()
     char buffer[64 * 1024];
     qint64 n = 0;
     while ((n = m_reply->read(buffer, sizeof buffer)) > 0) {
-        if (file.write(buffer, n) != n) {
-            fail(file.errorString() + u": "_s + m_target->path());
+        QString error;
+        if (!writeAll(file, QByteArrayView(buffer, n), &error)) {
+            fail(error + u": "_s + m_target->path());
             return false;
         }
     }
