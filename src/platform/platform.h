@@ -85,6 +85,11 @@ public:
     // in each system's file; replacements for tests inherit it.
     virtual bool terminateProcess(qint64 pid);
 
+    // Opens the folder holding `filePath` in the system's file manager, with
+    // the file selected where the system can. GUI thread only. Defined in
+    // each system's file; replacements for tests inherit it.
+    virtual bool showInFolder(const QString &filePath);
+
     static QString permissionStatusName(PermissionStatus status);
 
 protected:

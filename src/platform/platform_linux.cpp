@@ -7,6 +7,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 #include <QSysInfo>
 #include <QThread>
@@ -193,6 +194,14 @@ public:
 bool Platform::terminateProcess(qint64 pid)
 {
     return pid > 0 && ::kill(pid_t(pid), SIGKILL) == 0;
+}
+
+bool Platform::showInFolder(const QString &filePath)
+{
+    // The desktop's file manager opens the folder (selecting the file needs
+    // the file manager's own D-Bus interface, which not every desktop has).
+    const QString folder = QFileInfo(filePath).absolutePath();
+    return QFileInfo(folder).isDir() && launchUrl(QUrl::fromLocalFile(folder));
 }
 
 Platform &nativePlatform()

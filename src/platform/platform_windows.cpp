@@ -6,6 +6,7 @@
 
 #include <QDesktopServices>
 #include <QDir>
+#include <QFileInfo>
 #include <QSysInfo>
 
 #include <windows.h>
@@ -14,6 +15,7 @@
 #include <shlobj.h>
 #include <winver.h>
 
+#include <string>
 #include <vector>
 
 namespace {
@@ -226,6 +228,18 @@ bool Platform::terminateProcess(qint64 pid)
     const bool terminated = TerminateProcess(process, 1) != 0;
     CloseHandle(process);
     return terminated;
+}
+
+bool Platform::showInFolder(const QString &filePath)
+{
+    // Explorer opens the folder with the file selected.
+    const std::wstring path = QDir::toNativeSeparators(QFileInfo(filePath).absoluteFilePath()).toStdWString();
+    PIDLIST_ABSOLUTE item = ILCreateFromPathW(path.c_str());
+    if (!item)
+        return false;
+    const HRESULT result = SHOpenFolderAndSelectItems(item, 0, nullptr, 0);
+    ILFree(item);
+    return SUCCEEDED(result);
 }
 
 Platform &nativePlatform()

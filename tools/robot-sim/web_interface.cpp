@@ -1,5 +1,7 @@
 #include "web_interface.h"
 
+#include "download_pages.h"
+
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
 #include <QHttpServerResponse>
@@ -85,6 +87,7 @@ void WebInterface::addRoutes()
 <a id="loop" href="/loop">Endless script</a>
 <a id="touch" href="/touch">Touch or mouse</a>
 <a id="redirectLoop" href="/redirect-loop">Redirect loop</a>
+<a id="downloads" href="/dl/">Downloads</a>
 </nav>
 <h2>Robot files</h2>
 <a id="brontaviData" href="/files/backup.brontavi_data">backup.brontavi_data</a>
@@ -178,6 +181,10 @@ console.error('plain error without values');
   pad.addEventListener('touchend', () => note('touchend'));
   pad.addEventListener('click', (e) => note('click:' + (e.pointerType || 'unknown')));
 </script>)"_s);
+    });
+
+    DownloadPages::addRoutes(m_server, [this](const QString &host) {
+        return u"http://%1:%2"_s.arg(host).arg(m_secondPort);
     });
 
     m_server.route(u"/redirect-loop"_s, [] {

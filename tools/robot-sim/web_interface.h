@@ -30,6 +30,7 @@ class QHttpServerResponder;
 //   /loop             loops forever in a script once it has loaded
 //   /touch            reports whether it receives touch or mouse input
 //   /redirect-loop    redirects to itself without end
+//   /dl/...           pages that offer files (see DownloadPages)
 //
 // The second origin is the same server on a second port.
 class WebInterface : public QObject

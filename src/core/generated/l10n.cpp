@@ -473,3 +473,14 @@ QString S::webviewNotLoadingTitle() const
 {
     return Intl::message(u"Control Interface Not Loading"_s, u"webviewNotLoadingTitle"_s, {});
 }
+
+// Downloads on the connection page: progress and the saved file's folder.
+QString S::downloadProgress(const QString &value) const
+{
+    return Intl::message(u"Downloading: "_s + Intl::argumentText(value), u"downloadProgress"_s, {QVariant(value)});
+}
+
+QString S::showInFolder() const
+{
+    return Intl::message(u"Show in folder"_s, u"showInFolder"_s, {});
+}

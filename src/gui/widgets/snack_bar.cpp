@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QPushButton>
 #include <QTimer>
 
 namespace {
@@ -20,6 +21,7 @@ SnackBarHost::SnackBarHost(QWidget *parent)
     : QWidget(parent)
     , m_icon(new QLabel(this))
     , m_text(new QLabel(this))
+    , m_action(new QPushButton(this))
     , m_timer(new QTimer(this))
 {
     setObjectName(QStringLiteral("snackBarHost"));
@@ -29,6 +31,22 @@ SnackBarHost::SnackBarHost(QWidget *parent)
     layout->setSpacing(8);
     layout->addWidget(m_icon);
     layout->addWidget(m_text, 1);
+    layout->addWidget(m_action);
+    m_action->setObjectName(QStringLiteral("snackBarAction"));
+    m_action->setCursor(Qt::PointingHandCursor);
+    m_action->setStyleSheet(QStringLiteral("QPushButton { color: white; background: transparent; border: 1px solid "
+                                           "rgba(255,255,255,160); border-radius: 4px; padding: 4px 12px;"
+                                           " font-weight: 500; }"
+                                           "QPushButton:hover { background: rgba(255,255,255,40); }"));
+    m_action->hide();
+    connect(m_action, &QPushButton::clicked, this, [this] {
+        const std::function<void()> action = m_current.action;
+        dismiss();
+        if (action)
+            action();
+    });
+    // Texts are shown as given (file names and errors come from outside).
+    m_text->setTextFormat(Qt::PlainText);
     m_text->setWordWrap(true);
     m_text->setTextInteractionFlags(Qt::NoTextInteraction);
     m_timer->setSingleShot(true);
@@ -93,6 +111,8 @@ void SnackBarHost::showNext()
     pal.setColor(QPalette::WindowText, m_current.foreground);
     m_text->setPalette(pal);
     m_text->setText(m_current.text);
+    m_action->setText(m_current.actionText);
+    m_action->setVisible(!m_current.actionText.isEmpty());
     placeAtBottom();
     QWidget::show();
     raise();

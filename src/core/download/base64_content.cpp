@@ -1,4 +1,4 @@
-#include "core/utils/base64_content.h"
+#include "core/download/base64_content.h"
 
 #include <QByteArray>
 #include <QIODevice>

@@ -1,6 +1,6 @@
-#include "core/utils/data_uri.h"
+#include "core/download/data_uri.h"
 
-#include "core/utils/base64_content.h"
+#include "core/download/base64_content.h"
 
 #include <QIODevice>
 #include <QStringList>

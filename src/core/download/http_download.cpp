@@ -1,9 +1,9 @@
-#include "core/utils/http_download.h"
+#include "core/download/http_download.h"
 
 #include "core/logger/logger_manager.h"
-#include "core/utils/download_exception.h"
-#include "core/utils/download_file_name.h"
-#include "core/utils/file_utils.h"
+#include "core/download/download_exception.h"
+#include "core/download/download_file_name.h"
+#include "core/download/file_utils.h"
 
 #include <QIODevice>
 #include <QNetworkAccessManager>
@@ -43,6 +43,10 @@ void HttpDownload::start()
     m_reply->setReadBufferSize(readBufferSize);
     connect(m_reply, &QNetworkReply::readyRead, this, &HttpDownload::onReadyRead);
     connect(m_reply, &QNetworkReply::finished, this, &HttpDownload::onFinished);
+    connect(m_reply, &QNetworkReply::downloadProgress, this, [this](qint64 received, qint64 total) {
+        if (!m_ended)
+            m_promise.progress(received, total);
+    });
 }
 
 void HttpDownload::onReadyRead()

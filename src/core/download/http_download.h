@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/utils/download_promise.h"
-#include "core/utils/download_target.h"
+#include "core/download/download_promise.h"
+#include "core/download/download_target.h"
 
 #include <QObject>
 #include <QString>
