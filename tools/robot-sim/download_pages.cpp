@@ -4,6 +4,7 @@
 #include <QHttpServer>
 #include <QHttpServerRequest>
 #include <QHttpServerResponse>
+#include <QUrlQuery>
 
 using namespace Qt::StringLiterals;
 

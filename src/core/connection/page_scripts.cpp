@@ -14,13 +14,17 @@ QString resourceText(const QString &name)
     return QString::fromUtf8(file.readAll());
 }
 
+// A script with the common functions and the link interception put in,
+// both for the window named `window`.
 QString withHelpers(const QString &scriptName, const QString &window)
 {
-    static const QString helpers = PageScripts::downloadHelpersTemplate();
-    QString withWindow = helpers;
-    withWindow.replace(u"{{WIN}}"_s, window);
+    QString helpers = PageScripts::downloadHelpersTemplate();
+    helpers.replace(u"{{WIN}}"_s, window);
+    QString interception = resourceText(u"download_interception.js"_s);
+    interception.replace(u"{{WIN}}"_s, window);
     QString script = resourceText(scriptName);
-    script.replace(u"/*{{DOWNLOAD_HELPERS}}*/"_s, withWindow);
+    script.replace(u"/*{{DOWNLOAD_HELPERS}}*/"_s, helpers);
+    script.replace(u"/*{{DOWNLOAD_INTERCEPTION}}*/"_s, interception);
     return script;
 }
 

@@ -33,7 +33,9 @@ inline constexpr char16_t bridgeName[] = u"kestrovaBridge";
 // The name the host object is registered under on the web channel.
 inline constexpr char16_t hostObjectName[] = u"kestrovaHost";
 
-// sendToHost and handleDownload for the window named "{{WIN}}".
+// sendToHost and handleDownload for the window named "{{WIN}}". Both
+// scripts below also share the link interception (a replaced anchor click()
+// and a capture-phase click listener), kept beside it for "{{WIN}}" too.
 QString downloadHelpersTemplate();
 QString downloadInterceptor();
 QString iframeInjector();

@@ -1045,8 +1045,8 @@ void TestWebViewPage::slowDownloadShowsProgressAndFolder()
     page->webPage()->runJavaScript(
         u"kestrovaBridge.callHandler('downloadFile', 'http://127.0.0.1:%1/slow.bin', 'slow.bin')"_s.arg(slow.serverPort()));
     DownloadProgressBar *progress = page->downloadProgress();
-    WAIT_VERIFY(progress->isVisible() && progress->text().contains(u"/"_s), loadWait);
-    QCOMPARE(progress->text(), u"Downloading: 97.7 KB / 293.0 KB"_s);
+    WAIT_VERIFY(progress->isVisible(), loadWait);
+    WAIT_COMPARE(progress->text(), u"Downloading: 97.7 KB / 293.0 KB"_s, loadWait);
     // It has a row of its own: the robot's page is not covered.
     QVERIFY(!progress->geometry().intersects(page->webView()->geometry()));
     QCOMPARE(clients.size(), 1);
@@ -1141,8 +1141,8 @@ void TestWebViewPage::pageDialogsHoldTheWatchdogs()
     QElapsedTimer sinceShown;
     QTimer poll;
     connect(&poll, &QTimer::timeout, this, [&] {
-        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
-        if (!dialog || dialog->objectName() != u"pageDialog")
+        auto *dialog = m_frame->findChild<QDialog *>(u"pageDialog"_s);
+        if (!dialog || !dialog->isVisible())
             return;
         if (!sinceShown.isValid()) {
             sinceShown.start();

@@ -14,35 +14,7 @@
 
     /*{{DOWNLOAD_HELPERS}}*/
 
-    function downloadNameOf(anchor) {
-      return anchor.download || anchor.getAttribute('download') || '';
-    }
-
-    function isDownloadLink(anchor) {
-      return !!anchor.href && !!downloadNameOf(anchor);
-    }
-
-    var originalClick = win.HTMLAnchorElement.prototype.click;
-    win.HTMLAnchorElement.prototype.click = function () {
-      if (isDownloadLink(this)) {
-        handleDownload(this.href, downloadNameOf(this));
-        return;
-      }
-      return originalClick.call(this);
-    };
-
-    win.document.addEventListener('click', function (event) {
-      var node = event.target;
-      while (node && node.tagName !== 'A') {
-        node = node.parentElement;
-      }
-      if (node && isDownloadLink(node)) {
-        event.preventDefault();
-        event.stopPropagation();
-        event.stopImmediatePropagation();
-        handleDownload(node.href, downloadNameOf(node));
-      }
-    }, true);
+    /*{{DOWNLOAD_INTERCEPTION}}*/
   }
 
   if (window !== window.top) {

@@ -43,13 +43,13 @@ QString DownloadProgressBar::sizeText(qint64 bytes)
 void DownloadProgressBar::setProgress(int id, qint64 received, qint64 total)
 {
     m_downloads[id] = Progress{received, total};
-    update();
+    refresh();
 }
 
 void DownloadProgressBar::remove(int id)
 {
     m_downloads.remove(id);
-    update();
+    refresh();
 }
 
 QString DownloadProgressBar::text() const
@@ -57,7 +57,7 @@ QString DownloadProgressBar::text() const
     return m_label->text();
 }
 
-void DownloadProgressBar::update()
+void DownloadProgressBar::refresh()
 {
     if (m_downloads.isEmpty()) {
         hide();

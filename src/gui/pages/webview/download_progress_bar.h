@@ -26,7 +26,7 @@ public:
     static QString sizeText(qint64 bytes);
 
 private:
-    void update();
+    void refresh();
 
     struct Progress
     {

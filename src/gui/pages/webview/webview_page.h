@@ -84,7 +84,6 @@ private:
     void createWebView();
     void onWebViewCreated();
     void onDownloadStarting(QWebEngineDownloadRequest *download);
-    void showMessage(const PageMessage &message);
 
     // Leaves at once while the application is active, otherwise as soon as
     // it is again; `message` is shown as a "warning" bar at once either way.
