@@ -469,37 +469,30 @@ void ConnectionPageRules::download(DownloadPath path, const QString &url, const 
 
 int ConnectionPageRules::trackProgress(const QFuture<QString> &future)
 {
+    // Shown once the download has run for the delay, then brought up to
+    // date four times a second from the future's progress text
+    // ("<received>/<total>"). The future's own progress signals are
+    // throttled and can leave the last value unreported, so it is read.
     const int id = m_nextDownloadId++;
     auto *watcher = new QFutureWatcher<QString>(this);
-    auto *delay = new QTimer(watcher);
-    delay->setSingleShot(true);
-    struct Progress
-    {
-        qint64 received = 0;
-        qint64 total = -1;
-        bool shown = false;
-    };
-    auto progress = std::make_shared<Progress>();
-    auto report = [this, id, progress] {
-        if (m_open && progress->shown)
-            Q_EMIT downloadProgress(id, progress->received, progress->total);
-    };
-    connect(watcher, &QFutureWatcherBase::progressTextChanged, this, [progress, report](const QString &text) {
-        // "<received>/<total>", total -1 when unknown.
-        const qsizetype slash = text.indexOf(u'/');
-        if (slash < 0)
+    auto *tick = new QTimer(watcher);
+    tick->setInterval(250);
+    auto report = [this, id, watcher] {
+        if (!m_open)
             return;
-        progress->received = text.left(slash).toLongLong();
-        progress->total = text.mid(slash + 1).toLongLong();
+        const QString text = watcher->progressText();
+        const qsizetype slash = text.indexOf(u'/');
+        const qint64 received = slash < 0 ? 0 : text.left(slash).toLongLong();
+        const qint64 total = slash < 0 ? -1 : text.mid(slash + 1).toLongLong();
+        Q_EMIT downloadProgress(id, received, total);
+    };
+    connect(tick, &QTimer::timeout, this, report);
+    QTimer::singleShot(m_timings.progressDelayMs, tick, [tick, report] {
         report();
-    });
-    connect(delay, &QTimer::timeout, this, [progress, report] {
-        progress->shown = true;
-        report();
+        tick->start();
     });
     connect(watcher, &QFutureWatcherBase::finished, watcher, &QObject::deleteLater);
     watcher->setFuture(future);
-    delay->start(m_timings.progressDelayMs);
     return id;
 }
 

@@ -43,10 +43,6 @@ void HttpDownload::start()
     m_reply->setReadBufferSize(readBufferSize);
     connect(m_reply, &QNetworkReply::readyRead, this, &HttpDownload::onReadyRead);
     connect(m_reply, &QNetworkReply::finished, this, &HttpDownload::onFinished);
-    connect(m_reply, &QNetworkReply::downloadProgress, this, [this](qint64 received, qint64 total) {
-        if (!m_ended)
-            m_promise.progress(received, total);
-    });
 }
 
 void HttpDownload::onReadyRead()
@@ -118,11 +114,18 @@ bool HttpDownload::writeAvailable()
     // Copied through one small buffer that stays in the processor's cache.
     char buffer[64 * 1024];
     qint64 n = 0;
+    qint64 written = 0;
     while ((n = m_reply->read(buffer, sizeof buffer)) > 0) {
         if (file.write(buffer, n) != n) {
             fail(file.errorString() + u": "_s + m_target->path());
             return false;
         }
+        written += n;
+    }
+    if (written > 0) {
+        m_received += written;
+        const QVariant length = m_reply->header(QNetworkRequest::ContentLengthHeader);
+        m_promise.progress(m_received, length.isValid() ? length.toLongLong() : -1);
     }
     return true;
 }

@@ -53,4 +53,5 @@ private:
     QNetworkReply *m_reply = nullptr;
     std::optional<DownloadTarget> m_target;
     bool m_ended = false;
+    qint64 m_received = 0;  // body bytes written so far
 };

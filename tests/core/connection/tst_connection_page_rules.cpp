@@ -416,6 +416,7 @@ void TestConnectionPageRules::slowDownloadShowsProgress()
     rules->handleScriptCall(u"downloadFile"_s, {server.url(u"/slow.bin"_s), u"slow.bin"_s});
     // Shown after the delay, with what has arrived by then.
     QTRY_VERIFY(!progress.isEmpty() && progress.last().at(1).toLongLong() == 64 * 1024);
+
     const QList<QVariant> last = progress.last();
     QCOMPARE(last.at(2).toLongLong(), body.size());
     // The robot stops: the download fails and its display goes.
