@@ -883,11 +883,12 @@ void TestWebViewPage::bridgeWorksFromFirstParseAndAfterReloads()
 
     // A page with frames, reloaded twice: the scripts still run in the top
     // page and in its frames.
-    page->webPage()->load(QUrl(address(u"/dl/"_s)));
-    WAIT_COMPARE(logged(u"页面加载完成: "_s + address(u"/dl/"_s)), 1, loadWait);
+    const QString framed = address(u"/dl/?reloaded"_s);
+    page->webPage()->load(QUrl(framed));
+    WAIT_COMPARE(logged(u"页面加载完成: "_s + framed), 1, loadWait);
     for (int i = 2; i <= 3; ++i) {
         button(page, u"refreshButton"_s)->click();
-        WAIT_COMPARE(logged(u"页面加载完成: "_s + address(u"/dl/"_s)), i, loadWait);
+        WAIT_COMPARE(logged(u"页面加载完成: "_s + framed), i, loadWait);
     }
     auto &calls = hostCalls(page);
     evaluate(page, u"document.getElementById('otherFrame').contentWindow.postMessage({command: 'clickDataLink'}, '*');"
@@ -1048,7 +1049,8 @@ void TestWebViewPage::slowDownloadShowsProgressAndFolder()
     WAIT_VERIFY(progress->isVisible(), loadWait);
     WAIT_COMPARE(progress->text(), u"Downloading: 97.7 KB / 293.0 KB"_s, loadWait);
     // It has a row of its own: the robot's page is not covered.
-    QVERIFY(!progress->geometry().intersects(page->webView()->geometry()));
+    const QRect view(page->webView()->mapTo(page, QPoint(0, 0)), page->webView()->size());
+    QVERIFY(!progress->geometry().intersects(view));
     QCOMPARE(clients.size(), 1);
     clients.first()->write(body.mid(100000));
     WAIT_VERIFY(!progress->isVisible(), loadWait);
