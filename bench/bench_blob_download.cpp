@@ -22,6 +22,8 @@
 
 #include "download_pages.h"
 #include "gui/app_frame.h"
+#include "gui/pages/webview/page_script_host.h"
+#include "gui/pages/webview/robot_web_page.h"
 #include "gui/pages/webview/webview_page.h"
 #include "gui/widgets/page_stack.h"
 #include "support/process_memory.h"
@@ -173,12 +175,49 @@ int main(int argc, char *argv[])
             frame.pageStack()->push(page);
             runUntil([&] { return page->isPageLoaded(); }, 60000);
             settle();
+            // What the page's side costs on its own: reading the blob as a
+            // data URL, and turning that into the channel's JSON message.
+            page->webPage()->runJavaScript(uR"(
+              window.breakdown = null;
+              (() => {
+                const start = performance.now();
+                fetch(window.blobUrl).then((r) => r.blob()).then((blob) => {
+                  const reader = new FileReader();
+                  reader.onload = () => {
+                    const read = performance.now();
+                    const content = String(reader.result).substring(String(reader.result).indexOf(',') + 1);
+                    const json = JSON.stringify({ type: 6, object: 'kestrovaHost', method: 'call',
+                                                  args: ['blobToBase64Handler', [content, blob.type, 'x']] });
+                    window.breakdown = [read - start, performance.now() - read, json.length];
+                  };
+                  reader.readAsDataURL(blob);
+                });
+              })();)"_s);
+            QVariantList breakdown;
+            runUntil([&] {
+                page->webPage()->runJavaScript(u"window.breakdown"_s,
+                                               [&](const QVariant &v) { breakdown = v.toList(); });
+                return breakdown.size() == 3;
+            }, 60000);
+            if (breakdown.size() == 3)
+                std::printf("  page side: read as data URL %.0f ms, channel message built %.0f ms (%lld characters)\n",
+                            breakdown.at(0).toDouble(), breakdown.at(1).toDouble(),
+                            static_cast<long long>(breakdown.at(2).toDouble()));
+            settle();
+
             const qint64 before = totalKiB();
             QElapsedTimer timer;
             timer.start();
             page->webPage()->runJavaScript(u"window.offerTopBlob('client.bin')"_s);
+            qint64 receivedMs = -1;
+            QObject::connect(page->findChild<PageScriptHost *>(), &PageScriptHost::called, page,
+                             [&](const QString &handler) {
+                                 if (handler == u"blobToBase64Handler")
+                                     receivedMs = timer.elapsed();
+                             });
             const qint64 peak =
                 runUntil([&] { return QFileInfo(clientFile).size() == size; }, 120000);
+            std::printf("  client: the host had the content after %lld ms\n", static_cast<long long>(receivedMs));
             run.ms = QFileInfo(clientFile).size() == size ? timer.elapsed() : -1;
             run.peakGrowthKiB = peak - before;
             run.bytesEqual = fileIs(clientFile, expected);
