@@ -329,7 +329,12 @@ void ConnectionPageRules::handleScriptCall(const QString &handler, const QVarian
 
 void ConnectionPageRules::consoleLog(const QVariantList &args)
 {
-    LoggerManager().info(u"WebView Console: "_s + argText(args, 0));
+    // A page cannot fill the log: one entry holds at most this much of it.
+    constexpr qsizetype maxLength = 16 * 1024;
+    QString text = argText(args, 0);
+    if (text.size() > maxLength)
+        text = text.left(maxLength) + u"…"_s;
+    LoggerManager().info(u"WebView Console: "_s + text);
 }
 
 void ConnectionPageRules::downloadFile(const QVariantList &args)

@@ -52,6 +52,7 @@ private Q_SLOTS:
     void engineBlobDownloadRunsTheReader();
     void handlerArgumentsAreChecked_data();
     void handlerArgumentsAreChecked();
+    void consoleLogIsBounded();
     void slowDownloadShowsProgress();
 
     void literalEscaping_data();
@@ -399,6 +400,20 @@ void TestConnectionPageRules::handlerArgumentsAreChecked()
     QVERIFY(m_rec.messages.isEmpty());
     QVERIFY(m_rec.scripts.isEmpty());
     QCOMPARE(logged(QString()), 0);
+}
+
+void TestConnectionPageRules::consoleLogIsBounded()
+{
+    ConnectionPageRules *rules = make();
+    rules->handleScriptCall(u"consoleLog"_s, {u"ready"_s});
+    rules->handleScriptCall(u"consoleLog"_s, {});
+    rules->handleScriptCall(u"consoleLog"_s, {QString(100000, u'x')});
+    m_log += m_reader->take();
+    QCOMPARE(m_log.size(), 3);
+    QCOMPARE(m_log.at(0).text, u"WebView Console: ready"_s);
+    QCOMPARE(m_log.at(0).level, u"info"_s);
+    QCOMPARE(m_log.at(1).text, u"WebView Console: "_s);
+    QCOMPARE(m_log.at(2).text, u"WebView Console: "_s + QString(16 * 1024, u'x') + u"…"_s);
 }
 
 void TestConnectionPageRules::slowDownloadShowsProgress()
