@@ -4,7 +4,7 @@
 // Run by hand (not part of CTest), with a display:
 //
 //     cmake --build build --target bench_blob_download
-//     QTWEBENGINE_DISABLE_SANDBOX=1 xvfb-run -a ./build/bench/bench_blob_download --rounds 3 --mib 64
+//     QTWEBENGINE_DISABLE_SANDBOX=1 xvfb-run -a ./build/bench/bench_blob_download --rounds 3 --mib 64 [--breakdown]
 //
 // The simulated robot's page "/dl/big" builds the blob when it loads (not
 // timed) and offers it through a link with a download attribute, clicked by
@@ -110,9 +110,11 @@ int main(int argc, char *argv[])
         QCommandLineParser parser;
         parser.addOption({u"rounds"_s, u"Rounds."_s, u"n"_s, u"3"_s});
         parser.addOption({u"mib"_s, u"Blob size in MiB."_s, u"n"_s, u"64"_s});
+        parser.addOption({u"breakdown"_s, u"Also time the page's side alone (reading, message)."_s});
         parser.addHelpOption();
         parser.process(app);
         const int rounds = parser.value(u"rounds"_s).toInt();
+        const bool breakdownWanted = parser.isSet(u"breakdown"_s);
         const qint64 size = parser.value(u"mib"_s).toLongLong() * 1024 * 1024;
         const QByteArray expected = DownloadPages::patternBytes(size);
 
@@ -177,6 +179,7 @@ int main(int argc, char *argv[])
             settle();
             // What the page's side costs on its own: reading the blob as a
             // data URL, and turning that into the channel's JSON message.
+            if (breakdownWanted) {
             page->webPage()->runJavaScript(uR"(
               window.breakdown = null;
               (() => {
@@ -204,6 +207,7 @@ int main(int argc, char *argv[])
                             breakdown.at(0).toDouble(), breakdown.at(1).toDouble(),
                             static_cast<long long>(breakdown.at(2).toDouble()));
             settle();
+            }
 
             const qint64 before = totalKiB();
             QElapsedTimer timer;

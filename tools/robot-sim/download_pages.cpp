@@ -125,7 +125,7 @@ void DownloadPages::addRoutes(QHttpServer &server, std::function<QString(const Q
         return QHttpServerResponse("application/octet-stream", fileBytes(name));
     });
 
-    server.route(u"/dl/missing/<arg>"_s, [] {
+    server.route(u"/dl/missing/<arg>"_s, [](const QString &) {
         return QHttpServerResponse("text/html", "<h1>Not found</h1>", QHttpServerResponder::StatusCode::NotFound);
     });
 

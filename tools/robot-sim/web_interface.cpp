@@ -165,8 +165,11 @@ console.error('plain error without values');
 
     m_server.route(u"/loop"_s, [](const QHttpServerRequest &request) {
         return page(request, u"Endless script"_s,
-                    u"<script>window.addEventListener('load', () => setTimeout(() => { for (;;) {} }, 300));"
-                    "</script>"_s);
+                    u"<script>window.addEventListener('load', () => setTimeout(() => {"
+                    // With "?once", only the first time in this browser profile.
+                    " if (location.search.includes('once')) { if (localStorage.getItem('looped')) return;"
+                    " localStorage.setItem('looped', '1'); }"
+                    " for (;;) {} }, 300));</script>"_s);
     });
 
     m_server.route(u"/touch"_s, [](const QHttpServerRequest &request) {

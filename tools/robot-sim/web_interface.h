@@ -27,7 +27,8 @@ class QHttpServerResponder;
 //   /attachment/<name>  the same as an attachment (the browser downloads it)
 //   /console          writes console log, info, debug, warning and error
 //                     messages, some holding "password=...&..."
-//   /loop             loops forever in a script once it has loaded
+//   /loop             loops forever in a script once it has loaded (with
+//                     "?once": only the first time in a browser profile)
 //   /touch            reports whether it receives touch or mouse input
 //   /redirect-loop    redirects to itself without end
 //   /dl/...           pages that offer files (see DownloadPages)

@@ -1291,9 +1291,9 @@ void TestWebViewPage::hungRendererIsTerminatedAndReloaded()
     WebViewTimings timings;
     timings.rendererPingMs = 200;
     timings.rendererDeadlineMs = 1500;
-    const QString url = address(u"/loop?lang=en"_s);
+    const QString url = address(u"/loop?lang=en&once"_s);
     const int loops = m_robot->requestCount(u"/loop"_s);
-    WebViewPage *page = openLoaded(u"/loop?lang=en"_s, u"7.6.0"_s, timings);
+    WebViewPage *page = openLoaded(u"/loop?lang=en&once"_s, u"7.6.0"_s, timings);
     QVERIFY(page);
     const qint64 renderer = page->webPage()->renderProcessPid();
     QVERIFY(renderer > 0);
@@ -1310,6 +1310,10 @@ void TestWebViewPage::hungRendererIsTerminatedAndReloaded()
     QVERIFY(m_robot->requestCount(u"/loop"_s) >= loops + 2);
     QVERIFY(page->webPage()->renderProcessPid() != renderer);
     QVERIFY(page->isMounted());
+    // The new renderer has the page scripts and the bridge.
+    WAIT_COMPARE(evaluate(page, u"typeof window.kestrovaBridge"_s).toString(), u"object"_s, loadWait);
+    page->webPage()->runJavaScript(u"kestrovaBridge.callHandler('consoleLog', 'bridge after the new renderer')"_s);
+    WAIT_COMPARE(logged(u"WebView Console: bridge after the new renderer"_s), 1, loadWait);
 }
 
 KESTROVA_TEST_MAIN(TestWebViewPage, QApplication)

@@ -37,6 +37,14 @@ void addOnce(QWebEngineScriptCollection *scripts, const QString &name, const QSt
     scripts->insert(script);
 }
 
+void addAll(QWebEngineScriptCollection *scripts)
+{
+    static const QString bridge = PageScripts::bridge(webChannelClient());
+    // The bridge first, so that it exists when the interceptor runs.
+    addOnce(scripts, u"kestrova-bridge"_s, bridge, false);
+    addOnce(scripts, u"downloadInterceptor"_s, PageScripts::downloadInterceptor(), true);
+}
+
 } // namespace
 
 PageScriptHost::PageScriptHost(QObject *parent)
@@ -55,11 +63,12 @@ PageScriptHost *PageScriptHost::attachTo(QWebEnginePage *page)
 
 void PageScriptHost::installScripts(QWebEngineProfile *profile)
 {
-    static const QString bridge = PageScripts::bridge(webChannelClient());
-    QWebEngineScriptCollection *scripts = profile->scripts();
-    // The bridge first, so that it exists when the interceptor runs.
-    addOnce(scripts, u"kestrova-bridge"_s, bridge, false);
-    addOnce(scripts, u"downloadInterceptor"_s, PageScripts::downloadInterceptor(), true);
+    addAll(profile->scripts());
+}
+
+void PageScriptHost::installScripts(QWebEnginePage *page)
+{
+    addAll(&page->scripts());
 }
 
 void PageScriptHost::call(const QString &handler, const QVariantList &args)

@@ -28,6 +28,13 @@ public:
     // name) is left as it is. The profile's collection, not the page's:
     // Qt 6.4 can lose a page's scripts when a page with frames reloads.
     static void installScripts(QWebEngineProfile *profile);
+    // Places them into `page`'s own collection as well, once. Qt 6.4 gives a
+    // renderer process that replaces an ended one (killed or crashed) none
+    // of the profile's scripts, and scripts added to the profile later do
+    // not reach it either; a page's own scripts do. (Scripts placed twice in
+    // one document act once: the bridge defines itself once, and of two
+    // interceptions only one acts on a download.)
+    static void installScripts(QWebEnginePage *page);
 
     // Called by the page through the channel.
     Q_INVOKABLE void call(const QString &handler, const QVariantList &args);

@@ -253,6 +253,11 @@ void WebViewPage::createWebView()
         if (isMounted())
             _webviewController->reloadPage();
     });
+    // A renderer that replaces an ended one (ended by the watchdog or by a
+    // crash) gets none of the profile's scripts from Qt 6.4: the page keeps
+    // its own copy from then on.
+    connect(page, &QWebEnginePage::renderProcessTerminated, this,
+            [this] { PageScriptHost::installScripts(_webviewController); });
 
     onWebViewCreated();
     page->load(QUrl(url));
