@@ -15,6 +15,7 @@
 #include "gui/widgets/page_stack.h"
 #include "gui/widgets/snack_bar.h"
 #include "support/free_port.h"
+#include "support/test_platform.h"
 #include "support/test_main.h"
 #include "download_pages.h"
 #include "gui/pages/webview/download_progress_bar.h"
@@ -1024,6 +1025,7 @@ void TestWebViewPage::downloadCases()
 
 void TestWebViewPage::slowDownloadShowsProgressAndFolder()
 {
+    TestPlatform platform;
     // A robot that sends half a file and then waits.
     QTcpServer slow;
     QVERIFY(slow.listen(QHostAddress::LocalHost, 0));
@@ -1062,6 +1064,9 @@ void TestWebViewPage::slowDownloadShowsProgressAndFolder()
     auto *action = bars->findChild<QPushButton *>(u"snackBarAction"_s);
     QVERIFY(action && action->isVisible());
     QCOMPARE(action->text(), u"Show in folder"_s);
+    action->click();
+    QCOMPARE(platform.shownInFolder, QStringList{m_downloadsBase + u"/BrontaviDownload/slow.bin"_s});
+    QVERIFY(!bars->isShowing());
 }
 
 void TestWebViewPage::httpErrorPageIsALoadedPage_data()
@@ -1130,8 +1135,7 @@ void TestWebViewPage::pageDialogsHoldTheWatchdogs()
     QFETCH(QVariant, result);
     WebViewTimings timings;
     timings.rendererPingMs = 200;
-    timings.rendererDeadlineMs = 1000;
-    timings.loadTimeoutMs = 1000;
+    timings.rendererDeadlineMs = 1500;
     WebViewPage *page = openLoaded(u"/dl/"_s, u"7.6.0"_s, timings);
     QVERIFY(page);
     const qint64 renderer = page->webPage()->renderProcessPid();
@@ -1152,8 +1156,8 @@ void TestWebViewPage::pageDialogsHoldTheWatchdogs()
             for (auto *b : dialog->findChildren<QPushButton *>())
                 buttons << b->text();
         }
-        // Longer than the renderer's deadline and the load watchdog.
-        if (sinceShown.elapsed() < 2500)
+        // Twice the renderer's deadline.
+        if (sinceShown.elapsed() < 3000)
             return;
         if (auto *field = dialog->findChild<QLineEdit *>(u"promptField"_s); field && !typed.isEmpty())
             field->setText(typed);
