@@ -26,7 +26,7 @@
 #include "gui/pages/webview/robot_web_page.h"
 #include "gui/pages/webview/webview_page.h"
 #include "gui/widgets/page_stack.h"
-#include "support/process_memory.h"
+#include "support/engine_memory.h"
 #include "support/test_main.h"
 #include "web_interface.h"
 

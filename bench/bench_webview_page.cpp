@@ -23,7 +23,7 @@
 #include "gui/pages/webview/webview_page.h"
 #include "gui/widgets/page_stack.h"
 #include "support/test_main.h"
-#include "support/process_memory.h"
+#include "support/engine_memory.h"
 #include "web_interface.h"
 
 #include <QApplication>

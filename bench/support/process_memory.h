@@ -1,14 +1,14 @@
 #pragma once
 
+#include <QByteArray>
 #include <QtGlobal>
 
-// Resident memory of this process and of the processes it started (the web
-// engine's renderer, GPU and utility processes), from /proc on Linux; zeros
-// elsewhere.
-struct Memory
-{
-    qint64 ownKiB = 0;     // this process
-    qint64 helpersKiB = 0; // the engine's processes started by this one
-};
+// The process's resident memory, from /proc/self (Linux).
+namespace Bench {
 
-Memory sampleMemory();
+// A value of /proc/self/status in KiB ("VmRSS", "VmHWM"), or -1.
+qint64 statusKiB(const QByteArray &key);
+// Starts a new peak measurement (VmHWM) from the current resident size.
+void resetPeak();
+
+} // namespace Bench

@@ -6,6 +6,7 @@
 #include "core/download/file_utils.h"
 #include "core/generated/l10n.h"
 #include "core/logger/logger_manager.h"
+#include "core/logger/secret_filter.h"
 
 #include <QCoreApplication>
 #include <QFutureWatcher>
@@ -334,7 +335,8 @@ void ConnectionPageRules::consoleLog(const QVariantList &args)
     QString text = argText(args, 0);
     if (text.size() > maxLength)
         text = text.left(maxLength) + u"…"_s;
-    LoggerManager().info(u"WebView Console: "_s + text);
+    // Secrets stay out of the log here as in the page's console messages.
+    LoggerManager().info(u"WebView Console: "_s + filterSecrets(text));
 }
 
 void ConnectionPageRules::downloadFile(const QVariantList &args)

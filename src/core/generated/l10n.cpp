@@ -474,13 +474,20 @@ QString S::webviewNotLoadingTitle() const
     return Intl::message(u"Control Interface Not Loading"_s, u"webviewNotLoadingTitle"_s, {});
 }
 
-// Downloads on the connection page: progress and the saved file's folder.
-QString S::downloadProgress(const QString &value) const
+// Log export.
+
+QString S::logExportFailed(const QString &value) const
 {
-    return Intl::message(u"Downloading: "_s + Intl::argumentText(value), u"downloadProgress"_s, {QVariant(value)});
+    return Intl::message(u"Log export failed: "_s + Intl::argumentText(value), u"logExportFailed"_s, {QVariant(value)});
 }
 
 QString S::showInFolder() const
 {
     return Intl::message(u"Show in folder"_s, u"showInFolder"_s, {});
+}
+
+// Downloads on the connection page: progress.
+QString S::downloadProgress(const QString &value) const
+{
+    return Intl::message(u"Downloading: "_s + Intl::argumentText(value), u"downloadProgress"_s, {QVariant(value)});
 }

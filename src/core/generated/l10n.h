@@ -122,9 +122,12 @@ public:
     QString webviewNotLoadingContent() const;
     QString webviewNotLoadingTitle() const;
 
-    // Downloads on the connection page: progress and the saved file's folder.
-    QString downloadProgress(const QString &value) const;
+    // Log export.
+    QString logExportFailed(const QString &value) const;
     QString showInFolder() const;
+
+    // Downloads on the connection page: progress.
+    QString downloadProgress(const QString &value) const;
 };
 
 // Connects S to the application root: tells which locales S supports and

@@ -33,13 +33,11 @@ SnackBarHost::SnackBarHost(QWidget *parent)
     layout->addWidget(m_text, 1);
     layout->addWidget(m_action);
     m_action->setObjectName(QStringLiteral("snackBarAction"));
+    m_action->setFlat(true);
     m_action->setCursor(Qt::PointingHandCursor);
-    m_action->setStyleSheet(QStringLiteral("QPushButton { color: white; background: transparent; border: 1px solid "
-                                           "rgba(255,255,255,160); border-radius: 4px; padding: 4px 12px;"
-                                           " font-weight: 500; }"
-                                           "QPushButton:hover { background: rgba(255,255,255,40); }"));
     m_action->hide();
     connect(m_action, &QPushButton::clicked, this, [this] {
+        // Copied first: dismissing replaces the bar.
         const std::function<void()> action = m_current.action;
         dismiss();
         if (action)
@@ -111,8 +109,10 @@ void SnackBarHost::showNext()
     pal.setColor(QPalette::WindowText, m_current.foreground);
     m_text->setPalette(pal);
     m_text->setText(m_current.text);
-    m_action->setText(m_current.actionText);
     m_action->setVisible(!m_current.actionText.isEmpty());
+    m_action->setText(m_current.actionText);
+    m_action->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; font-weight: bold; padding: 4px 8px; }")
+                                .arg(m_current.foreground.name()));
     placeAtBottom();
     QWidget::show();
     raise();
@@ -121,6 +121,7 @@ void SnackBarHost::showNext()
 
 void SnackBarHost::dismiss()
 {
+    m_timer->stop();
     m_showing = false;
     showNext();
 }

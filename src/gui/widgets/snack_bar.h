@@ -20,8 +20,8 @@ struct SnackBar
     QColor background = QColor(0x32, 0x32, 0x32);
     QColor foreground = Qt::white;
     int durationMs = 4000;
-    // An optional action button at the bar's right end; pressing it runs
-    // `action` and dismisses the bar.
+    // An optional action at the bar's right end ("Show in folder"): pressing
+    // it runs `action` and dismisses the bar.
     QString actionText;
     std::function<void()> action;
 };

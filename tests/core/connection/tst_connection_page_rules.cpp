@@ -408,8 +408,10 @@ void TestConnectionPageRules::consoleLogIsBounded()
     rules->handleScriptCall(u"consoleLog"_s, {u"ready"_s});
     rules->handleScriptCall(u"consoleLog"_s, {});
     rules->handleScriptCall(u"consoleLog"_s, {QString(100000, u'x')});
+    rules->handleScriptCall(u"consoleLog"_s, {u"login?user=op&password=hunter2&x=1"_s});
     m_log += m_reader->take();
-    QCOMPARE(m_log.size(), 3);
+    QCOMPARE(m_log.size(), 4);
+    QCOMPARE(m_log.at(3).text, u"WebView Console: login?user=op&password=[FILTERED]&x=1"_s);
     QCOMPARE(m_log.at(0).text, u"WebView Console: ready"_s);
     QCOMPARE(m_log.at(0).level, u"info"_s);
     QCOMPARE(m_log.at(1).text, u"WebView Console: "_s);

@@ -2,6 +2,7 @@
 
 #include "core/logger/logger_manager.h"
 #include "core/connection/load_error_kind.h"
+#include "core/logger/secret_filter.h"
 #include "gui/dialog/page_dialog.h"
 
 #include <QAction>
@@ -120,10 +121,7 @@ void RobotWebPage::onLoadingChanged(const QWebEngineLoadingInfo &info)
 
 QString RobotWebPage::filterSecrets(const QString &text)
 {
-    static const QRegularExpression secret(u"(password|token|secret)=[^&]+"_s);
-    QString filtered = text;
-    filtered.replace(secret, u"\\1=[FILTERED]"_s);
-    return filtered;
+    return ::filterSecrets(text);
 }
 
 void RobotWebPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString &message, int,

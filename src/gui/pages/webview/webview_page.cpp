@@ -128,10 +128,9 @@ WebViewPage::WebViewPage(const QString &url, const QString &version, const Timin
 WebViewPage::~WebViewPage()
 {
     // The view lets go of the page, and the page of the profile, before the
-    // profile goes.
+    // profile (shared, see RobotWebProfile::acquire) may go.
     delete m_view;
     delete _webviewController;
-    delete m_profile;
 }
 
 PageTitleBar *WebViewPage::_buildWindowsAppBar()
@@ -202,7 +201,7 @@ void WebViewPage::_initializeWebView()
 
 void WebViewPage::createWebView()
 {
-    m_profile = new RobotWebProfile(this);
+    m_profile = RobotWebProfile::acquire(this);
     PageScriptHost::installScripts(m_profile);
     // Answered inside the handler: the engine saves nothing itself.
     connect(m_profile, &QWebEngineProfile::downloadRequested, this, &WebViewPage::onDownloadStarting);
