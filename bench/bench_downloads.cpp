@@ -19,8 +19,8 @@
 //
 // Memory figures need Linux (/proc/self/status, /proc/self/clear_refs).
 
-#include "core/utils/download_exception.h"
-#include "core/utils/file_utils.h"
+#include "core/download/download_exception.h"
+#include "core/download/file_utils.h"
 #include "support/test_main.h"
 
 #include <QCoreApplication>

@@ -3,7 +3,7 @@
 //    the same bytes;
 //  - any text the decoder accepts decodes to what Qt's strict decoder gives,
 //    and any text it refuses is refused with a reason.
-#include "core/utils/base64_content.h"
+#include "core/download/base64_content.h"
 #include "support/fuzz_support.h"
 
 #include <QBuffer>

@@ -4,7 +4,7 @@
 //  1: the rest as the content of a Base64 address, which must read back;
 //  2: the rest as the content of a percent-encoded address, which must read
 //     back.
-#include "core/utils/data_uri.h"
+#include "core/download/data_uri.h"
 #include "support/fuzz_support.h"
 
 #include <QBuffer>

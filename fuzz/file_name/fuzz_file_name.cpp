@@ -2,7 +2,7 @@
 // input the result is never empty, never leaves the downloads folder, and
 // is neither a reserved Windows device name nor a name Windows or Linux
 // refuses.
-#include "core/utils/download_file_name.h"
+#include "core/download/download_file_name.h"
 #include "support/fuzz_support.h"
 
 #include <QDir>

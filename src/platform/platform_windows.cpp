@@ -15,6 +15,7 @@
 #include <shlobj.h>
 #include <winver.h>
 
+#include <string>
 #include <vector>
 
 QString userFolderRedirectForTesting();

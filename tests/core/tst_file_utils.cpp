@@ -1,6 +1,6 @@
 #include "core/logger/logger_manager.h"
-#include "core/utils/download_exception.h"
-#include "core/utils/file_utils.h"
+#include "core/download/download_exception.h"
+#include "core/download/file_utils.h"
 #include "platform/platform.h"
 #include "support/free_port.h"
 #include "support/log_reader.h"

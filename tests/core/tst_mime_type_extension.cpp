@@ -1,4 +1,4 @@
-#include "core/mime_type_extension.h"
+#include "core/download/mime_type_extension.h"
 #include "support/test_main.h"
 
 #include <QSet>

@@ -1,7 +1,7 @@
 // Version: parsing, comparison with 7.5.0 (the touch-input boundary) and
 // the text form.
 
-#include "core/utils/version.h"
+#include "core/device/version.h"
 #include "support/test_main.h"
 
 using namespace Qt::StringLiterals;

@@ -2,8 +2,8 @@
 // announces a wrong length, one that resets mid-body. In every case the
 // file saved earlier under the same name is kept byte for byte, no partial
 // file is left under any name, and the caller gets an error it can show.
-#include "core/utils/download_exception.h"
-#include "core/utils/file_utils.h"
+#include "core/download/download_exception.h"
+#include "core/download/file_utils.h"
 #include "support/log_reader.h"
 #include "support/test_main.h"
 #include "tmpfs_mount.h"

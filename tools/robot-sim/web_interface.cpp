@@ -1,5 +1,7 @@
 #include "web_interface.h"
 
+#include "download_pages.h"
+
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
 #include <QHttpServerResponse>
@@ -86,6 +88,7 @@ void WebInterface::addRoutes()
 <a id="loop" href="/loop">Endless script</a>
 <a id="touch" href="/touch">Touch or mouse</a>
 <a id="redirectLoop" href="/redirect-loop">Redirect loop</a>
+<a id="downloads" href="/dl/">Downloads</a>
 </nav>
 <h2>Robot files</h2>
 <a id="brontaviData" href="/files/backup.brontavi_data">backup.brontavi_data</a>
@@ -164,8 +167,11 @@ console.error('plain error without values');
 
     m_server.route(u"/loop"_s, [](const QHttpServerRequest &request) {
         return page(request, u"Endless script"_s,
-                    u"<script>window.addEventListener('load', () => setTimeout(() => { for (;;) {} }, 300));"
-                    "</script>"_s);
+                    u"<script>window.addEventListener('load', () => setTimeout(() => {"
+                    // With "?once", only the first time in this browser profile.
+                    " if (location.search.includes('once')) { if (localStorage.getItem('looped')) return;"
+                    " localStorage.setItem('looped', '1'); }"
+                    " for (;;) {} }, 300));</script>"_s);
     });
 
     m_server.route(u"/touch"_s, [](const QHttpServerRequest &request) {
@@ -180,6 +186,10 @@ console.error('plain error without values');
   pad.addEventListener('touchend', () => note('touchend'));
   pad.addEventListener('click', (e) => note('click:' + (e.pointerType || 'unknown')));
 </script>)"_s);
+    });
+
+    DownloadPages::addRoutes(m_server, [this](const QString &host) {
+        return u"http://%1:%2"_s.arg(host).arg(m_secondPort);
     });
 
     m_server.route(u"/redirect-loop"_s, [] {

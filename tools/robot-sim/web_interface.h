@@ -28,9 +28,11 @@ class QHttpServerResponder;
 //   /attachment/<name>  the same as an attachment (the browser downloads it)
 //   /console          writes console log, info, debug, warning and error
 //                     messages, some holding "password=...&..."
-//   /loop             loops forever in a script once it has loaded
+//   /loop             loops forever in a script once it has loaded (with
+//                     "?once": only the first time in a browser profile)
 //   /touch            reports whether it receives touch or mouse input
 //   /redirect-loop    redirects to itself without end
+//   /dl/...           pages that offer files (see DownloadPages)
 //
 // The second origin is the same server on a second port.
 class WebInterface : public QObject

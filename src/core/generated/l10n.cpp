@@ -496,3 +496,9 @@ QString S::showInFolder() const
 {
     return Intl::message(u"Show in folder"_s, u"showInFolder"_s, {});
 }
+
+// Downloads on the connection page: progress.
+QString S::downloadProgress(const QString &value) const
+{
+    return Intl::message(u"Downloading: "_s + Intl::argumentText(value), u"downloadProgress"_s, {QVariant(value)});
+}

@@ -128,6 +128,9 @@ public:
     // Log export.
     QString logExportFailed(const QString &value) const;
     QString showInFolder() const;
+
+    // Downloads on the connection page: progress.
+    QString downloadProgress(const QString &value) const;
 };
 
 // Connects S to the application root: tells which locales S supports and

@@ -43,6 +43,8 @@ SnackBarHost::SnackBarHost(QWidget *parent)
         if (action)
             action();
     });
+    // Texts are shown as given (file names and errors come from outside).
+    m_text->setTextFormat(Qt::PlainText);
     m_text->setWordWrap(true);
     m_text->setTextInteractionFlags(Qt::NoTextInteraction);
     m_timer->setSingleShot(true);

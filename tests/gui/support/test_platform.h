@@ -9,7 +9,8 @@
 
 // The platform of this system with a few answers chosen by the test: the
 // application version (optionally held back until release() is called, to
-// see a screen before the answer) and whether an address can be opened.
+// see a screen before the answer) and whether an address can be opened; the
+// files it was asked to show in their folder are recorded.
 // Everything else goes to the real platform. Installs itself while it lives.
 class TestPlatform : public Platform
 {
@@ -39,6 +40,14 @@ public:
     PermissionStatus requestStoragePermission() override { return m_real.requestStoragePermission(); }
     void requestLandscapeOrientation() override { m_real.requestLandscapeOrientation(); }
     QStringList currentStackTrace() const override { return m_real.currentStackTrace(); }
+    // Records the file instead of opening a file manager.
+    bool showInFolder(const QString &filePath) override
+    {
+        shownInFolder.append(filePath);
+        return true;
+    }
+
+    QStringList shownInFolder;
 
 private:
     Platform &m_real;

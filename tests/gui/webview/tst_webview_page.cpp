@@ -4,7 +4,7 @@
 // Durations the page waits for are shortened per test where a test waits
 // for them; everything else runs with the program's own values.
 
-#include "core/utils/file_utils.h"
+#include "core/download/file_utils.h"
 #include "support/log_reader.h"
 #include "gui/app_frame.h"
 #include "gui/pages/webview/loading_overlay.h"
@@ -15,10 +15,22 @@
 #include "gui/widgets/page_stack.h"
 #include "gui/widgets/snack_bar.h"
 #include "support/free_port.h"
+#include "support/test_platform.h"
 #include "support/test_main.h"
+#include "download_pages.h"
+#include "gui/pages/webview/download_progress_bar.h"
+#include "gui/pages/webview/page_script_host.h"
+#include "core/connection/page_scripts.h"
 #include "web_interface.h"
 
 #include <QAction>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -105,8 +117,23 @@ private Q_SLOTS:
     void robotDataFileIsSavedWhileTheViewStays();
     void upperCaseTrajIsOpenedNotSaved();
     void unsafeSchemesAreBlocked();
-    void engineDownloadIsCancelledAndLogged_data();
-    void engineDownloadIsCancelledAndLogged();
+    void engineDownloadIsSavedByTheClient_data();
+    void engineDownloadIsSavedByTheClient();
+    void topPageDownloadLinks_data();
+    void topPageDownloadLinks();
+    void frameDownloads_data();
+    void frameDownloads();
+    void relayAndInterceptionStaySingle();
+    void bridgeWorksFromFirstParseAndAfterReloads();
+    void blobReaderKeepsAnyName();
+    void blobThatCannotBeReadIsReported();
+    void downloadCases_data();
+    void downloadCases();
+    void slowDownloadShowsProgressAndFolder();
+    void httpErrorPageIsALoadedPage_data();
+    void httpErrorPageIsALoadedPage();
+    void pageDialogsHoldTheWatchdogs_data();
+    void pageDialogsHoldTheWatchdogs();
     void consoleKeepsWarningsAndErrorsFiltered();
     void pendingLeaveWaitsForTheActiveApplication_data();
     void pendingLeaveWaitsForTheActiveApplication();
@@ -132,6 +159,13 @@ private:
     int logged(const QString &prefix, const QString &level = {});
     int indexOf(const QString &prefix, int from = 0);
     QString downloadsBase() const { return m_downloadsBase; }
+    // The saved file's bytes; empty when there is none.
+    QByteArray saved(const QString &relativePath) const;
+    // Files in one download sub-folder.
+    QStringList savedNames(const QString &subFolder) const;
+    // Calls of the page's bridge that reached the host so far.
+    QList<QPair<QString, QVariantList>> &hostCalls(WebViewPage *page);
+    QList<QPair<QString, QVariantList>> m_hostCalls;
 
     std::unique_ptr<WebInterface> m_robot;
     std::unique_ptr<AppFrame> m_frame;
@@ -157,6 +191,7 @@ void TestWebViewPage::init()
 {
     m_reader = std::make_unique<LogReader>();
     m_log.clear();
+    m_hostCalls.clear();
     m_frame = std::make_unique<AppFrame>();
     m_frame->resize(1024, 700);
     m_frame->show();
@@ -257,6 +292,28 @@ int TestWebViewPage::indexOf(const QString &prefix, int from)
             return i;
     }
     return -1;
+}
+
+QByteArray TestWebViewPage::saved(const QString &relativePath) const
+{
+    QFile file(m_downloadsBase + u"/"_s + relativePath);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QStringList TestWebViewPage::savedNames(const QString &subFolder) const
+{
+    return QDir(m_downloadsBase + u"/"_s + subFolder).entryList(QDir::Files);
+}
+
+QList<QPair<QString, QVariantList>> &TestWebViewPage::hostCalls(WebViewPage *page)
+{
+    auto *host = page->webPage()->findChild<PageScriptHost *>();
+    if (host && !host->property("recorded").toBool()) {
+        host->setProperty("recorded", true);
+        connect(host, &PageScriptHost::called, this,
+                [this](const QString &handler, const QVariantList &args) { m_hostCalls.append({handler, args}); });
+    }
+    return m_hostCalls;
 }
 
 void TestWebViewPage::realDurations()
@@ -524,8 +581,15 @@ void TestWebViewPage::otherErrorsAndTheAlarmStreamStay()
                  u"alarm stream: failed"_s, loadWait);
     QCOMPARE(m_robot->requestCount(u"/alarm_sse"_s), alarms + 1);
 
-    // An error of a kind that does not leave: logged, the page stays.
-    page->webPage()->load(QUrl(address(u"/no-such-page"_s)));
+    // An error of a kind that does not leave: logged, the page stays. (A
+    // server that closes without answering: an empty response.)
+    QTcpServer mute;
+    QVERIFY(mute.listen(QHostAddress::LocalHost, 0));
+    connect(&mute, &QTcpServer::newConnection, this, [&mute] {
+        QTcpSocket *socket = mute.nextPendingConnection();
+        connect(socket, &QTcpSocket::readyRead, socket, [socket] { socket->close(); });
+    });
+    page->webPage()->load(QUrl(u"http://127.0.0.1:%1/mute"_s.arg(mute.serverPort())));
     WAIT_COMPARE(logged(u"WebView 未知错误: "_s, u"error"_s), 1, loadWait);
     QVERIFY(page->isMounted());
 
@@ -621,35 +685,500 @@ void TestWebViewPage::unsafeSchemesAreBlocked()
     WAIT_COMPARE(logged(u"页面加载完成: "_s + address(u"/page2"_s)), 1, loadWait);
 }
 
-void TestWebViewPage::engineDownloadIsCancelledAndLogged_data()
+void TestWebViewPage::engineDownloadIsSavedByTheClient_data()
 {
     QTest::addColumn<QString>("link");
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("name");
-    QTest::newRow("link with download attribute") << u"download"_s << u"/files/notes.txt"_s << u"notes.txt"_s;
-    // The engine starts a navigation, then ends it as cancelled (ERR_ABORTED):
-    // neither a failure nor a new page.
-    QTest::newRow("attachment response") << u"attachment"_s << u"/attachment/report.csv"_s << u"report.csv"_s;
+    QTest::addColumn<QByteArray>("bytes");
+    // The engine turns the navigation into a download; the client fetches
+    // the address itself and saves it under the suggested name.
+    QTest::newRow("attachment response") << u"attachment"_s << u"/attachment/report.csv"_s << u"report.csv"_s
+                                         << QByteArray("axis,position\n1,0.5\n");
 }
 
-void TestWebViewPage::engineDownloadIsCancelledAndLogged()
+void TestWebViewPage::engineDownloadIsSavedByTheClient()
 {
     QFETCH(QString, link);
     QFETCH(QString, path);
     QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
     WebViewPage *page = openLoaded(u"/?lang=en"_s);
     QVERIFY(page);
     QSignalSpy closed(page, &Page::closed);
     click(page, link);
     WAIT_COMPARE(logged(u"检测到下载请求: "_s + address(path) + u", 建议文件名: "_s + name), 1, loadWait);
-    pause(300);
+    WAIT_COMPARE(saved(u"BrontaviDownload/"_s + name), bytes, loadWait);
+    QCOMPARE(logged(u"开始下载文件: "_s + address(path)), 1);
     QVERIFY(page->isPageLoaded());
     QVERIFY(!page->overlay()->isVisible());
     QVERIFY(!page->isLoadWatchdogRunning());
     QCOMPARE(page->webPage()->url().toString(), address(u"/?lang=en"_s));
     QCOMPARE(closed.count(), 0);
     QCOMPARE(logged(u"WebView 加载错误"_s), 0);
-    QVERIFY(QDir(m_downloadsBase).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
+}
+
+void TestWebViewPage::topPageDownloadLinks_data()
+{
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<bool>("byUser");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("script click()") << u"httpLink"_s << false << u"notes.bin"_s;
+    QTest::newRow("user click") << u"httpLink"_s << true << u"notes.bin"_s;
+    QTest::newRow("user click on an element inside the link") << u"icon"_s << true << u"icon.bin"_s;
+    QTest::newRow("link without the attribute is followed") << u"plainLink"_s << true << QString();
+}
+
+void TestWebViewPage::topPageDownloadLinks()
+{
+    QFETCH(QString, id);
+    QFETCH(bool, byUser);
+    QFETCH(QString, name);
+    WebViewPage *page = openLoaded(u"/dl/"_s);
+    QVERIFY(page);
+    auto &calls = hostCalls(page);
+    if (byUser)
+        userClick(page, id);
+    else
+        click(page, id);
+    if (name.isEmpty()) {
+        WAIT_COMPARE(page->webPage()->url().toString(), address(u"/page2"_s), loadWait);
+        WAIT_VERIFY(page->isPageLoaded(), loadWait);
+        QVERIFY(calls.isEmpty());
+        QCOMPARE(logged(u"收到 JS 下载请求"_s), 0);
+        return;
+    }
+    const QString url = address(u"/dl/file/"_s + name);
+    WAIT_COMPARE(saved(u"BrontaviDownload/"_s + name), DownloadPages::fileBytes(name), loadWait);
+    QCOMPARE(calls.size(), 1);
+    QCOMPARE(calls.first().first, u"downloadFile"_s);
+    QCOMPARE(calls.first().second, (QVariantList{url, name}));
+    QCOMPARE(logged(u"收到 JS 下载请求: "_s + url + u", 文件名: "_s + name), 1);
+    QCOMPARE(m_frame->snackBars()->currentText(),
+             u"File download complete: "_s + m_downloadsBase + u"/BrontaviDownload/"_s + name);
+    // The view stayed where it was.
+    QCOMPARE(page->webPage()->url().toString(), address(u"/dl/"_s));
+    QCOMPARE(logged(u"开始加载页面: "_s), 1);
+}
+
+// Each row sends a command to a frame through the top page and expects one
+// file: blob content is read in the frame that owns it and relayed up.
+void TestWebViewPage::frameDownloads_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("handler");
+    const QByteArray frameData = QByteArray::fromBase64("AAEC/f7/RlJBTUU=");
+    const QString sameFrame = u"document.getElementById('sameFrame').contentWindow"_s;
+    const QString otherFrame = u"document.getElementById('otherFrame').contentWindow"_s;
+    const QString outerFrame = u"document.getElementById('outerFrame').contentWindow"_s;
+    QTest::newRow("same-origin frame, blob by click()")
+        << sameFrame + u".postMessage({command: 'offerBlob', name: 'same.bin', size: 100000}, '*')"_s
+        << u"same.bin"_s << DownloadPages::patternBytes(100000) << u"blobToBase64Handler"_s;
+    QTest::newRow("same-origin frame, data link")
+        << sameFrame + u".postMessage({command: 'clickDataLink'}, '*')"_s << u"frame-data.bin"_s << frameData
+        << u"downloadFile"_s;
+    QTest::newRow("other-origin frame, data link")
+        << otherFrame + u".postMessage({command: 'clickDataLink'}, '*')"_s << u"frame-data.bin"_s << frameData
+        << u"downloadFile"_s;
+    QTest::newRow("other-origin frame, blob")
+        << otherFrame + u".postMessage({command: 'offerBlob', name: 'other.bin', size: 70001}, '*')"_s
+        << u"other.bin"_s << DownloadPages::patternBytes(70001) << u"blobToBase64Handler"_s;
+    QTest::newRow("nested frame, data link")
+        << outerFrame
+               + u".postMessage({command: 'forward', frame: 'innerFrame', message: {command: 'clickDataLink'}}, '*')"_s
+        << u"frame-data.bin"_s << frameData << u"downloadFile"_s;
+    QTest::newRow("nested frame, blob")
+        << outerFrame
+               + u".postMessage({command: 'forward', frame: 'innerFrame', message: {command: 'offerBlob', "
+                 "name: 'nested.bin', size: 4096}}, '*')"_s
+        << u"nested.bin"_s << DownloadPages::patternBytes(4096) << u"blobToBase64Handler"_s;
+}
+
+void TestWebViewPage::frameDownloads()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, handler);
+    WebViewPage *page = openLoaded(u"/dl/"_s);
+    QVERIFY(page);
+    WAIT_COMPARE(logged(u"iframe-injector.js 已注入到主窗口"_s), 1, loadWait);
+    auto &calls = hostCalls(page);
+    evaluate(page, command);
+    WAIT_COMPARE(saved(u"BrontaviDownload/"_s + name), bytes, loadWait);
+    pause(300);
+    QCOMPARE(calls.size(), 1);
+    QCOMPARE(calls.first().first, handler);
+    const QVariantList args = calls.first().second;
+    if (handler == u"downloadFile") {
+        QCOMPARE(args.size(), 2);
+        QVERIFY(args.at(0).toString().startsWith(u"data:application/octet-stream;base64,"_s));
+        QCOMPARE(args.at(1).toString(), name);
+        QCOMPARE(evaluate(page, u"window.urlMessages"_s).toInt(), 1);
+    } else {
+        QCOMPARE(args.size(), 3);
+        QCOMPARE(QByteArray::fromBase64(args.at(0).toString().toLatin1()), bytes);
+        QCOMPARE(args.at(1).toString(), u"application/octet-stream"_s);
+        QCOMPARE(args.at(2).toString(), name);
+        // One tagged message reached the top window.
+        QCOMPARE(evaluate(page, u"window.base64Messages"_s).toInt(), 1);
+        QCOMPARE(logged(u"收到 blob base64 数据，MIME: application/octet-stream, 文件名: "_s + name), 1);
+    }
+    if (command.startsWith(u"document.getElementById('sameFrame')"_s) && handler != u"downloadFile") {
+        // The blob was read once, though the frame holds two interceptors.
+        QCOMPARE(evaluate(page, u"document.getElementById('sameFrame').contentWindow.blobFetches"_s).toInt(), 1);
+    }
+    QCOMPARE(page->webPage()->url().toString(), address(u"/dl/"_s));
+}
+
+void TestWebViewPage::relayAndInterceptionStaySingle()
+{
+    WebViewPage *page = openLoaded(u"/dl/"_s);
+    QVERIFY(page);
+    WAIT_COMPARE(logged(u"iframe-injector.js 已注入到主窗口"_s), 1, loadWait);
+    auto &calls = hostCalls(page);
+    // The injector once more, twice: still one relay, one interceptor per frame.
+    page->webPage()->runJavaScript(PageScripts::iframeInjector());
+    page->webPage()->runJavaScript(PageScripts::iframeInjector());
+    QCOMPARE(evaluate(page, u"document.getElementById('sameFrame').contentWindow._downloadInterceptorInjected"_s)
+                 .toBool(),
+             true);
+    // Messages of another type, or without data, are ignored.
+    evaluate(page, u"window.postMessage({type: 'OTHER', url: 'data:,x', filename: 'x.txt'}, '*');"
+                   "window.postMessage(null, '*'); window.postMessage(undefined, '*');"
+                   "window.postMessage('BRONTAVI_DOWNLOAD', '*'); true"_s);
+    // A user's click in the same-origin frame and a script's click() there.
+    const QVariantList box = evaluate(page, u"(() => { const f = document.getElementById('sameFrame')"
+                                            ".getBoundingClientRect(); const a = document.getElementById('sameFrame')"
+                                            ".contentDocument.getElementById('dataLink').getBoundingClientRect();"
+                                            " return [f.x + a.x + 5, f.y + a.y + a.height / 2]; })()"_s)
+                                 .toList();
+    QCOMPARE(box.size(), 2);
+    QTest::mouseClick(page->webView()->focusProxy(), Qt::LeftButton, {},
+                      QPoint(qRound(box.at(0).toDouble()), qRound(box.at(1).toDouble())));
+    WAIT_COMPARE(calls.size(), 1, loadWait);
+    evaluate(page, u"document.getElementById('sameFrame').contentWindow.offerBlob('once.bin', 1000); true"_s);
+    WAIT_COMPARE(calls.size(), 2, loadWait);
+    pause(500);
+    QCOMPARE(calls.size(), 2);
+    QCOMPARE(calls.at(0).first, u"downloadFile"_s);
+    QCOMPARE(calls.at(1).first, u"blobToBase64Handler"_s);
+    QCOMPARE(evaluate(page, u"window.urlMessages"_s).toInt(), 1);
+    QCOMPARE(evaluate(page, u"window.base64Messages"_s).toInt(), 1);
+    QCOMPARE(evaluate(page, u"document.getElementById('sameFrame').contentWindow.blobFetches"_s).toInt(), 1);
+    WAIT_COMPARE(saved(u"BrontaviDownload/once.bin"_s), DownloadPages::patternBytes(1000), loadWait);
+}
+
+void TestWebViewPage::bridgeWorksFromFirstParseAndAfterReloads()
+{
+    // A robot page calls the bridge while it is parsed, before the channel
+    // is up: the calls are queued and arrive in order.
+    WebViewPage *page = openLoaded(u"/dl/bridge"_s);
+    QVERIFY(page);
+    WAIT_COMPARE(saved(u"BrontaviDownload/bridge.bin"_s), DownloadPages::fileBytes(u"bridge.bin"_s), loadWait);
+    QCOMPARE(logged(u"WebView Console: robot page ready"_s, u"info"_s), 1);
+    QVERIFY(indexOf(u"WebView Console: robot page ready"_s) < indexOf(u"收到 JS 下载请求: "_s));
+    QCOMPARE(evaluate(page, u"typeof QWebChannel"_s).toString(), u"undefined"_s);
+
+    // A page with frames, reloaded twice: the scripts still run in the top
+    // page and in its frames.
+    const QString framed = address(u"/dl/?reloaded"_s);
+    page->webPage()->load(QUrl(framed));
+    WAIT_COMPARE(logged(u"页面加载完成: "_s + framed), 1, loadWait);
+    for (int i = 2; i <= 3; ++i) {
+        button(page, u"refreshButton"_s)->click();
+        WAIT_COMPARE(logged(u"页面加载完成: "_s + framed), i, loadWait);
+    }
+    auto &calls = hostCalls(page);
+    evaluate(page, u"document.getElementById('otherFrame').contentWindow.postMessage({command: 'clickDataLink'}, '*');"
+                   "document.getElementById('httpLink').click(); true"_s);
+    WAIT_COMPARE(calls.size(), 2, loadWait);
+    QCOMPARE(evaluate(page, u"typeof window.kestrovaBridge.callHandler"_s).toString(), u"function"_s);
+}
+
+void TestWebViewPage::blobReaderKeepsAnyName()
+{
+    WebViewPage *page = openLoaded(u"/dl/"_s);
+    QVERIFY(page);
+    auto &calls = hostCalls(page);
+    const QString name = u"it's a\\b\nc\u2028d'); alert(1); ('"_s;
+    // The page hands a blob address to "downloadFile": the host reads it
+    // through the blob reader, with the name put into the script.
+    page->webPage()->runJavaScript(
+        u"window.testBlob = URL.createObjectURL(new Blob([new Uint8Array([1, 2, 3, 250])], {type: 'application/x-test'}));"
+        "kestrovaBridge.callHandler('downloadFile', window.testBlob, '%1')"_s.arg(PageScripts::singleQuotedContent(name)));
+    WAIT_COMPARE(calls.size(), 2, loadWait);
+    QCOMPARE(calls.at(1).first, u"blobToBase64Handler"_s);
+    QCOMPARE(calls.at(1).second.at(1).toString(), u"application/x-test"_s);
+    QCOMPARE(calls.at(1).second.at(2).toString(), name);
+    QCOMPARE(QByteArray::fromBase64(calls.at(1).second.at(0).toString().toLatin1()), QByteArray("\x01\x02\x03\xfa"));
+    QVERIFY(logged(u"已触发 blob URL 读取: blob:"_s) == 1);
+    // Saved under the name's last component, cleaned for the file system.
+    WAIT_VERIFY(!savedNames(u"BrontaviDownload"_s).isEmpty(), loadWait);
+    QCOMPARE(saved(u"BrontaviDownload/"_s + savedNames(u"BrontaviDownload"_s).first()),
+             QByteArray("\x01\x02\x03\xfa"));
+    QVERIFY(m_frame->findChildren<QDialog *>().isEmpty());
+}
+
+void TestWebViewPage::blobThatCannotBeReadIsReported()
+{
+    WebViewPage *page = openLoaded(u"/dl/"_s);
+    QVERIFY(page);
+    auto &calls = hostCalls(page);
+    page->webPage()->runJavaScript(
+        u"const gone = URL.createObjectURL(new Blob(['x'])); URL.revokeObjectURL(gone);"
+        "kestrovaBridge.callHandler('downloadFile', gone, 'gone.bin')"_s);
+    WAIT_COMPARE(calls.size(), 2, loadWait);
+    QCOMPARE(calls.at(1).first, u"blobDownloadFailed"_s);
+    QVERIFY(calls.at(1).second.at(0).toString().startsWith(u"fetch 错误: "_s));
+    WAIT_COMPARE(logged(u"Blob 下载失败: fetch 错误: "_s, u"warning"_s), 1, loadWait);
+    QCOMPARE(logged(u"WebView Console: [Blob Download] fetch 错误:"_s), 1);
+    QCOMPARE(m_frame->snackBars()->currentText(), u"Download of this type of link is not supported"_s);
+    QCOMPARE(m_frame->snackBars()->currentBar().icon, u"error"_s);
+    QVERIFY(!page->isDownloading());
+    QVERIFY(page->isMounted());
+}
+
+// The download paths' cases, each started as a robot page or the engine
+// starts it: `how` is "engine" (the engine reports a download of `url`
+// with `name` suggested) or a script calling the bridge with `args`.
+void TestWebViewPage::downloadCases_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QStringList>("files");   // patterns of saved names, in BrontaviDownload
+    QTest::addColumn<QList<QByteArray>>("bytes");
+    QTest::addColumn<QString>("bar");         // pattern of the last bar's text
+    const QString png = u"data:image/png;base64,iVBORw0KGgpQTkc="_s;
+    const QByteArray pngBytes = QByteArray::fromBase64("iVBORw0KGgpQTkc=");
+    QTest::newRow("engine data: with a suggested name gets the generated name")
+        << u"engine"_s << png + u"|given.png"_s << QStringList{u"download_\\d+\\.png"_s} << QList<QByteArray>{pngBytes}
+        << u"File download complete: .*/download_\\d+\\.png"_s;
+    QTest::newRow("script data: keeps the page's name")
+        << u"script"_s << u"kestrovaBridge.callHandler('downloadFile', '%1', 'given.png')"_s.arg(png)
+        << QStringList{u"given\\.png"_s} << QList<QByteArray>{pngBytes} << u"File download complete: .*/given\\.png"_s;
+    QTest::newRow("404 gives the exact error bar")
+        << u"script"_s << u"kestrovaBridge.callHandler('downloadFile', location.origin + '/dl/missing/x.bin', 'x.bin')"_s
+        << QStringList() << QList<QByteArray>()
+        << QRegularExpression::escape(u"下载过程中发生错误: DownloadException(code: 404, message: 下载失败，状态码: 404)"_s);
+    QTest::newRow("blobToBase64Handler with two arguments does nothing")
+        << u"script"_s << u"kestrovaBridge.callHandler('blobToBase64Handler', 'AAEC', 'x/y')"_s << QStringList()
+        << QList<QByteArray>() << QString();
+    QTest::newRow("downloadFile with one argument")
+        << u"script"_s << u"kestrovaBridge.callHandler('downloadFile', 'data:text/plain,one%20arg')"_s
+        << QStringList{u"download_\\d+"_s} << QList<QByteArray>{QByteArray("one arg")}
+        << u"File download complete: .*/download_\\d+"_s;
+    QTest::newRow("two downloads at once both land")
+        << u"script"_s
+        << u"kestrovaBridge.callHandler('downloadFile', location.origin + '/dl/file/a.bin', 'a.bin');"
+           "kestrovaBridge.callHandler('downloadFile', location.origin + '/dl/file/b.bin', 'b.bin')"_s
+        << QStringList{u"a\\.bin"_s, u"b\\.bin"_s}
+        << QList<QByteArray>{DownloadPages::fileBytes(u"a.bin"_s), DownloadPages::fileBytes(u"b.bin"_s)}
+        << u"File download complete: .*"_s;
+    QTest::newRow("engine blob: read by the blob reader")
+        << u"engine-blob"_s << u"window.blobUrl|engine.bin"_s << QStringList{u"engine\\.bin"_s}
+        << QList<QByteArray>{DownloadPages::patternBytes(3000)} << u"File download complete: .*/engine\\.bin"_s;
+}
+
+void TestWebViewPage::downloadCases()
+{
+    QFETCH(QString, how);
+    QFETCH(QString, script);
+    QFETCH(QStringList, files);
+    QFETCH(QList<QByteArray>, bytes);
+    QFETCH(QString, bar);
+    WebViewTimings timings;
+    timings.downloadSettleMs = 100;
+    WebViewPage *page = openLoaded(u"/dl/big?size=3000"_s, u"7.6.0"_s, timings);
+    QVERIFY(page);
+    if (how == u"engine") {
+        page->webPage()->download(QUrl(script.section(u'|', 0, 0)), script.section(u'|', 1));
+    } else if (how == u"engine-blob") {
+        const QString blob = evaluate(page, script.section(u'|', 0, 0)).toString();
+        QVERIFY(blob.startsWith(u"blob:"_s));
+        page->webPage()->download(QUrl(blob), script.section(u'|', 1));
+    } else {
+        page->webPage()->runJavaScript(script);
+    }
+    if (bar.isEmpty()) {
+        pause(1000);
+        QVERIFY(!page->isDownloading());
+        QCOMPARE(m_frame->snackBars()->isShowing(), false);
+        QVERIFY(QDir(m_downloadsBase).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
+        return;
+    }
+    WAIT_VERIFY(m_frame->snackBars()->isShowing(), loadWait);
+    WAIT_COMPARE(savedNames(u"BrontaviDownload"_s).size(), files.size(), loadWait);
+    const QStringList names = savedNames(u"BrontaviDownload"_s);
+    for (int i = 0; i < files.size(); ++i) {
+        QVERIFY2(QRegularExpression(u"^"_s + files.at(i) + u"$"_s).match(names.at(i)).hasMatch(),
+                 qPrintable(names.at(i)));
+        QCOMPARE(saved(u"BrontaviDownload/"_s + names.at(i)), bytes.at(i));
+    }
+    const QString text = m_frame->snackBars()->currentText();
+    QVERIFY2(QRegularExpression(u"^"_s + bar + u"$"_s).match(text).hasMatch(), qPrintable(text));
+    WAIT_VERIFY(!page->isDownloading(), loadWait);
+    QVERIFY(page->isMounted());
+}
+
+void TestWebViewPage::slowDownloadShowsProgressAndFolder()
+{
+    TestPlatform platform;
+    // A robot that sends half a file and then waits.
+    QTcpServer slow;
+    QVERIFY(slow.listen(QHostAddress::LocalHost, 0));
+    QList<QTcpSocket *> clients;
+    const QByteArray body(300000, 'p');
+    connect(&slow, &QTcpServer::newConnection, this, [&] {
+        QTcpSocket *socket = slow.nextPendingConnection();
+        clients.append(socket);
+        connect(socket, &QTcpSocket::readyRead, socket, [socket, &body] {
+            socket->readAll();
+            socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: "
+                          + QByteArray::number(body.size()) + "\r\n\r\n");
+            socket->write(body.left(100000));
+        });
+    });
+    WebViewTimings timings;
+    timings.progressDelayMs = 300;
+    WebViewPage *page = openLoaded(u"/dl/"_s, u"7.6.0"_s, timings);
+    QVERIFY(page);
+    page->webPage()->runJavaScript(
+        u"kestrovaBridge.callHandler('downloadFile', 'http://127.0.0.1:%1/slow.bin', 'slow.bin')"_s.arg(slow.serverPort()));
+    DownloadProgressBar *progress = page->downloadProgress();
+    WAIT_VERIFY(progress->isVisible(), loadWait);
+    WAIT_COMPARE(progress->text(), u"Downloading: 97.7 KB / 293.0 KB"_s, loadWait);
+    // It has a row of its own: the robot's page is not covered.
+    const QRect view(page->webView()->mapTo(page, QPoint(0, 0)), page->webView()->size());
+    QVERIFY(!progress->geometry().intersects(view));
+    QCOMPARE(clients.size(), 1);
+    clients.first()->write(body.mid(100000));
+    WAIT_VERIFY(!progress->isVisible(), loadWait);
+    QCOMPARE(saved(u"BrontaviDownload/slow.bin"_s), body);
+
+    // The success bar offers the folder.
+    SnackBarHost *bars = m_frame->snackBars();
+    WAIT_VERIFY(bars->isShowing(), loadWait);
+    auto *action = bars->findChild<QPushButton *>(u"snackBarAction"_s);
+    QVERIFY(action && action->isVisible());
+    QCOMPARE(action->text(), u"Show in folder"_s);
+    action->click();
+    QCOMPARE(platform.shownInFolder, QStringList{m_downloadsBase + u"/BrontaviDownload/slow.bin"_s});
+    QVERIFY(!bars->isShowing());
+}
+
+void TestWebViewPage::httpErrorPageIsALoadedPage_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<bool>("leaves");
+    QTest::newRow("404 with a body") << u"/status/404/page"_s << u"404 Not Found"_s << false;
+    QTest::newRow("500 with a body") << u"/status/500/page"_s << u"500 Internal Server Error"_s << false;
+    QTest::newRow("port-error page with status 503") << u"/status/503/subPortError"_s << u"503 Service Unavailable"_s
+                                                      << true;
+}
+
+void TestWebViewPage::httpErrorPageIsALoadedPage()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, status);
+    QFETCH(bool, leaves);
+    WebViewTimings timings;
+    timings.loadTimeoutMs = 1500;
+    const QString url = address(path);
+    WebViewPage *page = open(url, u"7.6.0"_s, timings);
+    QSignalSpy closed(page, &Page::closed);
+    WAIT_COMPARE(logged(u"页面加载完成: "_s + url), 1, loadWait);
+    QCOMPARE(logged(u"页面返回 HTTP 错误状态: "_s + status + u", URL: "_s + url, u"error"_s), 1);
+    QCOMPARE(logged(u"iframe-injector.js 已注入到主窗口"_s), 1);
+    if (leaves) {
+        QCOMPARE(closed.count(), 1);
+        QCOMPARE(m_frame->snackBars()->currentText(), u"Robot connection interrupted: /status/503/subPortError"_s);
+        return;
+    }
+    QVERIFY(page->isPageLoaded());
+    QVERIFY(!page->overlay()->isVisible());
+    QVERIFY(!page->isLoadWatchdogRunning());
+    // No reload, no load error with the engine's error-page markup.
+    pause(timings.loadTimeoutMs + 500);
+    QCOMPARE(logged(u"WebView 加载超时"_s), 0);
+    QCOMPARE(logged(u"WebView 加载错误"_s), 0);
+    for (const LogMessage &m : log())
+        QVERIFY2(!m.text.contains(u"jscontent"_s), qPrintable(m.text));
+    QCOMPARE(closed.count(), 0);
+    QVERIFY(evaluate(page, u"document.body.textContent"_s).toString().contains(u"Status"_s));
+}
+
+void TestWebViewPage::pageDialogsHoldTheWatchdogs_data()
+{
+    QTest::addColumn<QString>("call");
+    QTest::addColumn<QString>("answer");   // the button pressed
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QVariant>("result");
+    QTest::newRow("confirm, Confirm") << u"confirm('Move the arm?\\n<b>now</b>')"_s << u"confirmButton"_s << QString()
+                                      << QVariant(true);
+    QTest::newRow("confirm, Cancel") << u"confirm('Move the arm?\\n<b>now</b>')"_s << u"cancelButton"_s << QString()
+                                     << QVariant(false);
+    QTest::newRow("prompt") << u"prompt('Move the arm?\\n<b>now</b>', 'slowly')"_s << u"confirmButton"_s
+                            << u"fast"_s << QVariant(u"fast"_s);
+    QTest::newRow("alert") << u"alert('Move the arm?\\n<b>now</b>') || 'closed'"_s << u"confirmButton"_s << QString()
+                           << QVariant(u"closed"_s);
+}
+
+void TestWebViewPage::pageDialogsHoldTheWatchdogs()
+{
+    QFETCH(QString, call);
+    QFETCH(QString, answer);
+    QFETCH(QString, typed);
+    QFETCH(QVariant, result);
+    WebViewTimings timings;
+    timings.rendererPingMs = 200;
+    timings.rendererDeadlineMs = 1500;
+    WebViewPage *page = openLoaded(u"/dl/"_s, u"7.6.0"_s, timings);
+    QVERIFY(page);
+    const qint64 renderer = page->webPage()->renderProcessPid();
+
+    // The dialog is answered from a timer: it runs its own event loop.
+    QString shownText;
+    QStringList buttons;
+    bool answered = false;
+    QElapsedTimer sinceShown;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, this, [&] {
+        auto *dialog = m_frame->findChild<QDialog *>(u"pageDialog"_s);
+        if (!dialog || !dialog->isVisible())
+            return;
+        if (!sinceShown.isValid()) {
+            sinceShown.start();
+            shownText = dialog->findChild<QLabel *>(u"pageDialogText"_s)->text();
+            for (auto *b : dialog->findChildren<QPushButton *>())
+                buttons << b->text();
+        }
+        // Twice the renderer's deadline.
+        if (sinceShown.elapsed() < 3000)
+            return;
+        if (auto *field = dialog->findChild<QLineEdit *>(u"promptField"_s); field && !typed.isEmpty())
+            field->setText(typed);
+        dialog->findChild<QPushButton *>(answer)->click();
+        answered = true;
+    });
+    poll.start(100);
+    page->webPage()->runJavaScript(u"setTimeout(() => { window.answer = %1; }, 50)"_s.arg(call));
+    WAIT_VERIFY(answered, loadWait);
+    poll.stop();
+    QCOMPARE(shownText, u"Move the arm?\n<b>now</b>"_s);
+    buttons.sort();
+    if (call.startsWith(u"alert"_s))
+        QCOMPARE(buttons, QStringList{u"Confirm"_s});
+    else
+        QCOMPARE(buttons, (QStringList{u"Cancel"_s, u"Confirm"_s}));
+    WAIT_COMPARE(evaluate(page, u"window.answer"_s), result, loadWait);
+    QCOMPARE(logged(u"WebView 渲染进程无响应"_s), 0);
+    QCOMPARE(page->webPage()->renderProcessPid(), renderer);
+    QVERIFY(page->isPageLoaded());
+    QCOMPARE(logged(u"开始加载页面: "_s), 1);
 }
 
 void TestWebViewPage::consoleKeepsWarningsAndErrorsFiltered()
@@ -757,6 +1286,8 @@ void TestWebViewPage::titleBarButtons()
     button(page, u"backButton"_s)->click();
     QCOMPARE(closed.count(), 1);
     QCOMPARE(logged(u"用户点击后退按钮，退出当前页面"_s), 1);
+    // The button's line comes before the page's exit line.
+    QVERIFY(indexOf(u"用户点击后退按钮，退出当前页面"_s) < indexOf(u"离开连接页面"_s));
 }
 
 void TestWebViewPage::hungRendererIsTerminatedAndReloaded()
@@ -764,9 +1295,9 @@ void TestWebViewPage::hungRendererIsTerminatedAndReloaded()
     WebViewTimings timings;
     timings.rendererPingMs = 200;
     timings.rendererDeadlineMs = 1500;
-    const QString url = address(u"/loop?lang=en"_s);
+    const QString url = address(u"/loop?lang=en&once"_s);
     const int loops = m_robot->requestCount(u"/loop"_s);
-    WebViewPage *page = openLoaded(u"/loop?lang=en"_s, u"7.6.0"_s, timings);
+    WebViewPage *page = openLoaded(u"/loop?lang=en&once"_s, u"7.6.0"_s, timings);
     QVERIFY(page);
     const qint64 renderer = page->webPage()->renderProcessPid();
     QVERIFY(renderer > 0);
@@ -783,6 +1314,10 @@ void TestWebViewPage::hungRendererIsTerminatedAndReloaded()
     QVERIFY(m_robot->requestCount(u"/loop"_s) >= loops + 2);
     QVERIFY(page->webPage()->renderProcessPid() != renderer);
     QVERIFY(page->isMounted());
+    // The new renderer has the page scripts and the bridge.
+    WAIT_COMPARE(evaluate(page, u"typeof window.kestrovaBridge"_s).toString(), u"object"_s, loadWait);
+    page->webPage()->runJavaScript(u"kestrovaBridge.callHandler('consoleLog', 'bridge after the new renderer')"_s);
+    WAIT_COMPARE(logged(u"WebView Console: bridge after the new renderer"_s), 1, loadWait);
 }
 
 KESTROVA_TEST_MAIN(TestWebViewPage, QApplication)

@@ -2,7 +2,7 @@
 // table, the robot data-file endings and the loading text (the console
 // filter's table is in tst_secret_filter).
 
-#include "gui/pages/webview/load_error_kind.h"
+#include "core/connection/load_error_kind.h"
 #include "gui/pages/webview/loading_overlay.h"
 #include "gui/pages/webview/robot_web_page.h"
 #include "support/test_main.h"

@@ -121,6 +121,8 @@ QHash<QString, MessageEntry> _notInlinedMessages()
         // Log export.
         {u"logExportFailed"_s, parameterised(u"Log export failed: "_s)},
         {u"showInFolder"_s, MessageEntry(u"Show in folder"_s)},
+        // Downloads on the connection page: progress.
+        {u"downloadProgress"_s, parameterised(u"Downloading: "_s)},
     };
 }
 

@@ -121,6 +121,8 @@ QHash<QString, MessageEntry> _notInlinedMessages()
         // Log export.
         {u"logExportFailed"_s, parameterised(u"日志导出失败："_s)},
         {u"showInFolder"_s, MessageEntry(u"在文件夹中显示"_s)},
+        // Downloads on the connection page: progress.
+        {u"downloadProgress"_s, parameterised(u"正在下载: "_s)},
     };
 }
 

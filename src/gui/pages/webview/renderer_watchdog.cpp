@@ -41,6 +41,17 @@ void RendererWatchdog::stop()
     m_terminating = false;
 }
 
+void RendererWatchdog::pause()
+{
+    m_paused = true;
+}
+
+void RendererWatchdog::resume()
+{
+    m_paused = false;
+    markAlive();
+}
+
 void RendererWatchdog::markAlive()
 {
     m_sinceAlive.start();
@@ -48,7 +59,7 @@ void RendererWatchdog::markAlive()
 
 void RendererWatchdog::tick()
 {
-    if (!m_page)
+    if (!m_page || m_paused)
         return;
     if (m_terminating) {
         // The engine should have reported the end long ago; go on without it.

@@ -25,6 +25,11 @@ public:
 
     void start();
     void stop();
+    // While the page shows one of its dialogs the renderer waits for the
+    // user and answers nothing: no count runs from pause() to resume(),
+    // which starts a new one.
+    void pause();
+    void resume();
 
 Q_SIGNALS:
     void unresponsive();
@@ -40,4 +45,5 @@ private:
     QElapsedTimer m_sinceAlive;
     int m_deadlineMs;
     bool m_terminating = false;
+    bool m_paused = false;
 };

@@ -1,13 +1,15 @@
 #include "gui/pages/webview/robot_web_page.h"
 
 #include "core/logger/logger_manager.h"
+#include "core/connection/load_error_kind.h"
 #include "core/logger/secret_filter.h"
-#include "gui/pages/webview/load_error_kind.h"
+#include "gui/dialog/page_dialog.h"
 
 #include <QAction>
 #include <QRegularExpression>
 #include <QWebEngineLoadingInfo>
 #include <QWebEngineSettings>
+#include <QWebEngineView>
 
 using namespace Qt::StringLiterals;
 
@@ -110,10 +112,10 @@ void RobotWebPage::onLoadingChanged(const QWebEngineLoadingInfo &info)
         Q_EMIT pageLoadCancelled(url);
     } else if (info.status() == QWebEngineLoadingInfo::LoadSucceededStatus) {
         Q_EMIT pageLoadStopped(url);
+    } else if (info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain) {
+        Q_EMIT pageHttpErrorLoaded(url, info.errorCode());
     } else {
-        // HTTP status reports are not net errors; they count as unknown.
-        const int netError = info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain ? 0 : info.errorCode();
-        Q_EMIT pageLoadFailed(url, netError, info.errorString());
+        Q_EMIT pageLoadFailed(url, info.errorCode(), info.errorString());
     }
 }
 
@@ -134,4 +136,38 @@ void RobotWebPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level,
 QWebEnginePage *RobotWebPage::createWindow(WebWindowType)
 {
     return nullptr;
+}
+
+namespace {
+
+// The origin a page dialog names as the one asking.
+QString originText(const QUrl &origin)
+{
+    return origin.toString(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::StripTrailingSlash);
+}
+
+} // namespace
+
+void RobotWebPage::javaScriptAlert(const QUrl &securityOrigin, const QString &msg)
+{
+    Q_EMIT pageDialogOpened();
+    PageDialog::alert(QWebEngineView::forPage(this), originText(securityOrigin), msg);
+    Q_EMIT pageDialogClosed();
+}
+
+bool RobotWebPage::javaScriptConfirm(const QUrl &securityOrigin, const QString &msg)
+{
+    Q_EMIT pageDialogOpened();
+    const bool accepted = PageDialog::confirm(QWebEngineView::forPage(this), originText(securityOrigin), msg);
+    Q_EMIT pageDialogClosed();
+    return accepted;
+}
+
+bool RobotWebPage::javaScriptPrompt(const QUrl &securityOrigin, const QString &msg, const QString &defaultValue,
+                                    QString *result)
+{
+    Q_EMIT pageDialogOpened();
+    const bool accepted = PageDialog::prompt(QWebEngineView::forPage(this), originText(securityOrigin), msg, defaultValue, result);
+    Q_EMIT pageDialogClosed();
+    return accepted;
 }

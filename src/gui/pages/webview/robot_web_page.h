@@ -26,7 +26,13 @@ class QWebEngineProfile;
 // Load reports: the engine's loading signals are turned into the events the
 // connection page acts on. A navigation refused by the URL policy produces
 // none of them; any other cancelled navigation (net::ERR_ABORTED, e.g. one
-// that became a download) is pageLoadCancelled(), never a failure.
+// that became a download) is pageLoadCancelled(), never a failure. A page
+// the server answered with an HTTP error status (404, 500, ...) has loaded
+// and is shown: pageHttpErrorLoaded(), never a failure.
+//
+// Page dialogs (alert, confirm, prompt) are shown in the program's own look
+// (PageDialog); pageDialogOpened() and pageDialogClosed() bracket each one,
+// since the renderer answers nothing while it waits for the user.
 class RobotWebPage : public QWebEnginePage
 {
     Q_OBJECT
@@ -58,6 +64,9 @@ Q_SIGNALS:
     void pageLoadStopped(const QUrl &url);
     void pageLoadFailed(const QUrl &url, int netError, const QString &description);
     void pageLoadCancelled(const QUrl &url);
+    void pageHttpErrorLoaded(const QUrl &url, int status);
+    void pageDialogOpened();
+    void pageDialogClosed();
     // A robot data file the page navigated to; the navigation was refused.
     void robotDataFileRequested(const QUrl &url);
 
@@ -65,6 +74,10 @@ protected:
     void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString &message,
                                   int lineNumber, const QString &sourceId) override;
     QWebEnginePage *createWindow(WebWindowType type) override;
+    void javaScriptAlert(const QUrl &securityOrigin, const QString &msg) override;
+    bool javaScriptConfirm(const QUrl &securityOrigin, const QString &msg) override;
+    bool javaScriptPrompt(const QUrl &securityOrigin, const QString &msg, const QString &defaultValue,
+                          QString *result) override;
 
 private:
     void onLoadingChanged(const QWebEngineLoadingInfo &info);

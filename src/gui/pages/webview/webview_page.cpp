@@ -1,12 +1,12 @@
 #include "gui/pages/webview/webview_page.h"
 
+#include "core/connection/page_scripts.h"
+#include "core/device/version.h"
 #include "core/generated/l10n.h"
 #include "core/logger/logger_manager.h"
-#include "core/utils/download_exception.h"
-#include "core/utils/file_utils.h"
-#include "core/utils/version.h"
-#include "gui/pages/webview/load_error_kind.h"
+#include "gui/pages/webview/download_progress_bar.h"
 #include "gui/pages/webview/loading_overlay.h"
+#include "gui/pages/webview/page_script_host.h"
 #include "gui/pages/webview/renderer_watchdog.h"
 #include "gui/pages/webview/robot_web_page.h"
 #include "gui/pages/webview/robot_web_profile.h"
@@ -16,6 +16,7 @@
 #include "gui/widgets/page_stack.h"
 #include "gui/widgets/page_title_bar.h"
 #include "gui/widgets/snack_bar.h"
+#include "platform/platform.h"
 
 #include <QCoreApplication>
 #include <QGridLayout>
@@ -24,6 +25,7 @@
 #include <QVBoxLayout>
 #include <QWebEngineDownloadRequest>
 #include <QWebEngineHistory>
+#include <QWebEngineScript>
 #include <QWebEngineView>
 
 #include <exception>
@@ -32,13 +34,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// The failed request in text form, as the load-error lines show it.
-QString requestText(const QUrl &address)
-{
-    return u"Request(url: "_s + address.toString() + u", isForMainFrame: true)"_s;
-}
-
-// The message bar of `_showSnackBar`: the background and icon of its type,
+// The message bar of a PageMessage type: the background and icon of its type,
 // the icon in white, shown for 2 seconds.
 SnackBar snackBarOf(const QString &message, const QString &type)
 {
@@ -55,33 +51,15 @@ SnackBar snackBarOf(const QString &message, const QString &type)
     } else if (type == u"error") {
         bar.background = QColor(0xE5, 0x39, 0x35);  // red 600
         bar.icon = u"error"_s;
+    } else if (type == u"plain") {
+        // The toolkit's default bar: no icon.
+        bar = SnackBar();
+        bar.text = message;
     } else {
         bar.background = Qt::black;
         bar.icon = u"info"_s;
     }
     return bar;
-}
-
-// The name a change of the application's state is logged with.
-QString lifecycleStateName(Qt::ApplicationState state)
-{
-    switch (state) {
-    case Qt::ApplicationActive:
-        return u"resumed"_s;
-    case Qt::ApplicationInactive:
-        return u"inactive"_s;
-    case Qt::ApplicationHidden:
-        return u"hidden"_s;
-    case Qt::ApplicationSuspended:
-        return u"paused"_s;
-    }
-    return u"detached"_s;
-}
-
-bool isPortErrorPage(const QUrl &address)
-{
-    const QString path = address.path();
-    return path.endsWith(u"/subPortError"_s) || path.endsWith(u"/reqPortError"_s);
 }
 
 IconButton *titleButton(const QString &icon, const QString &objectName, QWidget *parent)
@@ -98,20 +76,46 @@ WebViewPage::WebViewPage(const QString &url, const QString &version, const Timin
     : Page(parent)
     , url(url)
     , version(version)
-    , m_timings(timings)
-    , _loadTimeoutTimer(new QTimer(this))
+    , m_rules(new ConnectionPageRules(timings, this))
+    , m_downloadProgress(new DownloadProgressBar(this))
     , m_body(new QWidget(this))
 {
     setObjectName(u"webViewPage"_s);
-    _loadTimeoutTimer->setSingleShot(true);
-    _loadTimeoutTimer->setInterval(m_timings.loadTimeoutMs);
-    connect(_loadTimeoutTimer, &QTimer::timeout, this, &WebViewPage::onLoadTimeout);
+    connect(m_rules, &ConnectionPageRules::stateChanged, this, &WebViewPage::redraw);
+    connect(m_rules, &ConnectionPageRules::closeRequested, this, [this] { leave(); });
+    connect(m_rules, &ConnectionPageRules::reloadRequested, this, [this] {
+        if (_webviewController)
+            _webviewController->reloadPage();
+    });
+    connect(m_rules, &ConnectionPageRules::frameInjectorRequested, this, [this] {
+        if (_webviewController)
+            _webviewController->runJavaScript(PageScripts::iframeInjector(), QWebEngineScript::MainWorld);
+    });
+    connect(m_rules, &ConnectionPageRules::downloadProgress, m_downloadProgress, &DownloadProgressBar::setProgress);
+    connect(m_rules, &ConnectionPageRules::downloadEnded, m_downloadProgress, &DownloadProgressBar::remove);
+    // Bars go to the window's host, which outlives the page: an outcome
+    // that arrives after the page has left is still shown.
+    m_rules->setNotifier([host = QPointer<SnackBarHost>(SnackBarHost::of(this)),
+                          self = QPointer<WebViewPage>(this)](const PageMessage &message) {
+        SnackBarHost *target = self ? SnackBarHost::of(self.data()) : host.data();
+        if (!target)
+            return;
+        SnackBar bar = snackBarOf(message.text, message.type);
+        bar.durationMs = message.durationMs;
+        if (!message.folderFile.isEmpty()) {
+            bar.actionText = S::current().showInFolder();
+            const QString file = message.folderFile;
+            bar.action = [file] { Platform::instance().showInFolder(file); };
+        }
+        target->enqueue(bar);
+    });
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     m_titleBar = _buildWindowsAppBar();
     layout->addWidget(m_titleBar);
+    layout->addWidget(m_downloadProgress);
     layout->addWidget(m_body, 1);
     // The web view and the overlay share one cell; the overlay is on top.
     auto *body = new QGridLayout(m_body);
@@ -153,8 +157,8 @@ PageTitleBar *WebViewPage::_buildWindowsAppBar()
             _webviewController->triggerAction(QWebEnginePage::Back);
             LoggerManager().info(u"用户点击后退按钮"_s);
         } else {
-            _handleNavigatorPop();
             LoggerManager().info(u"用户点击后退按钮，退出当前页面"_s);
+            _handleNavigatorPop();
         }
     });
     connect(m_refresh, &IconButton::clicked, this, [this] {
@@ -180,7 +184,7 @@ void WebViewPage::retranslate()
 void WebViewPage::pageEntered()
 {
     const LoggerManager logger;
-    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, &WebViewPage::didChangeAppLifecycleState);
+    connect(qGuiApp, &QGuiApplication::applicationStateChanged, m_rules, &ConnectionPageRules::appStateChanged);
     logger.info(u"进入连接页面"_s);
     _initializeWebView();
     // The presence channel (MqttManager) is created here, with its two log
@@ -198,9 +202,25 @@ void WebViewPage::_initializeWebView()
 void WebViewPage::createWebView()
 {
     m_profile = RobotWebProfile::acquire(this);
+    PageScriptHost::installScripts(m_profile);
     // Answered inside the handler: the engine saves nothing itself.
     connect(m_profile, &QWebEngineProfile::downloadRequested, this, &WebViewPage::onDownloadStarting);
     _webviewController = new RobotWebPage(m_profile, this);
+    PageScriptHost *host = PageScriptHost::attachTo(_webviewController);
+    connect(host, &PageScriptHost::called, m_rules, &ConnectionPageRules::handleScriptCall);
+    RobotWebPage *page = _webviewController;
+    m_rules->setScriptRunner([guarded = QPointer<RobotWebPage>(page)](
+                                 const QString &script, std::function<void(const QString &)> done) {
+        if (!guarded) {
+            done(u"the web view is gone"_s);
+            return;
+        }
+        // The script evaluates to true once it has started; anything else
+        // means it did not run (a syntax error or an exception).
+        guarded->runJavaScript(script, QWebEngineScript::MainWorld, [done](const QVariant &result) {
+            done(result.toBool() ? QString() : u"the blob reader script did not run"_s);
+        });
+    });
     m_view = new QWebEngineView(m_body);
     m_view->setObjectName(u"robotWebView"_s);
     m_view->setPage(_webviewController);
@@ -208,21 +228,35 @@ void WebViewPage::createWebView()
     static_cast<QGridLayout *>(m_body->layout())->addWidget(m_view, 0, 0);
     m_overlay->raise();
 
-    RobotWebPage *page = _webviewController;
-    connect(page, &RobotWebPage::pageLoadStarted, this, &WebViewPage::onLoadStart);
-    connect(page, &RobotWebPage::pageLoadProgress, this, &WebViewPage::onProgressChanged);
-    connect(page, &RobotWebPage::pageLoadStopped, this, &WebViewPage::onLoadStop);
-    connect(page, &RobotWebPage::pageLoadCancelled, this, &WebViewPage::onLoadCancelled);
-    connect(page, &RobotWebPage::pageLoadFailed, this, &WebViewPage::onReceivedError);
-    connect(page, &RobotWebPage::robotDataFileRequested, this, &WebViewPage::downloadRobotDataFile);
+    ConnectionPageRules *rules = m_rules;
+    connect(page, &RobotWebPage::pageLoadStarted, rules, &ConnectionPageRules::loadStarted);
+    connect(page, &RobotWebPage::pageLoadProgress, rules, &ConnectionPageRules::loadProgress);
+    connect(page, &RobotWebPage::pageLoadStopped, rules, &ConnectionPageRules::loadStopped);
+    connect(page, &RobotWebPage::pageHttpErrorLoaded, rules, &ConnectionPageRules::httpErrorPageLoaded);
+    connect(page, &RobotWebPage::pageLoadCancelled, rules, &ConnectionPageRules::loadCancelled);
+    connect(page, &RobotWebPage::pageLoadFailed, rules, &ConnectionPageRules::loadFailed);
+    connect(page, &RobotWebPage::robotDataFileRequested, rules, &ConnectionPageRules::robotDataFileRequested);
+    connect(page, &RobotWebPage::pageDialogOpened, rules, &ConnectionPageRules::pageDialogOpened);
+    connect(page, &RobotWebPage::pageDialogClosed, rules, &ConnectionPageRules::pageDialogClosed);
 
     m_rendererWatchdog =
-        new RendererWatchdog(page, m_timings.rendererPingMs, m_timings.rendererDeadlineMs, this);
-    connect(m_rendererWatchdog, &RendererWatchdog::unresponsive, this, &WebViewPage::onRenderProcessUnresponsive);
+        new RendererWatchdog(page, m_rules->timings().rendererPingMs, m_rules->timings().rendererDeadlineMs, this);
+    connect(page, &RobotWebPage::pageDialogOpened, m_rendererWatchdog, &RendererWatchdog::pause);
+    connect(page, &RobotWebPage::pageDialogClosed, m_rendererWatchdog, &RendererWatchdog::resume);
+    connect(m_rendererWatchdog, &RendererWatchdog::unresponsive, this, [this] {
+        // The watchdog ends the renderer next; the page reloads when it is gone.
+        LoggerManager().error(u"WebView 渲染进程无响应: "_s + _webviewController->url().toString()
+                              + u"，重新加载中..."_s);
+    });
     connect(m_rendererWatchdog, &RendererWatchdog::rendererTerminated, this, [this] {
         if (isMounted())
             _webviewController->reloadPage();
     });
+    // A renderer that replaces an ended one (ended by the watchdog or by a
+    // crash) gets none of the profile's scripts from Qt 6.4: the page keeps
+    // its own copy from then on.
+    connect(page, &QWebEnginePage::renderProcessTerminated, this,
+            [this] { PageScriptHost::installScripts(_webviewController); });
 
     onWebViewCreated();
     page->load(QUrl(url));
@@ -235,254 +269,58 @@ void WebViewPage::onWebViewCreated()
     // panel: the mouse reaches them as touch input.
     if (Version::parse(version) < Version({u"7"_s, u"5"_s, u"0"_s}))
         m_touchEmulation = new TouchEmulation(m_view);
-    // The script handlers ("consoleLog", "downloadFile",
-    // "blobToBase64Handler", "blobDownloadFailed") are registered here, and
-    // the presence channel connects here, with their log lines, once they
-    // exist.
+    // The script handlers (ConnectionPageRules::handlerNames(), in that
+    // order) answer through the bridge attached in createWebView(). The
+    // presence channel connects here, with its log lines.
 }
 
 void WebViewPage::pageRemoved()
 {
     LoggerManager().info(u"离开连接页面"_s);
-    disconnect(qGuiApp, &QGuiApplication::applicationStateChanged, this, &WebViewPage::didChangeAppLifecycleState);
-    _loadTimeoutTimer->stop();
+    disconnect(qGuiApp, &QGuiApplication::applicationStateChanged, m_rules, &ConnectionPageRules::appStateChanged);
+    m_rules->close();
     // The presence channel publishes its exit message and disconnects here.
     if (m_rendererWatchdog)
         m_rendererWatchdog->stop();
     if (_webviewController) {
         // Nothing the engine still reports reaches a page that has left.
         _webviewController->disconnect(this);
+        _webviewController->disconnect(m_rules);
         m_profile->disconnect(this);
         _webviewController->triggerAction(QWebEnginePage::Stop);
     }
 }
 
-bool WebViewPage::isLoadWatchdogRunning() const
-{
-    return _loadTimeoutTimer->isActive();
-}
-
 void WebViewPage::redraw()
 {
-    m_overlay->setProgress(_loadingProgress);
-    m_overlay->setVisible(!_isPageLoaded);
-    if (!_isPageLoaded)
+    const bool loaded = m_rules->isPageLoaded();
+    m_overlay->setProgress(m_rules->loadingProgress());
+    m_overlay->setVisible(!loaded);
+    if (!loaded)
         m_overlay->raise();
-}
-
-void WebViewPage::onLoadStart(const QUrl &address)
-{
-    LoggerManager().info(u"开始加载页面: "_s + RobotWebPage::addressText(address));
-    m_loadedBeforeStart = _isPageLoaded;
-    m_progressBeforeStart = _loadingProgress;
-    _isPageLoaded = false;
-    _loadingProgress = 0;
-    redraw();
-    _loadTimeoutTimer->start();
-}
-
-void WebViewPage::onLoadTimeout()
-{
-    if (!isMounted() || _isPageLoaded)
-        return;
-    LoggerManager().warning(u"WebView 加载超时，尝试刷新页面"_s);
-    // The reload is a new load start with a new watchdog.
-    _webviewController->reloadPage();
-}
-
-void WebViewPage::onProgressChanged(int percent)
-{
-    LoggerManager().debug(u"页面加载进度: "_s + QString::number(percent) + u"%"_s);
-    _loadingProgress = percent / 100.0;
-    redraw();
-}
-
-void WebViewPage::onLoadStop(const QUrl &address)
-{
-    const LoggerManager logger;
-    logger.info(u"页面加载完成: "_s + RobotWebPage::addressText(address));
-    _isPageLoaded = true;
-    redraw();
-    _loadTimeoutTimer->stop();
-    // The frame injector runs here, at every load stop, once the page
-    // scripts exist.
-    if (!address.isEmpty() && isPortErrorPage(address)) {
-        const QString path = address.path();
-        logger.error(u"检测到错误页面: "_s + path);
-        _handleNavigatorPop(S::current().connectionInterruptedError(path));
-    }
-}
-
-void WebViewPage::onLoadCancelled(const QUrl &)
-{
-    // A navigation that became a download or was stopped: the page shows
-    // what it showed before that navigation started.
-    _isPageLoaded = m_loadedBeforeStart;
-    _loadingProgress = m_progressBeforeStart;
-    redraw();
-    if (_isPageLoaded)
-        _loadTimeoutTimer->stop();
-}
-
-void WebViewPage::onReceivedError(const QUrl &address, int netError, const QString &description)
-{
-    const LoggerManager logger;
-    const QString request = requestText(address);
-    logger.error(u"WebView 加载错误: "_s + description + u", URL: "_s + request);
-    // Qt reports failures of main-frame loads only; the rule applies to
-    // whatever of the alarm stream reaches here.
-    if (request.contains(u"alarm_sse"_s)) {
-        logger.info(u"SSE连接错误，忽略处理: "_s + description);
-        return;
-    }
-    const LoadErrorKind kind = LoadErrorKind::fromNetError(netError);
-    if (_isDownloading && kind.name() == u"CONNECTION_ABORTED") {
-        logger.warning(u"下载期间忽略 CONNECTION_ABORTED 错误。"_s);
-        return;
-    }
-    if (_isHandlingError)
-        return;
-    _isHandlingError = true;
-
-    logger.error(u"WebView 加载错误类型: "_s + kind.name());
-    logger.error(u"WebView 加载错误描述: "_s + description);
-    logger.error(u"WebView 加载错误的 URL: "_s + request);
-
-    switch (kind.action()) {
-    case LoadErrorKind::Action::leave: {
-        const QString detail = u"["_s + kind.name() + u"] "_s + description;
-        logger.error(u"页面加载失败，退出当前页面: "_s + detail);
-        _handleNavigatorPop();
-        SnackBar bar;
-        bar.text = S::current().connectionInterruptedError(detail);
-        bar.durationMs = 3000;
-        SnackBarHost::post(this, bar);
-        break;
-    }
-    case LoadErrorKind::Action::leaveTimedOut:
-        logger.error(u"请求超时: "_s + description);
-        _handleNavigatorPop(S::current().requestTimeout());
-        break;
-    case LoadErrorKind::Action::logOnly:
-        logger.error(u"WebView 未知错误: "_s + description);
-        break;
-    }
-
-    QTimer::singleShot(m_timings.errorWindowMs, this, [this] {
-        if (isMounted())
-            _isHandlingError = false;
-    });
-}
-
-void WebViewPage::onRenderProcessUnresponsive()
-{
-    // The watchdog ends the renderer next; the page reloads when it is gone.
-    LoggerManager().error(u"WebView 渲染进程无响应: "_s + _webviewController->url().toString()
-                          + u"，重新加载中..."_s);
 }
 
 void WebViewPage::onDownloadStarting(QWebEngineDownloadRequest *download)
 {
-    LoggerManager().info(u"检测到下载请求: "_s + download->url().toString() + u", 建议文件名: "_s
-                         + download->suggestedFileName());
-    // The engine saves nothing; the page's download paths take the address
-    // over once they exist.
+    // A profile may serve several pages: only this page's downloads.
+    if (download->page() != _webviewController)
+        return;
+    // The engine saves nothing; the page's download paths take the address.
+    const QUrl address = download->url();
+    const QString suggested = download->suggestedFileName();
     download->cancel();
-}
-
-void WebViewPage::downloadRobotDataFile(const QUrl &address)
-{
-    _isDownloading = true;
-    redraw();
-    const QString text = address.toString();
-    LoggerManager().info(u"开始下载文件: "_s + text);
-
-    // The outcome is reported even when the page has left meanwhile: message
-    // bars belong to the application.
-    const QPointer<WebViewPage> self(this);
-    QObject *context = SnackBarHost::of(this);
-    if (!context)
-        context = QCoreApplication::instance();
-    const int settleMs = m_timings.downloadSettleMs;
-    auto settle = [self, settleMs] {
-        if (!self)
-            return;
-        QTimer::singleShot(settleMs, self.data(), [self] {
-            if (self->isMounted()) {
-                self->_isDownloading = false;
-                self->redraw();
-            }
-        });
-    };
-    auto post = [self](const QString &message, const QString &type) {
-        SnackBarHost::post(self.data(), snackBarOf(message, type));
-    };
-
-    FileUtils::downloadFile(text)
-        .then(context,
-              [settle, post](const QString &path) {
-                  LoggerManager().info(u"文件下载完成，路径: "_s + path);
-                  post(S::current().fileDownloadComplete(path), u"success"_s);
-                  settle();
-              })
-        .onFailed(context,
-                  [settle, post](const DownloadException &e) {
-                      LoggerManager().error(u"文件下载失败: "_s + e.message);
-                      post(e.message, u"error"_s);
-                      settle();
-                  })
-        .onFailed(context,
-                  [settle, post](const std::exception &e) {
-                      const QString failure = QString::fromUtf8(e.what());
-                      LoggerManager().error(u"文件下载失败: "_s + failure);
-                      post(S::current().fileDownloadFailed(failure), u"error"_s);
-                      settle();
-                  })
-        .onFailed(context, [settle, post] {
-            const QString failure = u"unknown error"_s;
-            LoggerManager().error(u"文件下载失败: "_s + failure);
-            post(S::current().fileDownloadFailed(failure), u"error"_s);
-            settle();
-        });
-}
-
-void WebViewPage::didChangeAppLifecycleState(Qt::ApplicationState state)
-{
-    const bool wasActive = _isAppActive;
-    if (state == Qt::ApplicationActive) {
-        _isAppActive = true;
-        if (_hasPendingPop) {
-            _hasPendingPop = false;
-            leave();
-        }
-    } else {
-        _isAppActive = false;
-    }
-    if (wasActive != _isAppActive)
-        LoggerManager().info(u"APP 生命周期状态变化: "_s + lifecycleStateName(state));
+    m_rules->downloadStarting(address, suggested);
 }
 
 void WebViewPage::_handleNavigatorPop(const std::optional<QString> &message)
 {
-    if (_isAppActive) {
-        _hasPendingPop = false;
-        leave();
-    } else {
-        _hasPendingPop = true;
-    }
-    if (message)
-        _showSnackBar(*message, u"warning"_s);
+    m_rules->requestLeave(message);
 }
 
 void WebViewPage::_handleNavigatorPopTo()
 {
-    if (!_isAppActive)
+    if (!m_rules->isAppActive())
         return;
     if (PageStack *stack = pageStack())
         stack->pushNamed(u"/logViewer"_s);
-}
-
-void WebViewPage::_showSnackBar(const QString &message, const QString &type)
-{
-    SnackBarHost::post(this, snackBarOf(message, type));
 }

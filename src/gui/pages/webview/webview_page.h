@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/connection/connection_page_rules.h"
 #include "gui/widgets/page.h"
 
 #include <QPointer>
@@ -8,10 +9,10 @@
 
 #include <optional>
 
+class DownloadProgressBar;
 class IconButton;
 class LoadingOverlay;
 class PageTitleBar;
-class QTimer;
 class QWebEngineDownloadRequest;
 class QWebEngineView;
 class RendererWatchdog;
@@ -19,15 +20,7 @@ class RobotWebPage;
 class RobotWebProfile;
 class TouchEmulation;
 
-// Durations of the connection page's timers; tests shorten them.
-struct WebViewTimings
-{
-    int loadTimeoutMs = 10000;      // load watchdog
-    int errorWindowMs = 2000;       // further load errors ignored
-    int downloadSettleMs = 500;     // `_isDownloading` stays set after a download
-    int rendererPingMs = 5000;      // renderer watchdog: ping interval
-    int rendererDeadlineMs = 15000; // renderer watchdog: no answer for this long
-};
+using WebViewTimings = ConnectionTimings;
 
 // The connection page: one robot controller's own web interface in a web
 // view below a slim title bar, for the span of one connection.
@@ -41,6 +34,11 @@ struct WebViewTimings
 // Navigation follows RobotWebPage's URL policy; robot data files are saved
 // through FileUtils while the view stays where it is. A renderer that stops
 // responding is ended and the page reloaded.
+//
+// The page's state and decisions live in ConnectionPageRules; this widget
+// feeds it the web page's reports and the user's input, and draws what it
+// decides. The page scripts and the bridge (PageScriptHost) hand the robot
+// interface's downloads to the rules' script handlers.
 //
 // Every step is logged through LoggerManager with fixed Chinese texts.
 class WebViewPage : public Page
@@ -63,13 +61,15 @@ public:
     QWebEngineView *webView() const { return m_view; }
     RobotWebPage *webPage() const { return _webviewController; }
     bool isWebViewReady() const { return _isWebViewReady; }
-    bool isPageLoaded() const { return _isPageLoaded; }
-    double loadingProgress() const { return _loadingProgress; }
-    bool isHandlingError() const { return _isHandlingError; }
-    bool isDownloading() const { return _isDownloading; }
-    bool isAppActive() const { return _isAppActive; }
-    bool hasPendingPop() const { return _hasPendingPop; }
-    bool isLoadWatchdogRunning() const;
+    bool isPageLoaded() const { return m_rules->isPageLoaded(); }
+    double loadingProgress() const { return m_rules->loadingProgress(); }
+    bool isHandlingError() const { return m_rules->isHandlingError(); }
+    bool isDownloading() const { return m_rules->isDownloading(); }
+    bool isAppActive() const { return m_rules->isAppActive(); }
+    bool hasPendingPop() const { return m_rules->hasPendingPop(); }
+    bool isLoadWatchdogRunning() const { return m_rules->isLoadWatchdogRunning(); }
+    ConnectionPageRules *rules() const { return m_rules; }
+    DownloadProgressBar *downloadProgress() const { return m_downloadProgress; }
     bool emulatesTouch() const { return m_touchEmulation != nullptr; }
     LoadingOverlay *overlay() const { return m_overlay; }
 
@@ -83,53 +83,26 @@ private:
     PageTitleBar *_buildWindowsAppBar();
     void createWebView();
     void onWebViewCreated();
-
-    // Web view hooks.
-    void onLoadStart(const QUrl &address);
-    void onProgressChanged(int percent);
-    void onLoadStop(const QUrl &address);
-    void onLoadCancelled(const QUrl &address);
-    void onReceivedError(const QUrl &address, int netError, const QString &description);
-    void onRenderProcessUnresponsive();
     void onDownloadStarting(QWebEngineDownloadRequest *download);
-    void downloadRobotDataFile(const QUrl &address);
-
-    void onLoadTimeout();
-    void didChangeAppLifecycleState(Qt::ApplicationState state);
 
     // Leaves at once while the application is active, otherwise as soon as
     // it is again; `message` is shown as a "warning" bar at once either way.
     void _handleNavigatorPop(const std::optional<QString> &message = std::nullopt);
     // Opens the log viewer ("/logViewer") while the application is active.
     void _handleNavigatorPopTo();
-    // A message bar for 2 seconds; `type` is "info", "success", "warning" or
-    // "error" (anything else looks like "info").
-    void _showSnackBar(const QString &message, const QString &type);
 
     void redraw();
 
-    const Timings m_timings;
-
-    // The state of the connection.
+    ConnectionPageRules *m_rules;
     RobotWebPage *_webviewController = nullptr;
     bool _isWebViewReady = false;
-    bool _isPageLoaded = false;
-    double _loadingProgress = 0.0;
-    bool _isHandlingError = false;
-    QTimer *_loadTimeoutTimer;
-    bool _isDownloading = false;
-    bool _isAppActive = true;
-    bool _hasPendingPop = false;
-
-    // What a load start changed, put back when that navigation is cancelled.
-    bool m_loadedBeforeStart = false;
-    double m_progressBeforeStart = 0.0;
 
     PageTitleBar *m_titleBar = nullptr;
     IconButton *m_backToList = nullptr;
     IconButton *m_back = nullptr;
     IconButton *m_refresh = nullptr;
     IconButton *m_logViewer = nullptr;
+    DownloadProgressBar *m_downloadProgress;
     QWidget *m_body;
     LoadingOverlay *m_overlay = nullptr;
     RobotWebProfile *m_profile = nullptr;

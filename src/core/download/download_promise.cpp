@@ -1,9 +1,11 @@
-#include "core/utils/download_promise.h"
+#include "core/download/download_promise.h"
 
 #include "core/logger/logger_manager.h"
-#include "core/utils/download_exception.h"
+#include "core/download/download_exception.h"
 
 #include <QPromise>
+
+#include <limits>
 
 using namespace Qt::StringLiterals;
 
@@ -34,4 +36,10 @@ void DownloadPromise::refuse(int code, const QString &message) const
 {
     m_promise->setException(DownloadException(code, message));
     m_promise->finish();
+}
+
+void DownloadPromise::progress(qint64 received, qint64 total) const
+{
+    const int kib = int(qMin<qint64>(received / 1024, std::numeric_limits<int>::max()));
+    m_promise->setProgressValueAndText(kib, QString::number(received) + u'/' + QString::number(total));
 }

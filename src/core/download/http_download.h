@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/utils/download_promise.h"
-#include "core/utils/download_target.h"
+#include "core/download/download_promise.h"
+#include "core/download/download_target.h"
 
 #include <QObject>
 #include <QString>
@@ -53,4 +53,5 @@ private:
     QNetworkReply *m_reply = nullptr;
     std::optional<DownloadTarget> m_target;
     bool m_ended = false;
+    qint64 m_received = 0;  // body bytes written so far
 };

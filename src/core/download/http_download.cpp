@@ -1,10 +1,10 @@
-#include "core/utils/http_download.h"
+#include "core/download/http_download.h"
 
 #include "core/logger/logger_manager.h"
-#include "core/utils/download_exception.h"
-#include "core/utils/download_file_name.h"
-#include "core/utils/file_utils.h"
-#include "core/utils/write_all.h"
+#include "core/download/download_exception.h"
+#include "core/download/download_file_name.h"
+#include "core/download/file_utils.h"
+#include "core/download/write_all.h"
 
 #include <QIODevice>
 #include <QNetworkAccessManager>
@@ -115,12 +115,19 @@ bool HttpDownload::writeAvailable()
     // Copied through one small buffer that stays in the processor's cache.
     char buffer[64 * 1024];
     qint64 n = 0;
+    qint64 written = 0;
     while ((n = m_reply->read(buffer, sizeof buffer)) > 0) {
         QString error;
         if (!writeAll(file, QByteArrayView(buffer, n), &error)) {
             fail(error + u": "_s + m_target->path());
             return false;
         }
+        written += n;
+    }
+    if (written > 0) {
+        m_received += written;
+        const QVariant length = m_reply->header(QNetworkRequest::ContentLengthHeader);
+        m_promise.progress(m_received, length.isValid() ? length.toLongLong() : -1);
     }
     return true;
 }

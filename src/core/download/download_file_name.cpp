@@ -1,4 +1,4 @@
-#include "core/utils/download_file_name.h"
+#include "core/download/download_file_name.h"
 
 #include <QStringList>
 

@@ -1,7 +1,7 @@
-#include "core/utils/data_uri.h"
+#include "core/download/data_uri.h"
 
-#include "core/utils/base64_content.h"
-#include "core/utils/write_all.h"
+#include "core/download/base64_content.h"
+#include "core/download/write_all.h"
 
 #include <QIODevice>
 #include <QStringList>

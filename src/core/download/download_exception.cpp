@@ -1,4 +1,4 @@
-#include "core/utils/download_exception.h"
+#include "core/download/download_exception.h"
 
 using namespace Qt::StringLiterals;
 

@@ -1,4 +1,4 @@
-#include "gui/pages/webview/load_error_kind.h"
+#include "core/connection/load_error_kind.h"
 
 #include <array>
 

@@ -1,4 +1,4 @@
-#include "core/utils/download_worker.h"
+#include "core/download/download_worker.h"
 
 #include <QCoreApplication>
 #include <QNetworkAccessManager>

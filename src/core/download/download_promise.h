@@ -26,6 +26,11 @@ public:
     // "下载过程中发生错误: " + `text` and fails with code -1 and that message.
     void fail(const QString &text) const;
 
+    // Bytes received so far of `total` (-1 when unknown). Reported on the
+    // future as its progress text "<received>/<total>", with the progress
+    // value counting whole KiB (it only grows).
+    void progress(qint64 received, qint64 total) const;
+
     // A failure reported as it is (the storage permission): code and message
     // unchanged, nothing logged here.
     void refuse(int code, const QString &message) const;

@@ -1,6 +1,6 @@
-#include "core/utils/base64_content.h"
+#include "core/download/base64_content.h"
 
-#include "core/utils/write_all.h"
+#include "core/download/write_all.h"
 
 #include <QByteArray>
 #include <QIODevice>

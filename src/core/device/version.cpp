@@ -1,4 +1,4 @@
-#include "core/utils/version.h"
+#include "core/device/version.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
-#include "core/utils/download_target.h"
+#include "core/download/download_target.h"
 
 #include "core/logger/logger_manager.h"
-#include "core/utils/file_utils.h"
+#include "core/download/file_utils.h"
 #include "platform/platform.h"
 
 #include <QDir>

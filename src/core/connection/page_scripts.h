@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QString>
+
+// The scripts the connection page places into the robot's web interface, as
+// program texts (kept as resources beside this file):
+//
+//  - downloadInterceptor(): injected at document start into every document,
+//    main frame and frames of any origin, in the page's own script world.
+//    Links with a download attribute (HTTP(S), data: or blob: addresses),
+//    clicked by the user or by a script's click(), go to the host: from the
+//    top window through the bridge ("downloadFile", or
+//    "blobToBase64Handler" after reading the blob in place), from a frame as
+//    a "BRONTAVI_DOWNLOAD" / "BRONTAVI_DOWNLOAD_BASE64" window message to
+//    its parent, which frames relay upwards.
+//  - iframeInjector(): run in the top window after every finished load. Adds
+//    the top window's relay of those messages (once per document, marker
+//    `_postMessageListenerAdded`) and places the interception into every
+//    same-origin frame (once per frame window, marker
+//    `_downloadInterceptorInjected`), also into frames added later.
+//  - blobReader(): reads a blob: address the engine reported as a download
+//    and answers "blobToBase64Handler" or "blobDownloadFailed".
+//  - bridge(): defines window.kestrovaBridge in every top document from its
+//    creation; callHandler(name, ...args) reaches the host handler `name`
+//    with the arguments as one list, queued until the channel is ready.
+//
+// Each script is one function expression that runs at once and defines no
+// global name beyond the bridge.
+namespace PageScripts {
+
+// The page-visible name of the bridge object on the top window.
+inline constexpr char16_t bridgeName[] = u"kestrovaBridge";
+// The name the host object is registered under on the web channel.
+inline constexpr char16_t hostObjectName[] = u"kestrovaHost";
+
+// sendToHost and handleDownload for the window named "{{WIN}}". Both
+// scripts below also share the link interception (a replaced anchor click()
+// and a capture-phase click listener), kept beside it for "{{WIN}}" too.
+QString downloadHelpersTemplate();
+QString downloadInterceptor();
+QString iframeInjector();
+
+// The blob reader with "{{BLOB_URL}}" and "{{FILENAME}}" in it.
+QString blobReaderTemplate();
+// The blob reader for one address and file name, each escaped with
+// singleQuotedContent(). Both are put in in one pass, so text of one value
+// that looks like the other placeholder stays as it is.
+QString blobReader(const QString &blobUrl, const QString &filename);
+
+// `text` as the content of a single-quoted JavaScript string literal: the
+// result is plain ASCII; backslash and quotes are escaped, every control
+// character, every character outside ASCII (U+2028/U+2029 and lone
+// surrogates included) and "<" become \uXXXX, so nothing in it can end the
+// literal, the script or the surrounding markup.
+QString singleQuotedContent(const QString &text);
+
+// The bridge script around Qt's web channel client `webChannelClient` (the
+// text of qwebchannel.js).
+QString bridge(const QString &webChannelClient);
+
+} // namespace PageScripts

@@ -1,0 +1,156 @@
+#include "download_pages.h"
+
+#include <QCryptographicHash>
+#include <QHttpServer>
+#include <QHttpServerRequest>
+#include <QHttpServerResponse>
+#include <QUrlQuery>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QHttpServerResponse html(const QString &title, const QString &body)
+{
+    const QString page = u"<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>"_s + title.toHtmlEscaped()
+        + u"</title></head><body>"_s + body + u"</body></html>"_s;
+    return QHttpServerResponse("text/html; charset=utf-8", page.toUtf8());
+}
+
+QString hostOf(const QHttpServerRequest &request)
+{
+    const QString host = request.url().host();
+    return host.isEmpty() ? u"127.0.0.1"_s : host;
+}
+
+// The same bytes in JavaScript as patternBytes().
+const QString patternScript = uR"(
+  function patternBytes(size) {
+    const bytes = new Uint8Array(size);
+    for (let i = 0; i < size; i++) bytes[i] = (i * 7 + 3) & 255;
+    return bytes;
+  })"_s;
+
+} // namespace
+
+QByteArray DownloadPages::patternBytes(qsizetype size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (qsizetype i = 0; i < size; ++i)
+        bytes[i] = char((i * 7 + 3) & 255);
+    return bytes;
+}
+
+QByteArray DownloadPages::fileBytes(const QString &name)
+{
+    // Binary content that differs per name, every byte value included.
+    QByteArray bytes = QCryptographicHash::hash(name.toUtf8(), QCryptographicHash::Sha256);
+    for (int i = 0; i < 256; ++i)
+        bytes.append(char(i));
+    bytes.append(("file " + name.toUtf8() + "\r\n"));
+    return bytes;
+}
+
+void DownloadPages::addRoutes(QHttpServer &server, std::function<QString(const QString &host)> otherOrigin)
+{
+    server.route(u"/dl/"_s, [otherOrigin](const QHttpServerRequest &request) {
+        const QString other = otherOrigin(hostOf(request)) + u"/dl/frame"_s;
+        return html(u"Downloads"_s, uR"(
+<a id="httpLink" href="/dl/file/notes.bin" download="notes.bin">notes.bin</a>
+<a id="iconLink" href="/dl/file/icon.bin" download="icon.bin"><b id="icon">[download]</b></a>
+<a id="plainLink" href="/page2">second page</a>
+<a id="missingLink" href="/dl/missing/gone.bin" download="gone.bin">gone.bin</a>
+<a id="dataLink" href="data:image/png;base64,iVBORw0KGgpUT1A=" download="top.png">top.png</a>
+<iframe id="sameFrame" src="/dl/frame" width="300" height="80"></iframe>
+<iframe id="otherFrame" src=")"_s + other.toHtmlEscaped() + uR"(" width="300" height="80"></iframe>
+<iframe id="outerFrame" src="/dl/outer" width="340" height="120"></iframe>
+<script>
+  window.base64Messages = 0;
+  window.urlMessages = 0;
+  window.addEventListener('message', (event) => {
+    if (event.data && event.data.type === 'BRONTAVI_DOWNLOAD_BASE64') window.base64Messages++;
+    if (event.data && event.data.type === 'BRONTAVI_DOWNLOAD') window.urlMessages++;
+  });
+</script>)"_s);
+    });
+
+    server.route(u"/dl/frame"_s, [] {
+        return html(u"Download frame"_s, uR"(
+<a id="dataLink" href="data:application/octet-stream;base64,AAEC/f7/RlJBTUU=" download="frame-data.bin">frame-data.bin</a>
+<script>)"_s + patternScript + uR"(
+  window.blobFetches = 0;
+  const fetchOriginal = window.fetch;
+  window.fetch = function (address) {
+    if (String(address).startsWith('blob:')) window.blobFetches++;
+    return fetchOriginal.apply(this, arguments);
+  };
+  // Commands from the test through the top page, which cannot script a
+  // frame of another origin directly.
+  window.addEventListener('message', (event) => {
+    const command = event.data && event.data.command;
+    if (command === 'offerBlob') window.offerBlob(event.data.name, event.data.size);
+    if (command === 'clickDataLink') document.getElementById('dataLink').click();
+  });
+  window.offerBlob = function (name, size, type) {
+    const blob = new Blob([patternBytes(size)], { type: type || 'application/octet-stream' });
+    const link = document.createElement('a');
+    link.href = URL.createObjectURL(blob);
+    link.download = name;
+    document.body.appendChild(link);
+    link.click();
+  };
+</script>)"_s);
+    });
+
+    server.route(u"/dl/outer"_s, [] {
+        return html(u"Outer frame"_s, uR"(<iframe id="innerFrame" src="/dl/frame" width="320" height="80"></iframe>
+<script>
+  window.addEventListener('message', (event) => {
+    if (event.data && event.data.command === 'forward')
+      document.getElementById(event.data.frame).contentWindow.postMessage(event.data.message, '*');
+  });
+</script>)"_s);
+    });
+
+    // Pages served with an error status and a body, the port-error pages
+    // among them: "/status/<code>/page", "/status/<code>/subPortError".
+    server.route(u"/status/<arg>/<arg>"_s, [](int code, const QString &name) {
+        return QHttpServerResponse("text/html; charset=utf-8",
+                                   ("<!DOCTYPE html><html><body><h1>Status " + QByteArray::number(code) + "</h1><p>"
+                                    + name.toHtmlEscaped().toUtf8() + "</p></body></html>"),
+                                   QHttpServerResponder::StatusCode(code));
+    });
+
+    server.route(u"/dl/file/<arg>"_s, [](const QString &name) {
+        return QHttpServerResponse("application/octet-stream", fileBytes(name));
+    });
+
+    server.route(u"/dl/missing/<arg>"_s, [](const QString &) {
+        return QHttpServerResponse("text/html", "<h1>Not found</h1>", QHttpServerResponder::StatusCode::NotFound);
+    });
+
+    server.route(u"/dl/bridge"_s, [] {
+        return html(u"Bridge"_s, uR"(<p>robot page</p>
+<script>
+  kestrovaBridge.callHandler('consoleLog', 'robot page ready');
+  kestrovaBridge.callHandler('downloadFile', location.origin + '/dl/file/bridge.bin', 'bridge.bin');
+</script>)"_s);
+    });
+
+    // A page that offers a blob of `size` bytes (for the benchmark):
+    // window.offerTopBlob() clicks a download link to it in the top page;
+    // window.blobUrl is the blob's address.
+    server.route(u"/dl/big"_s, [](const QHttpServerRequest &request) {
+        const QString size = request.query().queryItemValue(u"size"_s);
+        return html(u"Big blob"_s, u"<script>"_s + patternScript + uR"(
+  window.blobUrl = URL.createObjectURL(new Blob([patternBytes()"_s + QString::number(size.toLongLong()) + uR"()], { type: 'application/octet-stream' }));
+  window.offerTopBlob = function (name) {
+    const link = document.createElement('a');
+    link.href = window.blobUrl;
+    link.download = name;
+    document.body.appendChild(link);
+    link.click();
+  };
+</script>)"_s);
+    });
+}
