@@ -2,6 +2,8 @@
 
 #include "core/generated/l10n.h"
 #include "core/logger/logger_manager.h"
+#include "core/presence/mqtt_manager.h"
+#include "core/presence/random_utils.h"
 #include "core/utils/download_exception.h"
 #include "core/utils/file_utils.h"
 #include "core/utils/version.h"
@@ -184,8 +186,11 @@ void WebViewPage::pageEntered()
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, &WebViewPage::didChangeAppLifecycleState);
     logger.info(u"进入连接页面"_s);
     _initializeWebView();
-    // The presence channel (MqttManager) is created here, with its two log
-    // lines, once it exists.
+    // The presence channel of this connection; nothing is sent yet.
+    logger.info(u"初始化MQTT客户端"_s);
+    const QString clientId = RandomUtils::getRandomString();
+    _mqttManager = new MqttManager(QUrl(url).host(), clientId, this);
+    logger.info(u"MQTT 客户端初始化成功，客户端ID: "_s + clientId);
     createWebView();
 }
 
@@ -237,9 +242,20 @@ void WebViewPage::onWebViewCreated()
     if (Version::parse(version) < Version({u"7"_s, u"5"_s, u"0"_s}))
         m_touchEmulation = new TouchEmulation(m_view);
     // The script handlers ("consoleLog", "downloadFile",
-    // "blobToBase64Handler", "blobDownloadFailed") are registered here, and
-    // the presence channel connects here, with their log lines, once they
-    // exist.
+    // "blobToBase64Handler", "blobDownloadFailed") are registered here, once
+    // they exist.
+
+    // The presence channel connects in the background; the page works the
+    // same whether it does or not. A refusal of this client leaves the page
+    // (when the application is active again, if it is not).
+    LoggerManager().info(u"WebView 创建完成，开始连接 MQTT"_s);
+    _mqttManager->connect();
+    _mqttManager->onConnectRejected = [this](const QString &) {
+        if (!isMounted())
+            return;
+        LoggerManager().info(u"收到 ConnectRejected 消息，退出当前界面"_s);
+        _handleNavigatorPop();
+    };
 }
 
 void WebViewPage::pageRemoved()
@@ -247,7 +263,8 @@ void WebViewPage::pageRemoved()
     LoggerManager().info(u"离开连接页面"_s);
     disconnect(qGuiApp, &QGuiApplication::applicationStateChanged, this, &WebViewPage::didChangeAppLifecycleState);
     _loadTimeoutTimer->stop();
-    // The presence channel publishes its exit message and disconnects here.
+    // Announces the departure and closes the presence channel.
+    _mqttManager->disconnect();
     if (m_rendererWatchdog)
         m_rendererWatchdog->stop();
     if (_webviewController) {

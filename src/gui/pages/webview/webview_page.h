@@ -10,6 +10,7 @@
 
 class IconButton;
 class LoadingOverlay;
+class MqttManager;
 class PageTitleBar;
 class QTimer;
 class QWebEngineDownloadRequest;
@@ -72,6 +73,7 @@ public:
     bool isLoadWatchdogRunning() const;
     bool emulatesTouch() const { return m_touchEmulation != nullptr; }
     LoadingOverlay *overlay() const { return m_overlay; }
+    MqttManager *mqttManager() const { return _mqttManager; }
 
 protected:
     void pageEntered() override;
@@ -120,6 +122,7 @@ private:
     bool _isDownloading = false;
     bool _isAppActive = true;
     bool _hasPendingPop = false;
+    MqttManager *_mqttManager = nullptr;  // the presence channel, created at entry
 
     // What a load start changed, put back when that navigation is cancelled.
     bool m_loadedBeforeStart = false;
