@@ -40,8 +40,9 @@ bool TestPresenceBroker::start(QString *error)
     if (!m_relay->listen(QHostAddress::LocalHost, 0, error))
         return false;
 
-    m_subscriber.start(u"mosquitto_sub"_s,
-                       {u"-h"_s, u"127.0.0.1"_s, u"-p"_s, QString::number(m_broker.plainPort()), u"-t"_s,
+    // stdbuf: mosquitto_sub writes to a pipe in blocks otherwise.
+    m_subscriber.start(u"stdbuf"_s,
+                       {u"-oL"_s, u"mosquitto_sub"_s, u"-h"_s, u"127.0.0.1"_s, u"-p"_s, QString::number(m_broker.plainPort()), u"-t"_s,
                         u"CobotClient/#"_s, u"-q"_s, u"1"_s, u"-d"_s, u"-F"_s, u"%t %q %r %U %x"_s});
     if (!m_subscriber.waitForStarted(5000)) {
         *error = u"cannot start mosquitto_sub: "_s + m_subscriber.errorString();

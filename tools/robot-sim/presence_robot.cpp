@@ -82,7 +82,7 @@ PresenceRobot::PresenceRobot(const QString &name, quint16 brokerPort, std::optio
         if (!message)
             return;
         const QString topic = QString::fromStdString(message->get_topic());
-        const std::string &bytes = message->get_payload_ref();
+        const std::string &bytes = message->get_payload();
         const QByteArray payload(bytes.data(), qsizetype(bytes.size()));
         shared->post([shared, topic, payload] { shared->robot->onMessage(topic, payload); });
     });

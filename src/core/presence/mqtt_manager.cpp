@@ -192,7 +192,7 @@ MqttManager::MqttManager(const QString &host, const QString &clientId, QObject *
     session->client->set_message_callback([session](mqtt::const_message_ptr message) {
         if (!message)
             return;
-        const std::string &payload = message->get_payload_ref();
+        const std::string &payload = message->get_payload();
         Received received{QString::fromStdString(message->get_topic()),
                           QByteArray(payload.data(), qsizetype(payload.size()))};
         session->post([received](MqttManager *manager) { manager->_onMessageReceived({received}); });

@@ -216,8 +216,10 @@ void TestMqttManager::robotSeesTheSessionInOrder()
     // then SUBSCRIBE, then PUBLISH of the identifier.
     QTRY_VERIFY(!m_broker->brokerLines(u"Sending PUBLISH to "_s + id).isEmpty());
     const QStringList lines = m_broker->broker().logLines();
-    const int connect = lineIndex(lines, u"New client connected from "_s);
-    QVERIFY2(connect >= 0 && lines.at(connect).endsWith(u" as %1 (p2, c1, k20)."_s.arg(id)), qPrintable(lines.join(u'\n')));
+    const int connect = lineIndex(lines, u" as %1 ("_s.arg(id));
+    QVERIFY2(connect >= 0 && lines.at(connect).startsWith(u"New client connected from "_s)
+                 && lines.at(connect).endsWith(u" as %1 (p2, c1, k20)."_s.arg(id)),
+             qPrintable(lines.join(u'\n')));
     QCOMPARE(lines.value(connect + 1), u"Will message specified (20 bytes) (r0, q1)."_s);
     QCOMPARE(lines.value(connect + 2), u"\t"_s + exited);
     const int subscribe = lineIndex(lines, u"Received SUBSCRIBE from "_s + id, connect);
