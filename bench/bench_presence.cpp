@@ -16,7 +16,11 @@
 //     creates it and starts connect() within the push) to the moment the
 //     independent subscriber received "CobotClient/Connected" with the
 //     page's identifier (its own time stamp). Prints the median (goal
-//     < 50 ms), also measured from the return of the push.
+//     < 50 ms), also measured from the return of the push. For reference,
+//     the same path taken by a bare client written here (one TCP socket:
+//     the WebSocket upgrade, CONNECT, PUBLISH): what the broker itself
+//     takes (Debian's mosquitto 2.0 answers a WebSocket upgrade only
+//     after a noticeable pause).
 //  3. Idle cost: the CPU time of this process (all its threads, the MQTT
 //     library's included; the engine's own processes excluded) over
 //     --idle-seconds with the page loaded and idle, with an open channel and
@@ -37,6 +41,7 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QTcpSocket>
 #include <QTimer>
 
 #include <algorithm>
@@ -79,11 +84,6 @@ double median(QList<double> values)
     return n % 2 ? values.at(n / 2) : (values.at(n / 2 - 1) + values.at(n / 2)) / 2;
 }
 
-qint64 nowUs()
-{
-    return QDateTime::currentDateTimeUtc().toMSecsSinceEpoch() * 1000;
-}
-
 double cpuSeconds()
 {
 #ifdef Q_OS_UNIX
@@ -94,6 +94,58 @@ double cpuSeconds()
 #else
     return 0;
 #endif
+}
+
+// When the independent subscriber received the announcement of `id` (its
+// own time stamp, microseconds since 1970); 0 when it did not within 10 s.
+qint64 announcedAt(TestPresenceBroker &broker, const QByteArray &id)
+{
+    qint64 seenAt = 0;
+    waitUntil([&] {
+        for (const TestPresenceBroker::Seen &s : broker.seen()) {
+            if (s.topic == MqttManager::connectedTopic && s.payload == id)
+                seenAt = s.receivedAtUs;
+        }
+        return seenAt != 0;
+    }, 10000);
+    return seenAt;
+}
+
+// A bare MQTT-over-WebSocket client on one socket, run to the point where
+// the broker has its announcement: the floor that the broker sets.
+qint64 bareAnnouncement(quint16 port, const QByteArray &id, qint64 *startedAtUs)
+{
+    auto frame = [](const QByteArray &payload) {
+        // A masked binary frame (payloads here are under 126 bytes).
+        QByteArray out;
+        out.append(char(0x82)).append(char(0x80 | payload.size()));
+        const QByteArray mask("\x11\x22\x33\x44", 4);
+        out.append(mask);
+        for (qsizetype i = 0; i < payload.size(); ++i)
+            out.append(char(payload.at(i) ^ mask.at(i % 4)));
+        return out;
+    };
+    auto packet = [](char type, const QByteArray &body) { return QByteArray(1, type) + char(body.size()) + body; };
+    auto text = [](const QByteArray &value) { return QByteArray(1, char(value.size() >> 8)) + char(value.size() & 0xFF) + value; };
+
+    *startedAtUs = QDateTime::currentMSecsSinceEpoch() * 1000;
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    if (!socket.waitForConnected(5000))
+        return 0;
+    socket.write("GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                 "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n"
+                 "Sec-WebSocket-Protocol: mqtt\r\n\r\n");
+    QByteArray answer;
+    while (!answer.contains("\r\n\r\n") && socket.waitForReadyRead(5000))
+        answer += socket.readAll();
+    socket.write(frame(packet(0x10, QByteArray("\x00\x04MQTT\x04\x02\x00\x14", 10) + text(id))));
+    socket.write(frame(packet(0x30, text(MqttManager::connectedTopic.toLatin1()) + id)));
+    socket.waitForBytesWritten(5000);
+    socket.waitForReadyRead(2000);  // CONNACK
+    socket.write(frame(QByteArray("\xe0\x00", 2)));  // DISCONNECT
+    socket.waitForBytesWritten(1000);
+    return 1;
 }
 
 struct Opened
@@ -180,15 +232,7 @@ int main(int argc, char *argv[])
                 }
                 (withBroker ? present : absent).append(opened.loadMs);
                 if (withBroker) {
-                    const QByteArray id = opened.page->mqttManager()->clientId.toLatin1();
-                    qint64 seenAt = 0;
-                    waitUntil([&] {
-                        for (const TestPresenceBroker::Seen &s : broker.seen()) {
-                            if (s.topic == MqttManager::connectedTopic && s.payload == id)
-                                seenAt = s.receivedAtUs;
-                        }
-                        return seenAt != 0;
-                    }, 10000);
+                    const qint64 seenAt = announcedAt(broker, opened.page->mqttManager()->clientId.toLatin1());
                     if (seenAt) {
                         fromPush.append(double(seenAt - opened.pushedAtUs) / 1000.0);
                         fromReturn.append(double(seenAt - opened.returnedAtUs) / 1000.0);
@@ -200,12 +244,28 @@ int main(int argc, char *argv[])
                 closePage(frame, home);
             }
         }
+        // The reference: a bare client through the same relay and broker.
+        QList<double> bare;
+        for (int round = 0; round < rounds; ++round) {
+            const QByteArray id = QByteArray("TovinClient_BARE") + QByteArray::number(1000 + round);
+            qint64 startedAt = 0;
+            if (!bareAnnouncement(broker.port(), id, &startedAt))
+                continue;
+            const qint64 seenAt = announcedAt(broker, id);
+            if (seenAt)
+                bare.append(double(seenAt - startedAt) / 1000.0);
+            runFor(200);
+        }
+
         const double p = median(present), a = median(absent);
         std::printf("\nopen to load stop, median of %d: broker present %.1f ms, absent %.1f ms, ratio %.3f (goal <= 1.05)\n",
                     rounds, p, a, a > 0 ? p / a : 0.0);
         std::printf("web view created to \"CobotClient/Connected\" at an independent subscriber, median of %lld: "
                     "%.1f ms from the push, %.1f ms from its return (goal < 50 ms)\n",
                     static_cast<long long>(fromPush.size()), median(fromPush), median(fromReturn));
+        std::printf("reference, a bare client on one socket through the same broker, median of %lld: %.1f ms "
+                    "(channel / bare: %.2f)\n",
+                    static_cast<long long>(bare.size()), median(bare), median(bare) > 0 ? median(fromReturn) / median(bare) : 0.0);
         std::fflush(stdout);
 
         // Idle cost.

@@ -129,6 +129,8 @@ public:
     // The last connect or disconnect handed to the library (GUI thread; the
     // retiring worker reads it once the manager is gone).
     mqtt::token_ptr pending;
+    // Why the client could not be created (an address it does not take).
+    QString creationError;
     Listener connectListener;
     Listener subscribeListener;
 
@@ -161,7 +163,7 @@ MqttManager::MqttManager(const QString &host, const QString &clientId, QObject *
             mqtt::create_options(MQTTVERSION_3_1_1));
     } catch (const std::exception &e) {
         // Reported when connect() is asked for.
-        LoggerManager().warning(u"MQTT 客户端连接异常: "_s + QString::fromStdString(e.what()));
+        session->creationError = QString::fromStdString(e.what());
         return;
     }
 
@@ -229,7 +231,7 @@ void MqttManager::connect()
     if (m_state != State::configured)
         return;
     if (!m_session->client) {
-        LoggerManager().error(u"MQTT 客户端连接异常: "_s + serverAddress(host, port));
+        LoggerManager().error(u"MQTT 客户端连接异常: "_s + m_session->creationError);
         setState(State::closed);
         return;
     }

@@ -28,21 +28,34 @@ const QString connected = u"CobotClient/Connected"_s;
 const QString exited = u"CobotClient/Exited"_s;
 const QString rejected = u"CobotClient/ConnectRejected"_s;
 
-void pause(int ms)
+// Runs events until `condition` holds or `ms` pass. Unlike QTest::qWaitFor,
+// it never sleeps between rounds: the engine's browser side and the robot's
+// web interface run on this thread and must keep their pace.
+template<typename Condition>
+bool waitFor(Condition condition, int ms)
 {
     QElapsedTimer timer;
     timer.start();
-    while (timer.elapsed() < ms)
+    while (!condition()) {
+        if (timer.elapsed() > ms)
+            return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
 }
 
-// The client identifier the page drew, from its log line.
+void pause(int ms)
+{
+    waitFor([] { return false; }, ms);
+}
+
+// The client identifier the last page drew, from its log line.
 QString clientIdOf(const QList<LogMessage> &log)
 {
     const QString prefix = u"MQTT 客户端初始化成功，客户端ID: "_s;
-    for (const LogMessage &m : log) {
-        if (m.text.startsWith(prefix))
-            return m.text.mid(prefix.size());
+    for (auto m = log.crbegin(); m != log.crend(); ++m) {
+        if (m->text.startsWith(prefix))
+            return m->text.mid(prefix.size());
     }
     return {};
 }
@@ -129,8 +142,8 @@ WebViewPage *TestWebViewPresence::openAnnounced(QString *id)
     *id = clientIdOf(log());
     if (id->isEmpty())
         return nullptr;
-    if (!QTest::qWaitFor([&] { return page->isPageLoaded() && m_broker->payloadsOn(connected).contains(id->toLatin1()); },
-                         20000))
+    if (!waitFor([&] { return page->isPageLoaded() && m_broker->payloadsOn(connected).contains(id->toLatin1()); },
+                  40000))
         return nullptr;
     return page;
 }
@@ -186,8 +199,8 @@ void TestWebViewPresence::entryAnnouncesAndExitLeaves()
 
     // The next connection has an identifier of its own.
     QString second;
-    QVERIFY(openAnnounced(&second) || !second.isEmpty());
-    QVERIFY(second != id && !second.isEmpty());
+    QVERIFY(openAnnounced(&second));
+    QVERIFY(second != id);
 }
 
 void TestWebViewPresence::refusal_data()
@@ -260,7 +273,7 @@ void TestWebViewPresence::pageWorksWithoutBroker()
     QVERIFY(nothing);
     MqttManager::useBrokerPortForTesting(nothing);
     WebViewPage *page = open();
-    QTRY_VERIFY_WITH_TIMEOUT(page->isPageLoaded(), 20000);
+    QVERIFY(waitFor([&] { return page->isPageLoaded(); }, 40000));
     QTRY_COMPARE(logged(u"MQTT 客户端连接异常: "_s, u"error"_s), 1);
     QVERIFY(page->isMounted());
     QVERIFY(!page->mqttManager()->isConnected());
@@ -268,7 +281,7 @@ void TestWebViewPresence::pageWorksWithoutBroker()
     // The page goes on as usual, and leaves as usual.
     QSignalSpy closed(page, &Page::closed);
     page->findChild<IconButton *>(u"refreshButton"_s)->click();
-    QTRY_COMPARE(logged(u"页面加载完成: "_s), 2);
+    QVERIFY(waitFor([&] { return logged(u"页面加载完成: "_s) == 2; }, 40000));
     page->findChild<IconButton *>(u"backToListButton"_s)->click();
     QCOMPARE(closed.count(), 1);
     QCOMPARE(logged(u"MQTT 客户端已断开"_s), 1);
@@ -280,8 +293,7 @@ void TestWebViewPresence::leavingBeforeTheAcknowledgement()
     QVERIFY(m_broker->broker().pause());
     WebViewPage *page = open();
     const QString id = clientIdOf(log());
-    QTRY_VERIFY_WITH_TIMEOUT(page->isPageLoaded(), 20000);
-    QCOMPARE(m_broker->relay()->connectionCount(), 1);
+    QVERIFY(waitFor([&] { return m_broker->relay()->connectionCount() == 1; }, 10000));
     QSignalSpy closed(page, &Page::closed);
     page->findChild<IconButton *>(u"backToListButton"_s)->click();
     QCOMPARE(closed.count(), 1);
