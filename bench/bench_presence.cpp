@@ -7,7 +7,8 @@
 //
 // The simulated robot's web interface is served in-process on loopback; the
 // robot's broker is Debian's mosquitto behind robot-sim's relay on free
-// loopback ports, watched by an independent subscriber (mosquitto_sub).
+// loopback ports (the page connects to its WebSocket listener directly),
+// watched by an independent subscriber (mosquitto_sub).
 //  1. Open to load stop: WebViewPage pushed onto a page stack, from the push
 //     to its load stop, --rounds times alternately with the broker present
 //     and absent (nothing listening on the port). Prints the medians and
@@ -207,6 +208,9 @@ int main(int argc, char *argv[])
             std::fprintf(stderr, "bench_presence: %s\n", qPrintable(error));
             return 1;
         }
+        // Straight to mosquitto's WebSocket listener: robot-sim's relay would
+        // run on this process's GUI thread, beside the page being measured.
+        const quint16 brokerPort = broker.broker().webSocketPort();
         const quint16 absentPort = FreePort::tcp();
         const QString url = u"http://127.0.0.1:%1/?lang=en"_s.arg(robot.port());
 
@@ -224,7 +228,7 @@ int main(int argc, char *argv[])
         QList<double> present, absent, fromPush, fromReturn;
         for (int round = 0; round < rounds; ++round) {
             for (const bool withBroker : {round % 2 == 0, round % 2 != 0}) {
-                MqttManager::useBrokerPortForTesting(withBroker ? broker.port() : absentPort);
+                MqttManager::useBrokerPortForTesting(withBroker ? brokerPort : absentPort);
                 const Opened opened = openPage(frame, url);
                 if (!opened.page) {
                     std::fprintf(stderr, "bench_presence: the page did not load\n");
@@ -244,12 +248,12 @@ int main(int argc, char *argv[])
                 closePage(frame, home);
             }
         }
-        // The reference: a bare client through the same relay and broker.
+        // The reference: a bare client to the same broker.
         QList<double> bare;
         for (int round = 0; round < rounds; ++round) {
             const QByteArray id = QByteArray("TovinClient_BARE") + QByteArray::number(1000 + round);
             qint64 startedAt = 0;
-            if (!bareAnnouncement(broker.port(), id, &startedAt))
+            if (!bareAnnouncement(brokerPort, id, &startedAt))
                 continue;
             const qint64 seenAt = announcedAt(broker, id);
             if (seenAt)
@@ -271,7 +275,7 @@ int main(int argc, char *argv[])
         // Idle cost.
         QList<std::pair<QString, double>> idle;
         for (const bool withBroker : {true, false}) {
-            MqttManager::useBrokerPortForTesting(withBroker ? broker.port() : absentPort);
+            MqttManager::useBrokerPortForTesting(withBroker ? brokerPort : absentPort);
             const Opened opened = openPage(frame, url);
             if (!opened.page)
                 return 1;
