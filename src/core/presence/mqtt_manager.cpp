@@ -303,11 +303,21 @@ void MqttManager::onConnectionLost()
 void MqttManager::disconnect()
 {
     const LoggerManager logger;
-    if (m_state == State::connecting)
-        setState(State::closed);  // the attempt under way is abandoned
-    if (!isConnected()) {
+    if (m_state != State::connected || !isConnected()) {
+        // Never announced (not started, still connecting, failed or lost):
+        // nothing to tell the robot. A connect under way is abandoned, also
+        // when the library has just been acknowledged and not yet told us.
+        const bool abandoned = m_state == State::connecting;
+        if (m_state != State::configured)
+            setState(State::closed);
+        if (abandoned && isConnected()) {
+            try {
+                m_session->pending = m_session->client->disconnect(0);
+            } catch (const std::exception &) {
+                // The worker that releases the client closes it all the same.
+            }
+        }
         logger.info(u"MQTT 客户端已断开"_s);
-        setState(m_state == State::configured ? State::configured : State::closed);
         return;
     }
     try {

@@ -264,7 +264,8 @@ void WebViewPage::pageRemoved()
     disconnect(qGuiApp, &QGuiApplication::applicationStateChanged, this, &WebViewPage::didChangeAppLifecycleState);
     _loadTimeoutTimer->stop();
     // Announces the departure and closes the presence channel.
-    _mqttManager->disconnect();
+    if (_mqttManager)
+        _mqttManager->disconnect();
     if (m_rendererWatchdog)
         m_rendererWatchdog->stop();
     if (_webviewController) {
