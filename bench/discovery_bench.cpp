@@ -143,6 +143,7 @@ int main(int argc, char *argv[])
                 ++replies;
                 break;
             case DeviceListChange::Kind::reordered:
+            case DeviceListChange::Kind::reset:
                 break;
             }
             if (app.measuring)

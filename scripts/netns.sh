@@ -23,6 +23,10 @@
 # Options:
 #   --networks M              /24 networks (default 2, at most 200)
 #   --robots-per-network K    robot addresses per network (default 4, at most 253)
+#   --prefix P                one network of prefix length P (16..29) instead:
+#                             the client at 10.X.0.1/P; the robots, for P < 24,
+#                             at 10.X.k.2 (k = 1..K, beyond the client's /24),
+#                             otherwise at 10.X.0.2 ... 10.X.0.(K+1)
 #   --robots-command CMD      shell command for the robots namespace
 #   --or-skip                 when namespaces cannot be made (not root, no
 #                             ip command), run COMMAND anyway with
@@ -34,8 +38,10 @@ networks=2
 per_network=4
 robots_command=
 or_skip=0
+prefix=
 while (($#)); do
   case $1 in
+    --prefix) prefix=$2; shift 2 ;;
     --networks) networks=$2; shift 2 ;;
     --robots-per-network) per_network=$2; shift 2 ;;
     --robots-command) robots_command=$2; shift 2 ;;
@@ -52,6 +58,14 @@ fi
 if ((networks < 1 || networks > 200 || per_network < 1 || per_network > 253)); then
   echo "netns: --networks must be 1..200 and --robots-per-network 1..253" >&2
   exit 2
+fi
+if [[ -n $prefix ]]; then
+  if ((prefix < 16 || prefix > 29 || (prefix < 24 && per_network > (1 << (24 - prefix)) - 1)
+       || (prefix >= 24 && per_network > (1 << (32 - prefix)) - 3))); then
+    echo "netns: --prefix must be 16..29, with room for the robots in the network" >&2
+    exit 2
+  fi
+  networks=1
 fi
 
 reason=
@@ -127,7 +141,16 @@ client_addresses=()
 robot_addresses=()
 batch=$(mktemp)
 {
-  for ((n = 0; n < networks; n++)); do
+  if [[ -n $prefix ]]; then
+    client_addresses+=("10.$octet.0.1")
+    echo "addr add 10.$octet.0.1/$prefix brd + dev $client_if" >&3
+    for ((k = 1; k <= per_network; k++)); do
+      if ((prefix < 24)); then robot="10.$octet.$k.2"; else robot="10.$octet.0.$((k + 1))"; fi
+      robot_addresses+=("$robot")
+      echo "addr add $robot/$prefix brd + dev $robots_if"
+    done
+  fi
+  for ((n = 0; n < networks && ${#prefix} == 0; n++)); do
     client_addresses+=("10.$octet.$n.1")
     echo "addr add 10.$octet.$n.1/24 brd + dev $client_if" >&3
     for ((k = 2; k <= per_network + 1; k++)); do

@@ -11,8 +11,13 @@ packages=(
   # run: the window-system plug-ins, fonts, the toolkit's Chinese texts,
   # the system browser opener
   qt6-qpa-plugins fonts-noto-cjk fonts-material-design-icons-iconfont qt6-translations-l10n xdg-utils
+  # the log marks (💡 ⚠️ ⛔) in the log viewer
+  fonts-noto-color-emoji
   # test and demo: display, broker, network namespaces, download comparison
   xvfb xauth mosquitto mosquitto-clients iproute2 procps curl
+  # test and benchmark: reading back and comparing the log export; the
+  # immutable flag for a log file that cannot be deleted
+  zip unzip e2fsprogs
   # tools: the website's QR code picture (tools/images/make_images.sh)
   qrencode
 )

@@ -2,6 +2,7 @@
 
 #include "core/settings/preferences.h"
 #include "gui/app_frame.h"
+#include "gui/pages/log_viewer/log_viewer_page.h"
 #include "gui/splash.h"
 #include "gui/toolkit_translations.h"
 #include "gui/widgets/page_stack.h"
@@ -24,6 +25,9 @@ Cobots::Cobots(std::optional<AppLocale> savedLocale, const QLocale &systemLocale
     resize(1280, 800);
     setMinimumSize(900, 560);
     applyLocale();
+    // Named routes: the home screen's menu and the connection page open the
+    // log viewer by name.
+    pageStack()->registerRoute(u"/logViewer"_s, [] { return new LogViewerPage; });
     // The first screen; it hands the language switch on to the home screen.
     pageStack()->push(new SplashScreen([this] { toggleLanguage(); }));
 }
@@ -61,7 +65,9 @@ PageStack *Cobots::pageStack() const
 
 void Cobots::toggleLanguage()
 {
-    const bool english = _locale && _locale->languageCode == u"en";
+    // Decided from the language on screen: on a system shown in English
+    // because nothing was chosen yet, the first press gives Chinese.
+    const bool english = resolveLocale(_locale, m_systemLocale).languageCode == u"en";
     const AppLocale next = english ? AppLocale{u"zh"_s, std::nullopt, u"CN"_s}
                                    : AppLocale{u"en"_s, std::nullopt, u"US"_s};
     _locale = next;

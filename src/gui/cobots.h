@@ -33,8 +33,9 @@ public:
     // supported locale with the system's language; else Chinese for China.
     static AppLocale resolveLocale(const std::optional<AppLocale> &chosen, const QLocale &system);
 
-    // Switches between English and Chinese (English when nothing was chosen
-    // yet), redraws every screen and remembers the choice.
+    // Switches from the language shown to the other one (English to Chinese
+    // "zh"/"CN", anything else to English "en"/"US"), redraws every screen
+    // and remembers the choice.
     void toggleLanguage();
 
     const std::optional<AppLocale> &locale() const { return _locale; }

@@ -85,6 +85,19 @@ public:
     // in each system's file; replacements for tests inherit it.
     virtual bool terminateProcess(qint64 pid);
 
+    // Opens the folder that holds `filePath` in the system's file manager,
+    // with the file selected where the file manager can do that. Returns
+    // whether the request was handed to the system. GUI thread only. Defined
+    // in each system's file.
+    virtual bool showInFolder(const QString &filePath);
+
+    // Opens the existing file `path` for writing without truncating it,
+    // takes an exclusive lock on the whole file without waiting, releases it
+    // and closes the file: the file is then known not to be held locked by
+    // another process. On failure returns false with the reason in `error`.
+    // Defined in each system's file.
+    virtual bool lockAndReleaseFile(const QString &path, QString *error);
+
     static QString permissionStatusName(PermissionStatus status);
 
 protected:

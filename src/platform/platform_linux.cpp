@@ -7,11 +7,15 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 #include <QSysInfo>
 #include <QThread>
 
 #include <cxxabi.h>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <execinfo.h>
 #include <pwd.h>
 #include <signal.h>
@@ -193,6 +197,40 @@ public:
 bool Platform::terminateProcess(qint64 pid)
 {
     return pid > 0 && ::kill(pid_t(pid), SIGKILL) == 0;
+}
+
+bool Platform::showInFolder(const QString &filePath)
+{
+    // The freedesktop way to open a folder is its file:// address; which
+    // file manager opens (and whether it can select the file) is the
+    // desktop's choice.
+    const QString folder = QFileInfo(filePath).absolutePath();
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+}
+
+bool Platform::lockAndReleaseFile(const QString &path, QString *error)
+{
+    const QByteArray native = QFile::encodeName(path);
+    const int fd = ::open(native.constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    if (fd < 0) {
+        if (error)
+            *error = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    struct flock whole {};
+    whole.l_type = F_WRLCK;
+    whole.l_whence = SEEK_SET;
+    whole.l_start = 0;
+    whole.l_len = 0;  // to the end, however long the file grows
+    bool locked = ::fcntl(fd, F_SETLK, &whole) == 0;
+    if (!locked && error)
+        *error = QString::fromLocal8Bit(std::strerror(errno));
+    if (locked) {
+        whole.l_type = F_UNLCK;
+        ::fcntl(fd, F_SETLK, &whole);
+    }
+    ::close(fd);
+    return locked;
 }
 
 Platform &nativePlatform()

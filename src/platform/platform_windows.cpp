@@ -6,6 +6,7 @@
 
 #include <QDesktopServices>
 #include <QDir>
+#include <QFileInfo>
 #include <QSysInfo>
 
 #include <windows.h>
@@ -226,6 +227,62 @@ bool Platform::terminateProcess(qint64 pid)
     const bool terminated = TerminateProcess(process, 1) != 0;
     CloseHandle(process);
     return terminated;
+}
+
+bool Platform::showInFolder(const QString &filePath)
+{
+    // Explorer opens the folder with the file selected. COM must be usable
+    // on this (GUI) thread; Qt initialises it for its own dialogs, and a
+    // second initialisation is harmless.
+    const std::wstring native = QDir::toNativeSeparators(QFileInfo(filePath).absoluteFilePath()).toStdWString();
+    const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+    bool shown = false;
+    PIDLIST_ABSOLUTE item = nullptr;
+    if (SUCCEEDED(SHParseDisplayName(native.c_str(), nullptr, &item, 0, nullptr)) && item) {
+        shown = SUCCEEDED(SHOpenFolderAndSelectItems(item, 0, nullptr, 0));
+        CoTaskMemFree(item);
+    }
+    if (SUCCEEDED(com))
+        CoUninitialize();
+    if (shown)
+        return true;
+    // The file may have gone: open its folder instead.
+    const std::wstring folder = QDir::toNativeSeparators(QFileInfo(filePath).absolutePath()).toStdWString();
+    return reinterpret_cast<INT_PTR>(ShellExecuteW(nullptr, L"explore", folder.c_str(), nullptr, nullptr,
+                                                   SW_SHOWNORMAL))
+           > 32;
+}
+
+bool Platform::lockAndReleaseFile(const QString &path, QString *error)
+{
+    auto lastError = [] {
+        wchar_t *text = nullptr;
+        const DWORD code = GetLastError();
+        FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                       nullptr, code, 0, reinterpret_cast<LPWSTR>(&text), 0, nullptr);
+        QString message = text ? QString::fromWCharArray(text).trimmed() : QStringLiteral("error %1").arg(code);
+        LocalFree(text);
+        return message;
+    };
+    // OPEN_EXISTING with write access and no truncation: the content stays.
+    const std::wstring native = QDir::toNativeSeparators(path).toStdWString();
+    HANDLE file = CreateFileW(native.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        if (error)
+            *error = lastError();
+        return false;
+    }
+    OVERLAPPED whole{};
+    const bool locked = LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD,
+                                   MAXDWORD, &whole)
+                        != 0;
+    if (!locked && error)
+        *error = lastError();
+    if (locked)
+        UnlockFileEx(file, 0, MAXDWORD, MAXDWORD, &whole);
+    CloseHandle(file);
+    return locked;
 }
 
 Platform &nativePlatform()

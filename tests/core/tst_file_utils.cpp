@@ -384,6 +384,9 @@ private slots:
                                          << u".png"_s << QByteArray("Hi");
         QTest::newRow("given name kept") << u"data:image/png;base64,SGk="_s << u"arm.brontavi_image"_s
                                          << u"image/png"_s << QString() << QByteArray("Hi");
+        // The scheme is case-insensitive: such an address is not fetched over HTTP.
+        QTest::newRow("upper-case scheme") << u"DATA:image/png;base64,SGk="_s << QString() << u"image/png"_s
+                                           << u".png"_s << QByteArray("Hi");
     }
 
     void dataUri()

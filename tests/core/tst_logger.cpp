@@ -8,9 +8,21 @@
 #include "support/test_main.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QScopeGuard>
+#include <QThread>
 #include <QTimeZone>
+
+#ifdef Q_OS_UNIX
+#include <csignal>
+#include <functional>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 using namespace Qt::StringLiterals;
 
@@ -37,6 +49,69 @@ QByteArray readDayFile(const QString &day)
     if (!file.open(QIODevice::ReadOnly))
         return QByteArray();
     return file.readAll();
+}
+
+#ifdef Q_OS_UNIX
+// The day's file as a FIFO that nobody reads yet: the writer blocks opening
+// it, as on a stalled device, until release() opens the reading end.
+class StalledDayFile
+{
+public:
+    explicit StalledDayFile(const QString &day)
+        : m_path(logDirectory() + u'/' + day + u".log"_s)
+    {
+        // A write after the reader has gone fails instead of ending the test.
+        std::signal(SIGPIPE, SIG_IGN);
+        m_made = ::mkfifo(QFile::encodeName(m_path).constData(), 0600) == 0;
+    }
+    ~StalledDayFile()
+    {
+        // The writer goes back to a plain file before the reading end closes.
+        ::unlink(QFile::encodeName(m_path).constData());
+        LoggerManager().initLogger();
+        if (m_reader >= 0) {
+            LoggerManager().flush();
+            ::close(m_reader);
+        }
+    }
+    bool made() const { return m_made; }
+
+    void release() { m_reader = ::open(QFile::encodeName(m_path).constData(), O_RDONLY | O_NONBLOCK); }
+    // Reads what the writer has put through so far.
+    QByteArray &drain()
+    {
+        char buffer[65536];
+        for (ssize_t n; (n = ::read(m_reader, buffer, sizeof buffer)) > 0;)
+            m_read.append(buffer, n);
+        return m_read;
+    }
+    // Reads until what was read satisfies `done`, for up to `timeoutMs`.
+    bool drainUntil(const std::function<bool(const QByteArray &)> &done, int timeoutMs)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (!done(drain())) {
+            if (timer.elapsed() > timeoutMs)
+                return false;
+            QThread::msleep(1);
+        }
+        return true;
+    }
+
+private:
+    QString m_path;
+    bool m_made = false;
+    int m_reader = -1;
+    QByteArray m_read;
+};
+#endif
+
+// The count of the warning that writing resumed, or -1 without one.
+int unwrittenCount(const QByteArray &log)
+{
+    static const QRegularExpression notice(u"\n⚠️ 日志文件恢复写入，未写入的条目数: (\\d+)\n"_s);
+    const QRegularExpressionMatch m = notice.match(QString::fromUtf8(log));
+    return m.hasMatch() ? m.captured(1).toInt() : -1;
 }
 
 } // namespace
@@ -235,7 +310,8 @@ private Q_SLOTS:
     {
         const QString dir = logDirectory();
         const QStringList names{u"20240102.log"_s, u"20240103.log"_s, u"notes.txt"_s,
-                                u"2024-01-01.log"_s, u"20240201.log"_s, u"20231231"_s};
+                                u"2024-01-01.log"_s, u"20240201.log"_s, u"20231231"_s,
+                                u"20240101.log.log"_s, u"2024.log0101.log"_s};
         for (const QString &name : names) {
             QFile file(dir + u'/' + name);
             QVERIFY(file.open(QIODevice::WriteOnly));
@@ -252,8 +328,179 @@ private Q_SLOTS:
         QVERIFY(!left.contains(u"2024-01-01.log"_s)); // extended form
         QVERIFY(left.contains(u"20240201.log"_s));    // in the future
         QVERIFY(!left.contains(u"20231231"_s));       // a date without ".log" counts too
+        // Only the ending ".log" is taken off the name.
+        QVERIFY(left.contains(u"20240101.log.log"_s));
+        QVERIFY(left.contains(u"2024.log0101.log"_s));
         QVERIFY(capture.text().contains(
             "deleteLogsOfBefore7Day logDate:2024-01-02 00:00:00.000, currentDate:2024-01-10 10:00:00.000, difference:8\n"));
+    }
+
+    void stalledFileDelaysNeitherEchoNorRestart()
+    {
+#ifndef Q_OS_UNIX
+        QSKIP("needs a FIFO");
+#else
+        setClock(localMsecs(2024, 8, 1, 8, 0, 0, 0));
+        StalledDayFile stalled(u"20240801"_s);
+        QVERIFY(stalled.made());
+        StdoutCapture capture;
+        LoggerManager().initLogger();  // the writer is stuck opening the FIFO
+        LoggerManager().info(u"while the file is stalled"_s);
+        // On the console at once, although the writer cannot go on.
+        QVERIFY(capture.shown().endsWith(u"💡 while the file is stalled\n"_s.toUtf8()));
+
+        // Starting the file anew neither waits for the stuck writer nor
+        // starts a second one beside it (this call would hang otherwise).
+        LoggerManager().initLogger();
+        LoggerManager().warning(u"after starting anew"_s);
+        QVERIFY(capture.shown().endsWith(u"\u26A0\uFE0F after starting anew\n"_s.toUtf8()));
+
+        // Once the device moves again, both entries reach the file, in order.
+        stalled.release();
+        QTRY_VERIFY(stalled.drain().contains(u"after starting anew"_s.toUtf8()));
+        QVERIFY(stalled.drain().indexOf(u"while the file is stalled"_s.toUtf8())
+                < stalled.drain().indexOf(u"after starting anew"_s.toUtf8()));
+        QCOMPARE(unwrittenCount(stalled.drain()), -1);
+#endif
+    }
+
+    void entriesBeyondTheQueueBoundAreCounted()
+    {
+#ifndef Q_OS_UNIX
+        QSKIP("needs a FIFO");
+#else
+        setClock(localMsecs(2024, 8, 2, 8, 0, 0, 0));
+        StalledDayFile stalled(u"20240802"_s);
+        QVERIFY(stalled.made());
+        {
+            StdoutCapture quiet;
+            LoggerManager().initLogger();
+            // About 100 MB while the writer is stuck: the queue takes 64 MiB.
+            const QString padding(2000, u'.');
+            for (int i = 0; i < 50000; ++i)
+                LoggerManager().info(u"queued %1 "_s.arg(i) + padding);
+        }
+        stalled.release();
+        // Once the queue has drained, the next entry is written again.
+        // (The warning ends what the writer has to write.)
+        QVERIFY(stalled.drainUntil(
+            [](const QByteArray &read) {
+                return read.endsWith('\n') && read.right(300).contains(u"日志文件恢复写入"_s.toUtf8());
+            },
+            60000));
+        {
+            StdoutCapture quiet;
+            LoggerManager().info(u"after the stall"_s);
+        }
+        QVERIFY(stalled.drainUntil([](const QByteArray &read) { return read.endsWith(u"💡 after the stall\n"_s.toUtf8()); },
+                                   60000));
+
+        const QByteArray &written = stalled.drain();
+        const int kept = int(written.count(u"💡 queued "_s.toUtf8()));
+        const int lost = unwrittenCount(written);
+        QVERIFY2(lost > 0, written.left(2000).constData());
+        QCOMPARE(kept + lost, 50000);
+        // The warning stands where the entries are missing: after the last
+        // one the queue took, before the next one written.
+        const qsizetype notice = written.indexOf(u"日志文件恢复写入"_s.toUtf8());
+        QVERIFY(written.lastIndexOf(u"💡 queued "_s.toUtf8()) < notice);
+        QVERIFY(notice < written.indexOf(u"💡 after the stall"_s.toUtf8()));
+#endif
+    }
+
+    void fullDeviceIsReportedOnceAndWritingResumes()
+    {
+#ifndef Q_OS_LINUX
+        QSKIP("needs Linux to mount a small tmpfs");
+#else
+        if (::geteuid() != 0)
+            QSKIP("needs root to mount a small tmpfs over the log folder");
+        setClock(localMsecs(2024, 9, 1, 8, 0, 0, 0));
+        const QString dir = logDirectory();
+        const QString path = dir + u"/20240901.log"_s;
+        if (QProcess::execute(u"mount"_s, {u"-t"_s, u"tmpfs"_s, u"-o"_s, u"size=64k"_s, u"kestrova-test"_s, dir}) != 0)
+            QSKIP("could not mount a tmpfs");
+        const auto unmount = qScopeGuard([dir] {
+            // Lazily: the writer still holds the day's file open in it.
+            QProcess::execute(u"umount"_s, {u"-l"_s, dir});
+            LoggerManager().initLogger();
+            LoggerManager().flush();
+        });
+        StdoutCapture errors(stderr);
+        StdoutCapture quiet;
+        LoggerManager().initLogger();
+        LoggerManager().info(u"before the disk is full"_s);
+        LoggerManager().flush();
+
+        // Everything else the device can hold goes to a filler file.
+        QFile filler(dir + u"/filler"_s);
+        QVERIFY(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+        const QByteArray block(4096, 'x');
+        while (filler.write(block) == block.size()) {
+        }
+
+        // The rest of the day file's first page takes a few entries; one is
+        // cut short, the others fail. Each batch retries, one report in all.
+        const int total = 60;
+        const QString padding(150, u'.');
+        for (int i = 0; i < total; ++i) {
+            LoggerManager().info(u"while full %1 "_s.arg(i) + padding);
+            LoggerManager().flush();
+        }
+        const QByteArray reason = "cannot write the log file " + path.toUtf8() + ": No space left on device\n";
+        QCOMPARE(errors.text().count(reason), 1);
+
+        filler.close();
+        QVERIFY(filler.remove());
+        LoggerManager().info(u"room was made"_s);
+        LoggerManager().flush();
+
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray log = file.readAll();
+        int kept = 0;
+        for (const QByteArray &line : log.split('\n'))
+            kept += line.startsWith(u"💡 while full "_s.toUtf8()) && line.endsWith(padding.toUtf8());
+        const int lost = unwrittenCount(log);
+        QVERIFY2(kept > 0 && lost > 0, log.constData());
+        QCOMPARE(kept + lost, total);
+        // The entry cut short is ended before the warning starts its own line.
+        QVERIFY(log.contains("\n#0   FileOutput::writeResumeNotice ("));
+        for (const QByteArray &line : log.split('\n'))
+            QVERIFY2(line.indexOf("#0   ") <= 0, line.constData());
+        QVERIFY(log.endsWith(u"💡 room was made\n"_s.toUtf8()));
+        QVERIFY(errors.text().contains("kestrova: writing the log file " + path.toUtf8() + " again; "
+                                       + QByteArray::number(lost) + " entries were not written\n"));
+#endif
+    }
+
+    void unwritableFolderIsReportedWithPathAndReason()
+    {
+        // The log folder is a plain file: neither the folder nor the day's
+        // file can be made. Each is told once, with the path and the reason.
+        setClock(localMsecs(2024, 10, 1, 8, 0, 0, 0));
+        const QString dir = logDirectory();
+        const QString moved = dir + u"-aside"_s;
+        QVERIFY(QDir().rename(dir, moved));
+        const auto restore = qScopeGuard([&] {
+            QFile::remove(dir);
+            QDir().rename(moved, dir);
+            LoggerManager().initLogger();
+            LoggerManager().flush();
+        });
+        {
+            QFile blocker(dir);
+            QVERIFY(blocker.open(QIODevice::WriteOnly));
+        }
+        StdoutCapture errors(stderr);
+        LoggerManager().initLogger();
+        LoggerManager().info(u"nowhere to go 1"_s);
+        LoggerManager().flush();
+        LoggerManager().info(u"nowhere to go 2"_s);
+        LoggerManager().flush();
+        const QByteArray text = errors.text();
+        QCOMPARE(text.count("kestrova: createDirectory error: " + dir.toUtf8() + ": "), 1);
+        QCOMPARE(text.count("kestrova: cannot open the log file " + dir.toUtf8() + "/20241001.log: "), 1);
     }
 
     void qualifiedFunctionName_data()

@@ -136,20 +136,22 @@ private Q_SLOTS:
         verifyStored(u"en"_s, u"US"_s);
     }
 
-    void englishSystemFirstToggleKeepsEnglishSecondSwitches()
+    void englishSystemFirstToggleSwitchesToChinese()
     {
+        // Nothing chosen yet, English shown because of the system: the first
+        // press switches, as the button promises.
         Cobots root(Cobots::_loadSavedLocale(), QLocale(QLocale::English, QLocale::UnitedStates));
         QCOMPARE(S::current().about(), u"About"_s);
         QVERIFY(!root.locale().has_value());
 
         root.toggleLanguage();
-        QCOMPARE(S::current().about(), u"About"_s);
-        verifyStored(u"en"_s, u"US"_s);
-
-        root.toggleLanguage();
         QCOMPARE(S::current().about(), u"关于"_s);
         QCOMPARE(Intl::currentLocaleName(), u"zh_CN"_s);
         verifyStored(u"zh"_s, u"CN"_s);
+
+        root.toggleLanguage();
+        QCOMPARE(S::current().about(), u"About"_s);
+        verifyStored(u"en"_s, u"US"_s);
     }
 
     void storedChineseWinsOverSystem()
@@ -186,7 +188,6 @@ private Q_SLOTS:
         root.pageStack()->push(page);
         root.show();
         QCOMPARE(page->label->text(), u"About"_s);
-        root.toggleLanguage();  // en -> en: stays
         root.toggleLanguage();  // en -> zh
         QTRY_COMPARE(page->label->text(), u"关于"_s);
     }

@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QSignalSpy>
 #include <QTest>
+#include <QUdpSocket>
 
 
 using namespace Qt::StringLiterals;
@@ -161,6 +162,24 @@ private slots:
         QCOMPARE(m_model->rowCount(), 1);
         m_model->resync();
         QCOMPARE(m_model->rowCount(), 0);
+    }
+
+    void restartAfterListeningErrorEmptiesTheTable()
+    {
+        m_robots->setRobot(u"127.0.0.61"_s, reply(u"R"_s, u"connectable"_s));
+        m_service->startDiscovery();
+        QTRY_COMPARE(m_model->rowCount(), 1);
+        // The robot goes away; then the listening socket fails and the
+        // service restarts by itself. The table follows at once, without
+        // waiting for some robot to answer.
+        m_robots->removeRobot(u"127.0.0.61"_s);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QUdpSocket *socket = m_service->findChild<QUdpSocket *>();
+        QVERIFY(socket);
+        emit socket->errorOccurred(QAbstractSocket::NetworkError);
+        QCOMPARE(m_model->rowCount(), 0);
+        QVERIFY(m_service->isDiscovering());
+        m_service->stopDiscovery();
     }
 
 private:

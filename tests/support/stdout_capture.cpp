@@ -14,24 +14,30 @@
 #include <unistd.h>
 #endif
 
-StdoutCapture::StdoutCapture()
+StdoutCapture::StdoutCapture(FILE *stream)
+    : m_stream(stream)
 {
     m_file.open();
-    std::fflush(stdout);
-    m_savedFd = dup(fileno(stdout));
-    dup2(m_file.handle(), fileno(stdout));
+    std::fflush(m_stream);
+    m_savedFd = dup(fileno(m_stream));
+    dup2(m_file.handle(), fileno(m_stream));
 }
 
 StdoutCapture::~StdoutCapture()
 {
-    std::fflush(stdout);
-    dup2(m_savedFd, fileno(stdout));
+    std::fflush(m_stream);
+    dup2(m_savedFd, fileno(m_stream));
     close(m_savedFd);
 }
 
 QByteArray StdoutCapture::text()
 {
-    std::fflush(stdout);
+    std::fflush(m_stream);
+    return shown();
+}
+
+QByteArray StdoutCapture::shown() const
+{
     QFile reader(m_file.fileName());
     reader.open(QIODevice::ReadOnly);
     return reader.readAll();

@@ -3,17 +3,24 @@
 #include <QByteArray>
 #include <QTemporaryFile>
 
-// Captures what the process writes to standard output while it lives.
+#include <cstdio>
+
+// Captures what the process writes to standard output (or to another
+// standard stream, e.g. stderr) while it lives.
 class StdoutCapture
 {
 public:
-    StdoutCapture();
+    explicit StdoutCapture(FILE *stream = stdout);
     ~StdoutCapture();
 
-    // Everything written since construction (flushes standard output first).
+    // Everything written since construction (flushes the stream first).
     QByteArray text();
+    // What has reached the capture so far, without flushing the stream: what
+    // a console would show at this moment.
+    QByteArray shown() const;
 
 private:
+    FILE *m_stream;
     QTemporaryFile m_file;
     int m_savedFd = -1;
 };

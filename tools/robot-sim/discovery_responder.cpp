@@ -3,6 +3,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkDatagram>
+#include <QNetworkInterface>
 
 #include <cstdio>
 
@@ -74,6 +75,18 @@ DiscoveryResponder::DiscoveryResponder(const SimConfig &config, QObject *parent)
         m_byAddress.insert(ip, i);
         m_byNetwork[ip >> 8].append(i);
     }
+    // A robot on a network other than a /24 also hears its subnet's own
+    // broadcast address (10.X.255.255 on a /16, 10.X.Y.127 on a low /25).
+    for (const QNetworkInterface &interface : QNetworkInterface::allInterfaces()) {
+        for (const QNetworkAddressEntry &entry : interface.addressEntries()) {
+            const quint32 ip = entry.ip().toIPv4Address();
+            const quint32 broadcast = entry.broadcast().toIPv4Address();
+            const auto robot = m_byAddress.constFind(ip);
+            if (entry.ip().protocol() == QAbstractSocket::IPv4Protocol && robot != m_byAddress.constEnd()
+                && !entry.broadcast().isNull() && broadcast != (ip | 0xFFu))
+                m_bySubnetBroadcast[broadcast].append(*robot);
+        }
+    }
     m_probesAnswered.resize(m_config.robots.size());
     m_occupied.resize(m_config.robots.size());
     m_delayTimer.setSingleShot(true);
@@ -126,6 +139,10 @@ QList<int> DiscoveryResponder::robotsReachedBy(const QHostAddress &destination) 
             if (!m_config.robots.at(i).address.isNull())
                 reached.append(i);
         }
+        return reached;
+    }
+    if (const auto subnet = m_bySubnetBroadcast.constFind(ip); subnet != m_bySubnetBroadcast.constEnd()) {
+        reached.append(*subnet);
         return reached;
     }
     if ((ip & 0xFFu) == 0xFFu) {

@@ -56,6 +56,7 @@ private:
     QElapsedTimer m_sinceStart;
     QHash<quint32, int> m_byAddress;           // robot address -> robot
     QHash<quint32, QList<int>> m_byNetwork;    // first three octets -> robots
+    QHash<quint32, QList<int>> m_bySubnetBroadcast;  // other subnet broadcast -> robots
     QList<int> m_anyAddress;                   // robots without an address
     QList<quint64> m_probesAnswered;
     QList<bool> m_occupied;

@@ -23,6 +23,8 @@
 #include "gui/pages/home/robot_table_model.h"
 #include "gui/pages/home/robot_table_view.h"
 #include "gui/pages/licenses/license_page.h"
+#include "gui/pages/log_viewer/log_viewer_page.h"
+#include "core/logviewer/log_viewer_state.h"
 #include "gui/theme.h"
 #include "gui/widgets/icon_button.h"
 #include "gui/widgets/page_stack.h"
@@ -30,11 +32,16 @@
 #include "support/test_main.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDialog>
 #include <QDir>
+#include <QFile>
 #include <QMenu>
 #include <QProcess>
 #include <QPushButton>
+#include <QListView>
+#include <QScrollBar>
+#include <QAbstractItemModel>
 #include <QScreen>
 #include <QTest>
 #include <QUdpSocket>
@@ -52,6 +59,22 @@ quint16 freeLoopbackPort()
     QUdpSocket probe;
     probe.bind(QHostAddress(u"127.0.0.255"_s), 0);
     return probe.localPort();
+}
+
+// Two earlier days' files in the log directory, once per run.
+void addOlderLogFiles()
+{
+    const QString folder = LoggerManager().getLogDirectoryPath().result();
+    for (int daysAgo : {1, 2}) {
+        const QDateTime day = QDateTime::currentDateTime().addDays(-daysAgo);
+        QFile file(folder + u'/' + day.toString(u"yyyyMMdd"_s) + u".log"_s);
+        if (file.exists() || !file.open(QIODevice::WriteOnly))
+            continue;
+        file.write(("#0   LoggerManager.info (src/core/device/device_manager.cpp:212)\n"
+                    + day.toString(u"yyyy-MM-dd 09:15:02.047"_s).toUtf8() + "\n💡 设备离线: 192.168.1.20\n"));
+        file.flush();
+        file.setFileTime(day, QFileDevice::FileModificationTime);
+    }
 }
 
 class Shooter
@@ -152,6 +175,30 @@ bool render(const QString &folder, const AppLocale &locale, quint16 robotsPort)
     home->bottomBar()->moreMenu()->close();
     ok &= QTest::qWaitFor([&] { return qobject_cast<LicensePage *>(root.pageStack()->top()) != nullptr; }, 5000);
     ok &= shooter.shoot(root, u"licenses"_s);
+    root.pageStack()->pop();
+
+    // The log viewer from the "more" menu, on the run's own log with two
+    // older daily files beside it, scrolled up a little.
+    addOlderLogFiles();
+    click(home->bottomBar()->moreButton());
+    ok &= QTest::qWaitFor([&] { return home->bottomBar()->moreMenu()->isVisible(); }, 2000);
+    home->bottomBar()->moreMenu()->actions().at(1)->trigger();
+    home->bottomBar()->moreMenu()->close();
+    auto *logViewer = qobject_cast<LogViewerPage *>(root.pageStack()->top());
+    // Once the scroll to the end after the load is over.
+    ok &= QTest::qWaitFor([&] {
+        if (!logViewer || logViewer->state()->isLoading())
+            return false;
+        const QScrollBar *bar = logViewer->lineView()->verticalScrollBar();
+        return bar->maximum() > 0 && bar->value() == bar->maximum();
+    }, 5000);
+    if (logViewer) {
+        QTest::qWait(LogViewerPage::scrollDurationMsecs + 100);
+        QScrollBar *bar = logViewer->lineView()->verticalScrollBar();
+        bar->setValue(bar->maximum() - 160);
+        ok &= QTest::qWaitFor([&] { return logViewer->showsJumpToEndButton(); }, 2000);
+    }
+    ok &= shooter.shoot(root, u"log-viewer"_s);
     root.pageStack()->pop();
 
     // No robot answers on another port: the empty table and its help.

@@ -20,7 +20,8 @@ fi
 docs=$root/docs/screenshots
 mkdir -p "$docs"
 shown=(splash-en home-en home-zh home-empty-en home-empty-zh robot-not-found-en robot-not-found-zh
-       more-menu-en more-menu-zh help-en help-zh about-en about-zh licenses-en licenses-zh)
+       more-menu-en more-menu-zh help-en help-zh about-en about-zh licenses-en licenses-zh
+       log-viewer-en log-viewer-zh)
 for name in "${shown[@]}"; do
   if command -v convert >/dev/null; then
     convert "$out/$name.png" -strip -dither None -colors 256 "PNG8:$docs/$name.png"

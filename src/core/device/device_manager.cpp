@@ -68,6 +68,7 @@ DeviceManager::DeviceManager(DiscoveryOptions options, QObject *parent)
     , _discoveryTimer(this)
     , _cleanupTimer(this)
     , m_retryTimer(this)
+    , m_listenRetryTimer(this)
 {
     if (!m_options.interfaces)
         m_options.interfaces = &NetworkInterfaces::systemInterfaces;
@@ -78,12 +79,15 @@ DeviceManager::DeviceManager(DiscoveryOptions options, QObject *parent)
     connect(&_discoveryTimer, &QTimer::timeout, this, &DeviceManager::_sendDiscoveryRequest);
     connect(&_cleanupTimer, &QTimer::timeout, this, &DeviceManager::cleanup);
     connect(&m_retryTimer, &QTimer::timeout, this, &DeviceManager::tryDiscovery);
+    m_listenRetryTimer.setSingleShot(true);
+    connect(&m_listenRetryTimer, &QTimer::timeout, this, &DeviceManager::restartAfterListenError);
 }
 
 DeviceManager::~DeviceManager()
 {
     _isDiscovering = false;
     m_retryTimer.stop();
+    m_listenRetryTimer.stop();
     _discoveryTimer.stop();
     _cleanupTimer.stop();
     if (_socket) {
@@ -234,7 +238,35 @@ void DeviceManager::socketFailed(QUdpSocket *socket)
     if (socket != _socket || m_sending)
         return;
     m_logger.error(u"监听响应失败: "_s + socket->errorString());
+
+    // An error that comes back soon after the last one is not cured by an
+    // immediate restart: wait, twice as long each time, up to the maximum.
+    constexpr qint64 streakWindowMsecs = 60 * 1000;
+    const qint64 now = Clock::nowMsecs();
+    const bool repeated = m_listenErrorStreak > 0 && now - m_lastListenErrorMsecs < streakWindowMsecs;
+    m_listenErrorStreak = repeated ? m_listenErrorStreak + 1 : 1;
+    m_lastListenErrorMsecs = now;
+
     stopDiscovery();
+    // The stop emptied the list; listeners did not ask for it and must hear.
+    emit changed({DeviceListChange::Kind::reset, -1});
+    if (m_listenErrorStreak == 1) {
+        startDiscovery();
+        return;
+    }
+    const qint64 first = m_options.listenRetryFirst.count();
+    const qint64 wait = std::min<qint64>(m_options.listenRetryMax.count(),
+                                         first << std::min(m_listenErrorStreak - 2, 20));
+    m_logger.info(u"监听响应重复失败，将在%1秒后重新开始搜索"_s.arg(double(wait) / 1000.0));
+    // Discovering, as while a failed bind waits for its retry: a start now
+    // does nothing, a stop cancels the wait.
+    _isDiscovering = true;
+    m_listenRetryTimer.start(int(wait));
+}
+
+void DeviceManager::restartAfterListenError()
+{
+    _isDiscovering = false;
     startDiscovery();
 }
 
@@ -307,6 +339,7 @@ void DeviceManager::stopDiscovery()
 {
     _isDiscovering = false;
     m_retryTimer.stop();
+    m_listenRetryTimer.stop();
     _discoveryTimer.stop();
     _cleanupTimer.stop();
     closeSocket();

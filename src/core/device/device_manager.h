@@ -24,6 +24,8 @@ struct DeviceListChange
         reordered,  // the whole list was sorted
         unchanged,  // a repeated reply, or an address aged out that was no
                     // longer listed (after a stop): nothing to redraw
+        reset,      // the list was emptied by a restart the service made on
+                    // its own (after a listening error): take it anew
     };
     Kind kind = Kind::unchanged;
     int index = -1;
@@ -41,6 +43,11 @@ struct DiscoveryOptions
     std::chrono::milliseconds probeInterval{2000};
     std::chrono::milliseconds cleanupInterval{2000};
     std::chrono::milliseconds retryDelay{10000};
+    // A listening error restarts discovery at once; one that comes back
+    // within a minute of the previous one waits first, twice as long at
+    // each step, from listenRetryFirst up to listenRetryMax.
+    std::chrono::milliseconds listenRetryFirst{1000};
+    std::chrono::milliseconds listenRetryMax{32000};
 };
 
 // Finds robot controllers on the local network and keeps the live list.
@@ -48,16 +55,22 @@ struct DiscoveryOptions
 // Once started it binds one UDP socket (0.0.0.0, a port of the system's
 // choice, broadcast on, address reuse on, time to live 1), sends the probe
 // "find_brontavi_cobot" every 2 seconds to UDP 5688 of the ".255" address of
-// every IPv4 address of the PC, turns each JSON reply into a RobotDevice and
+// every IPv4 address of the PC (and to its subnet broadcast address where
+// that differs, see NetworkInterfaces), turns each JSON reply into a RobotDevice and
 // keeps `devices()` newest first, one entry per address. A robot silent for
 // 5 whole seconds is removed by the age-out check that runs every 2 seconds.
 // A failed bind is retried 10 seconds later, at most 12 attempts per start.
+// An error of the listening socket logs "监听响应失败: " + error, stops and
+// starts discovery again and tells listeners `reset` (the stop emptied the
+// list); an error that keeps coming back is met with growing waits before
+// the restart (1, 2, 4 ... 32 s), each logged once, instead of a tight loop.
 //
 // Listeners are connections to `changed`: every change of the list, and every
 // repeated reply, emits it synchronously, listeners in the order they were
 // connected. The list is already updated when the signal arrives.
 // stopDiscovery() empties the list WITHOUT emitting `changed`; whoever stops
-// the service (the home screen) resets its own view of the list.
+// the service (the home screen) resets its own view of the list. A restart
+// the service makes by itself does emit (`reset`): nobody else knows of it.
 //
 // GUI thread only. Owns its socket and timers; the destructor stops them
 // without logging. Do not delete the service from inside its own
@@ -121,6 +134,7 @@ private:
     void readResponses(QUdpSocket *socket);
     void handleResponse(const QByteArray &payload, const QHostAddress &sender);
     void socketFailed(QUdpSocket *socket);
+    void restartAfterListenError();
     void _updateDeviceList(const RobotDevice &device);
     void cleanup();
     void _removeDevice(const QString &ip);
@@ -146,6 +160,9 @@ private:
     QTimer _discoveryTimer;
     QTimer _cleanupTimer;
     QTimer m_retryTimer;        // the 10-second wait between bind attempts
+    QTimer m_listenRetryTimer;  // the wait before a restart after repeated listening errors
+    int m_listenErrorStreak = 0;        // listening errors in a row, each within a minute of the last
+    qint64 m_lastListenErrorMsecs = 0;  // Clock::nowMsecs() of the latest one
     int m_bindAttempts = 0;     // failed attempts of the current start
     bool _isDiscovering = false;
     bool m_sending = false;     // inside a send: its errors are not listening errors

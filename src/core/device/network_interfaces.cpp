@@ -14,8 +14,11 @@ std::optional<QList<NetworkInterfaceInfo>> NetworkInterfaces::systemInterfaces()
                           || interface.type() == QNetworkInterface::Loopback;
         const QList<QNetworkAddressEntry> entries = interface.addressEntries();
         info.addresses.reserve(entries.size());
-        for (const QNetworkAddressEntry &entry : entries)
+        info.prefixLengths.reserve(entries.size());
+        for (const QNetworkAddressEntry &entry : entries) {
             info.addresses.append(entry.ip());
+            info.prefixLengths.append(entry.prefixLength());
+        }
         result.append(std::move(info));
     }
     return result;
@@ -27,11 +30,16 @@ QList<QHostAddress> NetworkInterfaces::probeTargets(const QList<NetworkInterface
     for (const NetworkInterfaceInfo &interface : interfaces) {
         if (interface.isLoopback)
             continue;
-        for (const QHostAddress &address : interface.addresses) {
+        for (qsizetype i = 0; i < interface.addresses.size(); ++i) {
+            const QHostAddress &address = interface.addresses.at(i);
             // Loopback addresses live on loopback interfaces, skipped above.
             if (address.protocol() != QAbstractSocket::IPv4Protocol || address.isLinkLocal())
                 continue;
-            targets.append(getBroadcastAddress(address));
+            const QHostAddress lastOctet = getBroadcastAddress(address);
+            targets.append(lastOctet);
+            const QHostAddress subnet = subnetBroadcastAddress(address, interface.prefixLengths.value(i, -1));
+            if (!subnet.isNull() && subnet != lastOctet)
+                targets.append(subnet);
         }
     }
     return targets;
@@ -40,4 +48,12 @@ QList<QHostAddress> NetworkInterfaces::probeTargets(const QList<NetworkInterface
 QHostAddress NetworkInterfaces::getBroadcastAddress(const QHostAddress &ipv4)
 {
     return QHostAddress(ipv4.toIPv4Address() | 0xFFu);
+}
+
+QHostAddress NetworkInterfaces::subnetBroadcastAddress(const QHostAddress &ipv4, int prefixLength)
+{
+    if (prefixLength < 0 || prefixLength > 30)
+        return QHostAddress();
+    const quint32 host = prefixLength == 0 ? 0xFFFFFFFFu : (quint32(1) << (32 - prefixLength)) - 1;
+    return QHostAddress(ipv4.toIPv4Address() | host);
 }

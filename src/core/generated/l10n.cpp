@@ -473,3 +473,15 @@ QString S::webviewNotLoadingTitle() const
 {
     return Intl::message(u"Control Interface Not Loading"_s, u"webviewNotLoadingTitle"_s, {});
 }
+
+// Log export.
+
+QString S::logExportFailed(const QString &value) const
+{
+    return Intl::message(u"Log export failed: "_s + Intl::argumentText(value), u"logExportFailed"_s, {QVariant(value)});
+}
+
+QString S::showInFolder() const
+{
+    return Intl::message(u"Show in folder"_s, u"showInFolder"_s, {});
+}

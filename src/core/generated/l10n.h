@@ -121,6 +121,10 @@ public:
     QString website() const;
     QString webviewNotLoadingContent() const;
     QString webviewNotLoadingTitle() const;
+
+    // Log export.
+    QString logExportFailed(const QString &value) const;
+    QString showInFolder() const;
 };
 
 // Connects S to the application root: tells which locales S supports and

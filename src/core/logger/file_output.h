@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/logger/failure_report.h"
+
 #include <QString>
 
 #include <array>
@@ -9,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <source_location>
 #include <string_view>
 #include <thread>
 #include <vector>
@@ -21,8 +24,9 @@ using LogDay = std::array<char, 8>;
 // Appends log entries to the day's file on a background thread.
 //
 // output() copies the entry into the queue and returns; the writer appends
-// entries in call order, flushes after each batch (so a crash loses at most
-// the entries of the last few milliseconds) and keeps the day's file open,
+// entries in call order, each batch handed to the system at once (so a crash
+// loses at most the entries of the last few milliseconds), and keeps the
+// day's file open,
 // reopening only when an entry of a later day arrives. The file is
 // <directory>/<yyyyMMdd>.log, opened for appending, UTF-8, line feeds.
 //
@@ -30,8 +34,15 @@ using LogDay = std::array<char, 8>;
 // chunks that the writer hands back for reuse, so a steady stream of entries
 // allocates nothing, and a new chunk has its memory touched when it is made,
 // not entry by entry. Should the disk stall, the queue takes up to
-// maxPendingBytes and further entries are dropped (counted on standard error
-// once the writer catches up) rather than blocking.
+// maxPendingBytes and further entries are dropped rather than blocking.
+//
+// A file that cannot be opened or written (a missing folder, a full disk) is
+// reported once on standard error with its path and the reason; the entries
+// of that moment are lost, and the writer tries again with the next entries.
+// Once writing works again, a warning entry in the file (and a line on
+// standard error) says how many entries were not written, whether the
+// failure or the queue's bound lost them. An entry that a failure cut short
+// is ended by a line feed before anything else is appended.
 class FileOutput
 {
 public:
@@ -68,20 +79,26 @@ private:
         std::size_t offset;
         LogDay day;
         bool reopen;
+        std::uint64_t loggedBefore;  // entries of the batch before the mark
     };
     struct Batch
     {
         std::vector<Chunk> chunks;
         std::vector<DayMark> marks;
-        std::uint64_t entries = 0;
+        std::uint64_t entries = 0;  // handed over, openings included
+        std::uint64_t logged = 0;   // log entries
         std::size_t bytes = 0;
     };
 
     void enqueue(std::string_view entry, const LogDay &day, bool reopen);
     Chunk &chunkWithRoom(std::size_t bytes);
     void run();
-    void writeBatch(const Batch &batch);
+    // `dropped`: entries refused by the queue's bound since the last batch.
+    void writeBatch(const Batch &batch, std::uint64_t dropped);
     bool ensureOpen(const LogDay &day, bool reopen);
+    bool append(const char *data, std::size_t size);
+    // Tells in the file that entries were lost, before the next ones.
+    bool writeResumeNotice(std::source_location caller = std::source_location::current());
 
     std::function<QString()> m_resolveDirectory;
 
@@ -103,6 +120,9 @@ private:
     std::unique_ptr<QFile> m_file;
     LogDay m_openDay{};
     bool m_hasOpenDay = false;
+    QString m_path;                 // the file open, or the one last tried
+    std::uint64_t m_unwritten = 0;  // lost since the file was last written
+    FailureReport m_failure;
 
     std::thread m_thread;
 };

@@ -6,6 +6,8 @@
 #include <QRegularExpression>
 #include <QTimeZone>
 
+#include <filesystem>
+
 namespace LogRetention {
 
 std::optional<QDateTime> getDateTime(const QString &text)
@@ -47,16 +49,26 @@ std::optional<QDateTime> getDateTime(const QString &text)
     return QDateTime(date, time, QTimeZone(sign * (hours * 3600 + minutes * 60))).toLocalTime();
 }
 
-void sweep(const QString &directory, const QDateTime &now, const std::function<void(const QString &)> &print)
+void sweep(const QString &directory, const QDateTime &now, const std::function<void(const QString &)> &print,
+           const std::function<void(const QString &)> &report)
 {
     QDir dir(directory);
-    if (!dir.exists())
+    // Only the listing's own error tells why a folder cannot be read.
+    std::error_code error;
+    std::filesystem::directory_iterator probe(std::filesystem::path(directory.toStdU16String()), error);
+    if (error) {
+        report(QStringLiteral("cannot list the log directory %1: %2")
+                   .arg(directory, QString::fromLocal8Bit(error.message())));
         return;
+    }
     const QFileInfoList entries =
         dir.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
     for (const QFileInfo &entry : entries) {
+        // Only the ending names the kind of file: "20240102.log.log" is not a
+        // day's file.
         QString stem = entry.fileName();
-        stem.remove(QStringLiteral(".log"));
+        if (stem.endsWith(QStringLiteral(".log")))
+            stem.chop(4);
         const std::optional<QDateTime> logDate = getDateTime(stem);
         if (!logDate)
             continue;
@@ -68,10 +80,12 @@ void sweep(const QString &directory, const QDateTime &now, const std::function<v
                   .arg(days));
         if (days > 7) {
             // A folder goes only when empty: nothing inside it is ours to judge.
-            if (entry.isDir() && !entry.isSymLink())
+            if (entry.isDir() && !entry.isSymLink()) {
                 dir.rmdir(entry.fileName());
-            else
-                QFile::remove(entry.absoluteFilePath());
+            } else if (QFile file(entry.absoluteFilePath()); !file.remove()) {
+                report(QStringLiteral("cannot delete the old log file %1: %2")
+                           .arg(file.fileName(), file.errorString()));
+            }
         }
     }
 }

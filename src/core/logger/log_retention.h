@@ -18,8 +18,10 @@ std::optional<QDateTime> getDateTime(const QString &text);
 
 // Deletes the entries of `directory` whose name, without ".log", is a date
 // more than seven whole days before `now`; prints one line per dated entry
-// through `print`. Entries that are not dated are left alone; failures to
-// delete are ignored.
-void sweep(const QString &directory, const QDateTime &now, const std::function<void(const QString &)> &print);
+// through `print`. Entries that are not dated are left alone. A directory
+// that cannot be listed and a file that cannot be deleted are told through
+// `report`, with the path and the reason; the sweep goes on with the rest.
+void sweep(const QString &directory, const QDateTime &now, const std::function<void(const QString &)> &print,
+           const std::function<void(const QString &)> &report);
 
 } // namespace LogRetention

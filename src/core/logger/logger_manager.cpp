@@ -1,6 +1,7 @@
 #include "core/logger/logger_manager.h"
 
 #include "core/clock.h"
+#include "core/logger/failure_report.h"
 #include "core/logger/file_output.h"
 #include "core/logger/log_formatter.h"
 #include "core/logger/log_retention.h"
@@ -11,15 +12,19 @@
 
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
-void printLine(const QString &line)
+void printLine(const QString &line, FILE *stream = stdout)
 {
     const QByteArray utf8 = line.toUtf8() + '\n';
-    std::fwrite(utf8.constData(), 1, size_t(utf8.size()), stdout);
+    std::fwrite(utf8.constData(), 1, size_t(utf8.size()), stream);
+    std::fflush(stream);
 }
 
 LogDay dayOf(const LocalTimeFields &t)
@@ -39,11 +44,21 @@ LogDay dayOf(const LocalTimeFields &t)
 
 QString createDirectory()
 {
+    // Reported once while it lasts, not at every entry that tries again.
+    static FailureReport failure;
     const QString path = Platform::instance().applicationSupportFolder() + QStringLiteral("/logs");
     // Another thread may create it at the same moment; only a folder that is
     // still missing afterwards is an error.
-    if (!QDir(path).exists() && !QDir().mkdir(path) && !QDir(path).exists())
-        printLine(QStringLiteral("createDirectory error"));
+    std::error_code error;
+    const std::filesystem::path folder(path.toStdU16String());
+    if (!std::filesystem::create_directory(folder, error) && !std::filesystem::is_directory(folder)) {
+        if (!error)
+            error = std::make_error_code(std::errc::not_a_directory);
+        failure.failed(QStringLiteral("createDirectory error: %1: %2")
+                           .arg(path, QString::fromLocal8Bit(error.message())));
+    } else {
+        failure.recovered();
+    }
     return path;
 }
 
@@ -52,9 +67,9 @@ class LoggerManager::Internal
 public:
     Internal()
     {
-        // Standard output is fully buffered and flushed by the writer after
-        // each batch: the echo then costs no system call inside the logging
-        // call, and still reaches the console within milliseconds.
+        // Standard output is fully buffered and flushed after each entry: an
+        // entry's lines reach the console at once, in one write, whatever
+        // the file writer is doing.
         static char buffer[1 << 16];
         std::setvbuf(stdout, buffer, _IOFBF, sizeof(buffer));
         // Constructed first, so that it outlives the writer at exit.
@@ -96,15 +111,14 @@ LoggerManager::LoggerManager(Internal &internal)
 
 QFuture<void> LoggerManager::initLogger() const
 {
-    auto output = std::make_shared<FileOutput>(&createDirectory);
-    output->init(dayOf(localTimeFields(Clock::nowMsecs())));
-    std::shared_ptr<FileOutput> previous;
-    {
-        std::lock_guard lock(d->outputMutex);
-        previous = std::exchange(d->output, output);
-    }
-    // The replaced output finishes what it was given and closes its file.
-    previous.reset();
+    const LogDay today = dayOf(localTimeFields(Clock::nowMsecs()));
+    std::lock_guard lock(d->outputMutex);
+    // One writer serves the whole run: a later call opens the day's file
+    // anew through it (after what is queued), rather than starting a second
+    // writer and waiting for the first to finish.
+    if (!d->output)
+        d->output = std::make_shared<FileOutput>(&createDirectory);
+    d->output->init(today);
     return QtFuture::makeReadyFuture();
 }
 
@@ -121,6 +135,7 @@ void LoggerManager::log(LogLevel level, const QString &message, const std::sourc
         if (auto output = d->currentOutput())
             output->output(entry, dayOf(time));
         std::fwrite(entry.data(), 1, entry.size(), stdout);
+        std::fflush(stdout);
     } catch (const std::exception &e) {
         printLine(QString::fromLocal8Bit(e.what()));
         for (const QString &frame : Platform::instance().currentStackTrace())
@@ -158,10 +173,14 @@ QFuture<QString> LoggerManager::getLogDirectoryPath() const
 QFuture<void> LoggerManager::deleteLogsOfBefore7Day() const
 {
     return QtConcurrent::run([] {
+        const auto print = [](const QString &line) { printLine(line); };
+        const auto report = [](const QString &line) { printLine(u"kestrova: "_s + line, stderr); };
         try {
-            LogRetention::sweep(createDirectory(), Clock::now(), &printLine);
+            LogRetention::sweep(createDirectory(), Clock::now(), print, report);
+        } catch (const std::exception &e) {
+            report(u"the sweep of old log files stopped: "_s + QString::fromLocal8Bit(e.what()));
         } catch (...) {
-            // A failed listing ends the sweep; nothing is reported.
+            report(u"the sweep of old log files stopped"_s);
         }
     });
 }

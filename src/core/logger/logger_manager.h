@@ -16,9 +16,11 @@
 // LoggerManager() is a cheap handle to the one manager; the first use creates
 // it, starts the seven-day retention sweep and opens the day's file in the
 // background. Entries of level info and above are formatted within the call,
-// echoed to standard output and appended to <log directory>/<yyyyMMdd>.log by
-// a background writer, in call order; debug entries are dropped. No call
-// waits for the disk or throws. Callable from any thread.
+// echoed to standard output at once (flushed, never waiting for the file)
+// and appended to <log directory>/<yyyyMMdd>.log by a background writer, in
+// call order; debug entries are dropped. No call waits for the disk or
+// throws. Failures of the file are told on standard error (see FileOutput).
+// Callable from any thread.
 class LoggerManager
 {
 public:
@@ -29,8 +31,10 @@ public:
     void warning(const QString &message, std::source_location caller = std::source_location::current()) const;
     void error(const QString &message, std::source_location caller = std::source_location::current()) const;
 
-    // Replaces the file output by a new one that opens today's file in the
-    // background. Complete when it returns (the file opens later).
+    // Opens today's file anew in the background, after the entries already
+    // queued; the one background writer of the run does it (the first call
+    // starts that writer). Complete when it returns (the file opens later);
+    // never waits for the writer.
     QFuture<void> initLogger() const;
 
     // The log directory, created when missing. Resolved off the calling thread.

@@ -105,7 +105,7 @@ QFuture<QString> FileUtils::downloadFile(const QString &url, const QString &file
             return;
         if (isBase64) {
             saveBase64(promise, url, filename);
-        } else if (url.startsWith(u"data:"_s)) {
+        } else if (url.startsWith(u"data:"_s, Qt::CaseInsensitive)) {
             saveDataUri(promise, url, filename);
         } else {
             worker.runWithNetwork([promise, url, filename](QNetworkAccessManager *network) {

@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QPushButton>
 #include <QTimer>
 
 namespace {
@@ -20,6 +21,7 @@ SnackBarHost::SnackBarHost(QWidget *parent)
     : QWidget(parent)
     , m_icon(new QLabel(this))
     , m_text(new QLabel(this))
+    , m_action(new QPushButton(this))
     , m_timer(new QTimer(this))
 {
     setObjectName(QStringLiteral("snackBarHost"));
@@ -29,6 +31,18 @@ SnackBarHost::SnackBarHost(QWidget *parent)
     layout->setSpacing(8);
     layout->addWidget(m_icon);
     layout->addWidget(m_text, 1);
+    layout->addWidget(m_action);
+    m_action->setObjectName(QStringLiteral("snackBarAction"));
+    m_action->setFlat(true);
+    m_action->setCursor(Qt::PointingHandCursor);
+    m_action->hide();
+    connect(m_action, &QPushButton::clicked, this, [this] {
+        // Copied first: dismissing replaces the bar.
+        const std::function<void()> action = m_current.action;
+        dismiss();
+        if (action)
+            action();
+    });
     m_text->setWordWrap(true);
     m_text->setTextInteractionFlags(Qt::NoTextInteraction);
     m_timer->setSingleShot(true);
@@ -93,6 +107,10 @@ void SnackBarHost::showNext()
     pal.setColor(QPalette::WindowText, m_current.foreground);
     m_text->setPalette(pal);
     m_text->setText(m_current.text);
+    m_action->setVisible(!m_current.actionText.isEmpty());
+    m_action->setText(m_current.actionText);
+    m_action->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; font-weight: bold; padding: 4px 8px; }")
+                                .arg(m_current.foreground.name()));
     placeAtBottom();
     QWidget::show();
     raise();
@@ -101,6 +119,7 @@ void SnackBarHost::showNext()
 
 void SnackBarHost::dismiss()
 {
+    m_timer->stop();
     m_showing = false;
     showNext();
 }

@@ -6,7 +6,10 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
+
 class QLabel;
+class QPushButton;
 class QTimer;
 
 // One transient message bar.
@@ -17,6 +20,10 @@ struct SnackBar
     QColor background = QColor(0x32, 0x32, 0x32);
     QColor foreground = Qt::white;
     int durationMs = 4000;
+    // An optional action at the bar's right end ("Show in folder"): pressing
+    // it runs `action` and dismisses the bar.
+    QString actionText;
+    std::function<void()> action;
 };
 
 // The application-wide message bars at the bottom of the window. They belong
@@ -57,5 +64,6 @@ private:
     bool m_showing = false;
     QLabel *m_icon;
     QLabel *m_text;
+    QPushButton *m_action;
     QTimer *m_timer;
 };

@@ -81,11 +81,14 @@ private slots:
     void broadcastAddress_data();
     void broadcastAddress();
     void probeTargetsSkipLoopbackLinkLocalAndIpv6();
+    void probeTargetsAddTheSubnetBroadcast_data();
+    void probeTargetsAddTheSubnetBroadcast();
     void twoProbesPerTickForTwoAddresses();
     void interfacesReadAnewOnEveryTick();
     void bindGivesUpAfterTwelveAttempts();
     void stopDuringRetryWaitLeavesNothingBehind();
     void restartsNeverLeaveTwoSocketsOrTimers();
+    void listeningErrorResyncsListenersAndBacksOff();
     void burstLargerThanOneWakeUpIsFullyRead();
 
 private:
@@ -526,6 +529,38 @@ void TestDeviceManager::probeTargetsSkipLoopbackLinkLocalAndIpv6()
     QCOMPARE(targets, (QStringList{u"172.16.5.255"_s, u"10.0.0.255"_s, u"192.168.1.255"_s, u"192.168.1.255"_s}));
 }
 
+void TestDeviceManager::probeTargetsAddTheSubnetBroadcast_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<int>("prefixLength");
+    QTest::addColumn<QStringList>("targets");
+    QTest::newRow("/24: one target") << u"10.1.20.7"_s << 24 << QStringList{u"10.1.20.255"_s};
+    QTest::newRow("/16: .255 and the subnet's")
+        << u"172.16.5.9"_s << 16 << QStringList{u"172.16.5.255"_s, u"172.16.255.255"_s};
+    QTest::newRow("/25 lower half") << u"10.0.0.5"_s << 25 << QStringList{u"10.0.0.255"_s, u"10.0.0.127"_s};
+    QTest::newRow("/25 upper half: the same") << u"10.0.0.130"_s << 25 << QStringList{u"10.0.0.255"_s};
+    QTest::newRow("/22") << u"192.168.4.20"_s << 22 << QStringList{u"192.168.4.255"_s, u"192.168.7.255"_s};
+    QTest::newRow("/30") << u"10.9.9.1"_s << 30 << QStringList{u"10.9.9.255"_s, u"10.9.9.3"_s};
+    QTest::newRow("/31 has no broadcast") << u"10.9.9.0"_s << 31 << QStringList{u"10.9.9.255"_s};
+    QTest::newRow("/32 has no broadcast") << u"10.9.9.9"_s << 32 << QStringList{u"10.9.9.255"_s};
+    QTest::newRow("/8") << u"10.1.2.3"_s << 8 << QStringList{u"10.1.2.255"_s, u"10.255.255.255"_s};
+    QTest::newRow("prefix unknown") << u"172.16.5.9"_s << -1 << QStringList{u"172.16.5.255"_s};
+}
+
+void TestDeviceManager::probeTargetsAddTheSubnetBroadcast()
+{
+    QFETCH(QString, address);
+    QFETCH(int, prefixLength);
+    QFETCH(QStringList, targets);
+    const QList<NetworkInterfaceInfo> interfaces = {
+        {u"eth0"_s, false, {QHostAddress(address)}, {prefixLength}},
+    };
+    QStringList probed;
+    for (const QHostAddress &a : NetworkInterfaces::probeTargets(interfaces))
+        probed.append(a.toString());
+    QCOMPARE(probed, targets);
+}
+
 void TestDeviceManager::twoProbesPerTickForTwoAddresses()
 {
     // Two receivers in place of robots: 127.0.2.255 and 127.0.3.255.
@@ -653,6 +688,82 @@ void TestDeviceManager::stopDuringRetryWaitLeavesNothingBehind()
     QTest::qWait(500);
     QCOMPARE(LogReader::count(log.take(), u"绑定socket失败: "_s), 0);
     QCOMPARE(activeTimers(manager), 0);
+}
+
+void TestDeviceManager::listeningErrorResyncsListenersAndBacksOff()
+{
+    auto sim = startSim(2, {u"--address"_s, hostOf(2, 7)});
+    DiscoveryOptions o = options({QHostAddress(hostOf(2, 1))});
+    o.listenRetryFirst = std::chrono::milliseconds(100);
+    o.listenRetryMax = std::chrono::milliseconds(400);
+    DeviceManager manager(o);
+    ChangeLog changes;
+    changes.attach(manager);
+    LogReader log;
+    manager.startDiscovery();
+    QTRY_COMPARE(manager.devices().size(), 1);
+
+    // The listening socket reports an error (as the system does, e.g. for a
+    // network that went away).
+    const auto failListening = [&manager] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QUdpSocket *socket = manager.findChild<QUdpSocket *>();
+        QVERIFY(socket);
+        emit socket->errorOccurred(QAbstractSocket::NetworkError);
+    };
+
+    // The first error: at once stopped, listeners told the list is empty,
+    // started again, and the robot is listed again.
+    const qsizetype before = changes.entries.size();
+    failListening();
+    QCOMPARE(changes.entries.size(), before + 1);
+    QCOMPARE(changes.entries.last().change.kind, DeviceListChange::Kind::reset);
+    QVERIFY(changes.entries.last().ips.isEmpty());
+    QVERIFY(manager.isDiscovering());
+    QCOMPARE(liveSockets(manager), 1);
+    QTRY_COMPARE(manager.devices().size(), 1);
+
+    // It keeps coming back: each restart waits, twice as long as the last,
+    // up to the maximum; one line per step.
+    for (int step = 0; step < 4; ++step) {
+        failListening();
+        QCOMPARE(changes.entries.last().change.kind, DeviceListChange::Kind::reset);
+        QVERIFY(manager.isDiscovering());
+        QCOMPARE(liveSockets(manager), 0);  // waiting
+        manager.startDiscovery();           // a start meanwhile changes nothing
+        QCOMPARE(liveSockets(manager), 0);
+        QTRY_COMPARE(liveSockets(manager), 1);
+        QTRY_COMPARE(manager.devices().size(), 1);
+    }
+    QList<LogMessage> messages = log.take();
+    QCOMPARE(LogReader::count(messages, u"监听响应失败: "_s, u"error"_s), 5);
+    QStringList waits;
+    for (const LogMessage &m : messages) {
+        if (m.text.startsWith(u"监听响应重复失败，将在"_s))
+            waits.append(m.text);
+    }
+    QCOMPARE(waits, (QStringList{u"监听响应重复失败，将在0.1秒后重新开始搜索"_s, u"监听响应重复失败，将在0.2秒后重新开始搜索"_s,
+                                 u"监听响应重复失败，将在0.4秒后重新开始搜索"_s, u"监听响应重复失败，将在0.4秒后重新开始搜索"_s}));
+
+    // A stop during the wait cancels the restart.
+    failListening();
+    manager.stopDiscovery();
+    QTest::qWait(600);
+    QVERIFY(!manager.isDiscovering());
+    QCOMPARE(liveSockets(manager), 0);
+    QCOMPARE(activeTimers(manager), 0);
+
+    // An error a minute after the last one starts the count anew: at once.
+    manager.startDiscovery();
+    QTRY_COMPARE(manager.devices().size(), 1);
+    log.take();
+    fakeNow += 61000;
+    failListening();
+    QCOMPARE(liveSockets(manager), 1);
+    messages = log.take();
+    QCOMPARE(LogReader::count(messages, u"监听响应重复失败"_s), 0);
+    QCOMPARE(LogReader::count(messages, u"开始搜索设备: "_s), 1);
+    manager.stopDiscovery();
 }
 
 void TestDeviceManager::restartsNeverLeaveTwoSocketsOrTimers()

@@ -1,6 +1,6 @@
 // The connection page's fixed rules, without a web engine: the error-kind
-// table, the console filter, the robot data-file endings and the loading
-// text.
+// table, the robot data-file endings and the loading text (the console
+// filter's table is in tst_secret_filter).
 
 #include "gui/pages/webview/load_error_kind.h"
 #include "gui/pages/webview/loading_overlay.h"
@@ -20,8 +20,6 @@ class TestWebViewRules : public QObject
 private Q_SLOTS:
     void errorKinds_data();
     void errorKinds();
-    void consoleFilter_data();
-    void consoleFilter();
     void robotDataFiles_data();
     void robotDataFiles();
     void loadingText_data();
@@ -61,30 +59,6 @@ void TestWebViewRules::errorKinds()
     const LoadErrorKind result = LoadErrorKind::fromNetError(netError);
     QCOMPARE(result.name(), kind);
     QCOMPARE(result.action(), action);
-}
-
-void TestWebViewRules::consoleFilter_data()
-{
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<QString>("logged");
-    QTest::newRow("no values") << u"plain message"_s << u"plain message"_s;
-    QTest::newRow("password up to the ampersand")
-        << u"GET /login?user=op&password=hunter2&retry=1"_s << u"GET /login?user=op&password=[FILTERED]&retry=1"_s;
-    QTest::newRow("password at the end") << u"password=hunter2"_s << u"password=[FILTERED]"_s;
-    QTest::newRow("runs to the end without ampersand")
-        << u"token=abc def ghi"_s << u"token=[FILTERED]"_s;
-    QTest::newRow("all three") << u"token=a&secret=b&password=c&x=1"_s
-                               << u"token=[FILTERED]&secret=[FILTERED]&password=[FILTERED]&x=1"_s;
-    QTest::newRow("case-sensitive") << u"Password=keep&TOKEN=keep"_s << u"Password=keep&TOKEN=keep"_s;
-    QTest::newRow("inside a longer name") << u"mysecret=x"_s << u"mysecret=[FILTERED]"_s;
-    QTest::newRow("empty value is no match") << u"password=&x=1"_s << u"password=&x=1"_s;
-}
-
-void TestWebViewRules::consoleFilter()
-{
-    QFETCH(QString, text);
-    QFETCH(QString, logged);
-    QCOMPARE(RobotWebPage::filterSecrets(text), logged);
 }
 
 void TestWebViewRules::robotDataFiles_data()

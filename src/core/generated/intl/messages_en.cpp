@@ -115,6 +115,9 @@ QHash<QString, MessageEntry> _notInlinedMessages()
         {u"website"_s, MessageEntry(u"www.kestrova.example"_s)},
         {u"webviewNotLoadingContent"_s, MessageEntry(u"If the robot control interface fails to load, please try:\n1. Check your computer's network connection\n2. Refresh the page\n3. Restart the robot\n4. Check the logs for relevant error information"_s)},
         {u"webviewNotLoadingTitle"_s, MessageEntry(u"Control Interface Not Loading"_s)},
+        // Log export.
+        {u"logExportFailed"_s, parameterised(u"Log export failed: "_s)},
+        {u"showInFolder"_s, MessageEntry(u"Show in folder"_s)},
     };
 }
 

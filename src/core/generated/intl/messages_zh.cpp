@@ -115,6 +115,9 @@ QHash<QString, MessageEntry> _notInlinedMessages()
         {u"website"_s, MessageEntry(u"www.kestrova.example"_s)},
         {u"webviewNotLoadingContent"_s, MessageEntry(u"如果机器人控制界面无法加载，请尝试：\n1. 检查本机网络连接\n2. 刷新页面\n3. 重启机器人\n4. 检查日志中是否有相关错误信息"_s)},
         {u"webviewNotLoadingTitle"_s, MessageEntry(u"控制界面无法加载"_s)},
+        // Log export.
+        {u"logExportFailed"_s, parameterised(u"日志导出失败："_s)},
+        {u"showInFolder"_s, MessageEntry(u"在文件夹中显示"_s)},
     };
 }
 

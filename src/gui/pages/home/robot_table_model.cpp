@@ -121,6 +121,9 @@ void RobotTableModel::apply(const DeviceListChange &change)
     case DeviceListChange::Kind::reordered:
         reorder();
         return;
+    case DeviceListChange::Kind::reset:
+        resync();
+        return;
     }
     // One row changed; the rest must still be what the service holds. A
     // cheap check of the changed place and the length; a mismatch (a stop

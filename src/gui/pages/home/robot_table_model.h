@@ -11,7 +11,8 @@
 //
 // The model follows the service's change notifications one by one: a new
 // robot is one inserted row, a changed robot one updated row, a robot that
-// left one removed row, a sort one layout change. It keeps its own copy of
+// left one removed row, a sort one layout change, a reset the whole list
+// taken anew. It keeps its own copy of
 // the list so that views see the state before and after each change.
 // stopDiscovery() empties the service's list without a notification; call
 // resync() afterwards (and whenever the list may have changed unseen).

@@ -1,6 +1,7 @@
 #include "gui/pages/webview/robot_web_page.h"
 
 #include "core/logger/logger_manager.h"
+#include "core/logger/secret_filter.h"
 #include "gui/pages/webview/load_error_kind.h"
 
 #include <QAction>
@@ -118,10 +119,7 @@ void RobotWebPage::onLoadingChanged(const QWebEngineLoadingInfo &info)
 
 QString RobotWebPage::filterSecrets(const QString &text)
 {
-    static const QRegularExpression secret(u"(password|token|secret)=[^&]+"_s);
-    QString filtered = text;
-    filtered.replace(secret, u"\\1=[FILTERED]"_s);
-    return filtered;
+    return ::filterSecrets(text);
 }
 
 void RobotWebPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString &message, int,

@@ -18,8 +18,9 @@ class QWebEngineProfile;
 //    reported by robotDataFileRequested() so that it is saved instead, while
 //    the page stays where it is.
 //  - Console: messages of level warning and error are logged as "WebView
-//    Console: <text>" with password, token and secret values replaced by
-//    "[FILTERED]"; other levels are dropped.
+//    Console: <text>" with password, token and secret values and
+//    authorization credentials replaced by "[FILTERED]"; other levels are
+//    dropped.
 //  - No new windows, no developer tools, no source view.
 //
 // Load reports: the engine's loading signals are turned into the events the
@@ -43,8 +44,8 @@ public:
 
     void triggerAction(WebAction action, bool checked = false) override;
 
-    // Replaces the value of every "password=", "token=" and "secret=" up to
-    // the next "&" by "[FILTERED]".
+    // Replaces secret values (passwords, tokens, secrets, authorization
+    // credentials) by "[FILTERED]"; see filterSecrets() in secret_filter.h.
     static QString filterSecrets(const QString &text);
     // Whether the policy saves the address as a robot data file.
     static bool isRobotDataFile(const QUrl &url);

@@ -126,10 +126,9 @@ WebViewPage::WebViewPage(const QString &url, const QString &version, const Timin
 WebViewPage::~WebViewPage()
 {
     // The view lets go of the page, and the page of the profile, before the
-    // profile goes.
+    // profile (shared, see RobotWebProfile::acquire) may go.
     delete m_view;
     delete _webviewController;
-    delete m_profile;
 }
 
 PageTitleBar *WebViewPage::_buildWindowsAppBar()
@@ -203,7 +202,7 @@ void WebViewPage::_initializeWebView()
 
 void WebViewPage::createWebView()
 {
-    m_profile = new RobotWebProfile(this);
+    m_profile = RobotWebProfile::acquire(this);
     // Answered inside the handler: the engine saves nothing itself.
     connect(m_profile, &QWebEngineProfile::downloadRequested, this, &WebViewPage::onDownloadStarting);
     _webviewController = new RobotWebPage(m_profile, this);
