@@ -1,5 +1,7 @@
 #include "discovery_responder.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QNetworkDatagram>
 #include <QNetworkInterface>
 
@@ -86,6 +88,7 @@ DiscoveryResponder::DiscoveryResponder(const SimConfig &config, QObject *parent)
         }
     }
     m_probesAnswered.resize(m_config.robots.size());
+    m_occupied.resize(m_config.robots.size());
     m_delayTimer.setSingleShot(true);
     m_delayTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_delayTimer, &QTimer::timeout, this, &DiscoveryResponder::sendDue);
@@ -172,7 +175,23 @@ QByteArray DiscoveryResponder::nextReply(int robot)
         index = qsizetype((m_sinceStart.elapsed() / r.switchEveryMs) % r.replies.size());
     else
         index = qsizetype(count % quint64(r.replies.size()));
-    return r.replies.at(index);
+    if (!m_occupied.at(robot))
+        return r.replies.at(index);
+    QJsonDocument reply = QJsonDocument::fromJson(r.replies.at(index));
+    if (!reply.isObject())
+        return r.replies.at(index);
+    QJsonObject object = reply.object();
+    object[u"status"_s] = u"occupied"_s;
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+void DiscoveryResponder::setOccupied(const QHostAddress &address, bool occupied)
+{
+    for (int i = 0; i < m_config.robots.size(); ++i) {
+        const QHostAddress &own = m_config.robots.at(i).address;
+        if ((own.isNull() ? m_config.listenAddress : own) == address)
+            m_occupied[i] = occupied;
+    }
 }
 
 void DiscoveryResponder::answerAs(int robot, const QHostAddress &client, quint16 clientPort)

@@ -29,6 +29,10 @@ public:
 
     quint16 port() const { return m_socket.localPort(); }
 
+    // While a client is present at the robot(s) of `address`, their JSON
+    // replies say "status": "occupied"; afterwards their own status again.
+    void setOccupied(const QHostAddress &address, bool occupied);
+
 private:
     struct Pending
     {
@@ -55,6 +59,7 @@ private:
     QHash<quint32, QList<int>> m_bySubnetBroadcast;  // other subnet broadcast -> robots
     QList<int> m_anyAddress;                   // robots without an address
     QList<quint64> m_probesAnswered;
+    QList<bool> m_occupied;
     std::multimap<qint64, Pending> m_delayed;  // due time -> reply
     QTimer m_delayTimer;
     QRandomGenerator m_random{20240506};

@@ -2,9 +2,11 @@
 // client's tests, the demo and the benchmarks. Run with --help for usage.
 //
 // Each endpoint of the controller is one class wired here: the discovery
-// responder (UDP 5688) and the web interface (HTTP 5613).
+// responder (UDP 5688), the web interface (HTTP 5613) and the presence
+// broker (MQTT over WebSocket, 5617).
 
 #include "discovery_responder.h"
+#include "presence_brokers.h"
 #include "sim_config.h"
 #include "web_interface.h"
 
@@ -60,6 +62,13 @@ int main(int argc, char *argv[])
                 std::fprintf(stderr, "robot-sim: web interface: %s\n", qPrintable(error));
         }
         std::fflush(stdout);
+    }
+
+    PresenceBrokers presence(config);
+    if (config.broker) {
+        QObject::connect(&presence, &PresenceBrokers::occupiedChanged, &discovery, &DiscoveryResponder::setOccupied);
+        if (!presence.start(&error))
+            std::fprintf(stderr, "robot-sim: presence broker: %s\n", qPrintable(error));
     }
     return app.exec();
 }

@@ -162,12 +162,17 @@ Options:
   --web-second-port P  second port of the web interface, another origin for
                        its frames (5614; 0: free)
   --no-web             no web interface
+  --broker-port PORT   run each robot's presence broker (MQTT over WebSocket,
+                       one mosquitto per robot address) on this port (a real
+                       robot uses 5617; 0: free); also "brokerPort" in the file
+  --refuse-after S     refuse the present client S seconds after it arrived
 
 Configuration file:
-  { "discoveryPort": 5688, "replyDelayMs": 0,
+  { "discoveryPort": 5688, "replyDelayMs": 0, "brokerPort": 5617,
     "robots": [
       { "address": "10.0.0.3", "name": "Arm {n}", "version": "7.6.0",
-        "status": "connectable", "stopAfterSeconds": 30 },
+        "status": "connectable", "stopAfterSeconds": 30,
+        "refuseAfterSeconds": 60 },
       { "linked": true },
       { "replies": [ "hex:ff fe", "text:[1,2]", {"name": 5} ],
         "switchEverySeconds": 0 } ] }
@@ -200,8 +205,11 @@ SimConfig SimConfigReader::fromArguments(const QStringList &arguments)
     const QCommandLineOption webPort(u"web-port"_s, {}, u"port"_s);
     const QCommandLineOption webSecondPort(u"web-second-port"_s, {}, u"port"_s);
     const QCommandLineOption noWeb(u"no-web"_s);
+    const QCommandLineOption brokerPort(u"broker-port"_s, {}, u"port"_s);
+    const QCommandLineOption refuseAfter(u"refuse-after"_s, {}, u"seconds"_s);
     parser.addOptions({help, config, address, addresses, port, listen, replyDelay, name, version,
-                       status, linked, reply, raw, startAfter, stopAfter, verbose, webPort, webSecondPort, noWeb});
+                       status, linked, reply, raw, startAfter, stopAfter, verbose, webPort, webSecondPort, noWeb,
+                       brokerPort, refuseAfter});
     if (!parser.parse(arguments))
         fail(parser.errorText());
     if (parser.isSet(help))
@@ -225,6 +233,7 @@ SimConfig SimConfigReader::fromArguments(const QStringList &arguments)
         if (file.contains(u"discoveryPort"_s))
             result.discoveryPort = quint16(file.value(u"discoveryPort"_s).toInt());
         result.replyDelayMaxMs = file.value(u"replyDelayMs"_s).toInt(0);
+        result.brokerPort = quint16(file.value(u"brokerPort"_s).toInt(5617));
     }
     if (parser.isSet(port)) {
         bool ok = false;
@@ -238,7 +247,9 @@ SimConfig SimConfigReader::fromArguments(const QStringList &arguments)
         result.replyDelayMaxMs = parser.value(replyDelay).toInt();
     result.verbose = parser.isSet(verbose);
     result.web = !parser.isSet(noWeb);
-    for (const auto &[option, target] : {std::pair{&webPort, &result.webPort}, {&webSecondPort, &result.webSecondPort}}) {
+    result.broker = parser.isSet(brokerPort) || file.contains(u"brokerPort"_s);
+    for (const auto &[option, target] : {std::pair{&webPort, &result.webPort}, {&webSecondPort, &result.webSecondPort},
+                                         {&brokerPort, &result.brokerPort}}) {
         if (!parser.isSet(*option))
             continue;
         bool ok = false;
@@ -296,6 +307,8 @@ SimConfig SimConfigReader::fromArguments(const QStringList &arguments)
         entry[u"startAfterSeconds"_s] = parser.value(startAfter).toDouble();
     if (parser.isSet(stopAfter))
         entry[u"stopAfterSeconds"_s] = parser.value(stopAfter).toDouble();
+    if (parser.isSet(refuseAfter))
+        entry[u"refuseAfterSeconds"_s] = parser.value(refuseAfter).toDouble();
     if (given.isEmpty())
         given.append(QHostAddress());
     for (int i = 0; i < given.size(); ++i)

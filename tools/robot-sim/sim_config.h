@@ -45,6 +45,11 @@ struct SimConfig
     bool web = true;
     quint16 webPort = 5613;
     quint16 webSecondPort = 5614;
+    // The robots' presence broker (mosquitto), one per robot address, at
+    // this port of the address (0: a free port). Off unless asked for: a
+    // crowd of robots does not need a crowd of brokers.
+    bool broker = false;
+    quint16 brokerPort = 5617;
     QList<SimRobot> robots;
     // The configuration file's top-level object (empty without a file).
     QJsonObject settings;

@@ -4,6 +4,8 @@
 #include "core/device/version.h"
 #include "core/generated/l10n.h"
 #include "core/logger/logger_manager.h"
+#include "core/presence/mqtt_manager.h"
+#include "core/presence/random_utils.h"
 #include "gui/pages/webview/download_progress_bar.h"
 #include "gui/pages/webview/loading_overlay.h"
 #include "gui/pages/webview/page_script_host.h"
@@ -187,8 +189,11 @@ void WebViewPage::pageEntered()
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, m_rules, &ConnectionPageRules::appStateChanged);
     logger.info(u"进入连接页面"_s);
     _initializeWebView();
-    // The presence channel (MqttManager) is created here, with its two log
-    // lines, once it exists.
+    // The presence channel of this connection; nothing is sent yet.
+    logger.info(u"初始化MQTT客户端"_s);
+    const QString clientId = RandomUtils::getRandomString();
+    _mqttManager = new MqttManager(QUrl(url).host(), clientId, this);
+    logger.info(u"MQTT 客户端初始化成功，客户端ID: "_s + clientId);
     createWebView();
 }
 
@@ -270,8 +275,19 @@ void WebViewPage::onWebViewCreated()
     if (Version::parse(version) < Version({u"7"_s, u"5"_s, u"0"_s}))
         m_touchEmulation = new TouchEmulation(m_view);
     // The script handlers (ConnectionPageRules::handlerNames(), in that
-    // order) answer through the bridge attached in createWebView(). The
-    // presence channel connects here, with its log lines.
+    // order) answer through the bridge attached in createWebView().
+
+    // The presence channel connects in the background; the page works the
+    // same whether it does or not. A refusal of this client leaves the page
+    // (when the application is active again, if it is not).
+    LoggerManager().info(u"WebView 创建完成，开始连接 MQTT"_s);
+    _mqttManager->connect();
+    _mqttManager->onConnectRejected = [this](const QString &) {
+        if (!isMounted())
+            return;
+        LoggerManager().info(u"收到 ConnectRejected 消息，退出当前界面"_s);
+        _handleNavigatorPop();
+    };
 }
 
 void WebViewPage::pageRemoved()
@@ -279,7 +295,9 @@ void WebViewPage::pageRemoved()
     LoggerManager().info(u"离开连接页面"_s);
     disconnect(qGuiApp, &QGuiApplication::applicationStateChanged, m_rules, &ConnectionPageRules::appStateChanged);
     m_rules->close();
-    // The presence channel publishes its exit message and disconnects here.
+    // Announces the departure and closes the presence channel.
+    if (_mqttManager)
+        _mqttManager->disconnect();
     if (m_rendererWatchdog)
         m_rendererWatchdog->stop();
     if (_webviewController) {

@@ -12,6 +12,7 @@
 class DownloadProgressBar;
 class IconButton;
 class LoadingOverlay;
+class MqttManager;
 class PageTitleBar;
 class QWebEngineDownloadRequest;
 class QWebEngineView;
@@ -72,6 +73,7 @@ public:
     DownloadProgressBar *downloadProgress() const { return m_downloadProgress; }
     bool emulatesTouch() const { return m_touchEmulation != nullptr; }
     LoadingOverlay *overlay() const { return m_overlay; }
+    MqttManager *mqttManager() const { return _mqttManager; }
 
 protected:
     void pageEntered() override;
@@ -96,6 +98,7 @@ private:
     ConnectionPageRules *m_rules;
     RobotWebPage *_webviewController = nullptr;
     bool _isWebViewReady = false;
+    MqttManager *_mqttManager = nullptr;  // the presence channel, created at entry
 
     PageTitleBar *m_titleBar = nullptr;
     IconButton *m_backToList = nullptr;

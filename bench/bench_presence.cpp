@@ -1,0 +1,301 @@
+// What the presence channel costs the connection page.
+//
+// Run by hand (not part of CTest), from the source folder, with a display:
+//
+//     cmake --build build --target bench_presence
+//     QTWEBENGINE_DISABLE_SANDBOX=1 xvfb-run -a ./build/bench/bench_presence --rounds 9
+//
+// The simulated robot's web interface is served in-process on loopback; the
+// robot's broker is Debian's mosquitto behind robot-sim's relay on free
+// loopback ports (the page connects to its WebSocket listener directly),
+// watched by an independent subscriber (mosquitto_sub).
+//  1. Open to load stop: WebViewPage pushed onto a page stack, from the push
+//     to its load stop, --rounds times alternately with the broker present
+//     and absent (nothing listening on the port). Prints the medians and
+//     their ratio (present / absent; goal <= 1.05).
+//  2. Announcement: from the creation of the web view (the push; the page
+//     creates it and starts connect() within the push) to the moment the
+//     independent subscriber received "CobotClient/Connected" with the
+//     page's identifier (its own time stamp). Prints the median (goal
+//     < 50 ms), also measured from the return of the push. For reference,
+//     the same path taken by a bare client written here (one TCP socket:
+//     the WebSocket upgrade, CONNECT, PUBLISH): what the broker itself
+//     takes (Debian's mosquitto 2.0 answers a WebSocket upgrade only
+//     after a noticeable pause).
+//  3. Idle cost: the CPU time of this process (all its threads, the MQTT
+//     library's included; the engine's own processes excluded) over
+//     --idle-seconds with the page loaded and idle, with an open channel and
+//     without a broker. Prints both as % of one core and the difference
+//     (goal < 0.5 %).
+
+#include "core/presence/mqtt_manager.h"
+#include "gui/app_frame.h"
+#include "gui/pages/webview/webview_page.h"
+#include "gui/widgets/page_stack.h"
+#include "support/free_port.h"
+#include "support/presence_broker.h"
+#include "support/test_main.h"
+#include "web_interface.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTcpSocket>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+
+#ifdef Q_OS_UNIX
+#include <sys/resource.h>
+#endif
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+template<typename Condition>
+bool waitUntil(Condition condition, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+void runFor(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+double median(QList<double> values)
+{
+    if (values.isEmpty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const qsizetype n = values.size();
+    return n % 2 ? values.at(n / 2) : (values.at(n / 2 - 1) + values.at(n / 2)) / 2;
+}
+
+double cpuSeconds()
+{
+#ifdef Q_OS_UNIX
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+           + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+#else
+    return 0;
+#endif
+}
+
+// When the independent subscriber received the announcement of `id` (its
+// own time stamp, microseconds since 1970); 0 when it did not within 10 s.
+qint64 announcedAt(TestPresenceBroker &broker, const QByteArray &id)
+{
+    qint64 seenAt = 0;
+    waitUntil([&] {
+        for (const TestPresenceBroker::Seen &s : broker.seen()) {
+            if (s.topic == MqttManager::connectedTopic && s.payload == id)
+                seenAt = s.receivedAtUs;
+        }
+        return seenAt != 0;
+    }, 10000);
+    return seenAt;
+}
+
+// A bare MQTT-over-WebSocket client on one socket, run to the point where
+// the broker has its announcement: the floor that the broker sets.
+qint64 bareAnnouncement(quint16 port, const QByteArray &id, qint64 *startedAtUs)
+{
+    auto frame = [](const QByteArray &payload) {
+        // A masked binary frame (payloads here are under 126 bytes).
+        QByteArray out;
+        out.append(char(0x82)).append(char(0x80 | payload.size()));
+        const QByteArray mask("\x11\x22\x33\x44", 4);
+        out.append(mask);
+        for (qsizetype i = 0; i < payload.size(); ++i)
+            out.append(char(payload.at(i) ^ mask.at(i % 4)));
+        return out;
+    };
+    auto packet = [](char type, const QByteArray &body) { return QByteArray(1, type) + char(body.size()) + body; };
+    auto text = [](const QByteArray &value) { return QByteArray(1, char(value.size() >> 8)) + char(value.size() & 0xFF) + value; };
+
+    *startedAtUs = QDateTime::currentMSecsSinceEpoch() * 1000;
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    if (!socket.waitForConnected(5000))
+        return 0;
+    socket.write("GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                 "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n"
+                 "Sec-WebSocket-Protocol: mqtt\r\n\r\n");
+    QByteArray answer;
+    while (!answer.contains("\r\n\r\n") && socket.waitForReadyRead(5000))
+        answer += socket.readAll();
+    socket.write(frame(packet(0x10, QByteArray("\x00\x04MQTT\x04\x02\x00\x14", 10) + text(id))));
+    socket.write(frame(packet(0x30, text(MqttManager::connectedTopic.toLatin1()) + id)));
+    socket.waitForBytesWritten(5000);
+    socket.waitForReadyRead(2000);  // CONNACK
+    socket.write(frame(QByteArray("\xe0\x00", 2)));  // DISCONNECT
+    socket.waitForBytesWritten(1000);
+    return 1;
+}
+
+struct Opened
+{
+    WebViewPage *page = nullptr;
+    double loadMs = 0;
+    qint64 pushedAtUs = 0;
+    qint64 returnedAtUs = 0;
+};
+
+Opened openPage(AppFrame &frame, const QString &url)
+{
+    Opened opened;
+    auto *page = new WebViewPage(url, u"7.6.0"_s);
+    QElapsedTimer timer;
+    opened.pushedAtUs = QDateTime::currentMSecsSinceEpoch() * 1000;
+    timer.start();
+    frame.pageStack()->push(page);
+    opened.returnedAtUs = QDateTime::currentMSecsSinceEpoch() * 1000;
+    if (!waitUntil([page] { return page->isPageLoaded(); }, 30000))
+        return opened;
+    opened.loadMs = double(timer.nsecsElapsed()) / 1e6;
+    opened.page = page;
+    return opened;
+}
+
+void closePage(AppFrame &frame, Page *)
+{
+    frame.pageStack()->pop();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    runFor(300);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    TestSupport::setUpTemporaryHome();
+    int result = 0;
+    {
+        QApplication app(argc, argv);
+        QCommandLineParser parser;
+        const QCommandLineOption roundsOption(u"rounds"_s, u"rounds of each kind"_s, u"n"_s, u"9"_s);
+        const QCommandLineOption idleOption(u"idle-seconds"_s, u"idle measurement per case"_s, u"s"_s, u"60"_s);
+        parser.addOptions({roundsOption, idleOption});
+        parser.addHelpOption();
+        parser.process(app);
+        const int rounds = qMax(1, parser.value(roundsOption).toInt());
+        const int idleSeconds = qMax(1, parser.value(idleOption).toInt());
+
+        WebInterface robot;
+        QString error;
+        if (!robot.listen(QHostAddress::LocalHost, 0, 0, &error)) {
+            std::fprintf(stderr, "bench_presence: %s\n", qPrintable(error));
+            return 1;
+        }
+        TestPresenceBroker broker;
+        if (!broker.start(&error)) {
+            std::fprintf(stderr, "bench_presence: %s\n", qPrintable(error));
+            return 1;
+        }
+        // Straight to mosquitto's WebSocket listener: robot-sim's relay would
+        // run on this process's GUI thread, beside the page being measured.
+        const quint16 brokerPort = broker.broker().webSocketPort();
+        const quint16 absentPort = FreePort::tcp();
+        const QString url = u"http://127.0.0.1:%1/?lang=en"_s.arg(robot.port());
+
+        AppFrame frame;
+        frame.resize(1024, 700);
+        frame.show();
+        auto *home = new Page;
+        frame.pageStack()->push(home);
+
+        // Warm the engine up (untimed).
+        MqttManager::useBrokerPortForTesting(absentPort);
+        openPage(frame, url);
+        closePage(frame, home);
+
+        QList<double> present, absent, fromPush, fromReturn;
+        for (int round = 0; round < rounds; ++round) {
+            for (const bool withBroker : {round % 2 == 0, round % 2 != 0}) {
+                MqttManager::useBrokerPortForTesting(withBroker ? brokerPort : absentPort);
+                const Opened opened = openPage(frame, url);
+                if (!opened.page) {
+                    std::fprintf(stderr, "bench_presence: the page did not load\n");
+                    return 1;
+                }
+                (withBroker ? present : absent).append(opened.loadMs);
+                if (withBroker) {
+                    const qint64 seenAt = announcedAt(broker, opened.page->mqttManager()->clientId.toLatin1());
+                    if (seenAt) {
+                        fromPush.append(double(seenAt - opened.pushedAtUs) / 1000.0);
+                        fromReturn.append(double(seenAt - opened.returnedAtUs) / 1000.0);
+                    }
+                }
+                std::printf("round %d, broker %s: open to load stop %.1f ms\n", round + 1,
+                            withBroker ? "present" : "absent ", opened.loadMs);
+                std::fflush(stdout);
+                closePage(frame, home);
+            }
+        }
+        // The reference: a bare client to the same broker.
+        QList<double> bare;
+        for (int round = 0; round < rounds; ++round) {
+            const QByteArray id = QByteArray("TovinClient_BARE") + QByteArray::number(1000 + round);
+            qint64 startedAt = 0;
+            if (!bareAnnouncement(brokerPort, id, &startedAt))
+                continue;
+            const qint64 seenAt = announcedAt(broker, id);
+            if (seenAt)
+                bare.append(double(seenAt - startedAt) / 1000.0);
+            runFor(200);
+        }
+
+        const double p = median(present), a = median(absent);
+        std::printf("\nopen to load stop, median of %d: broker present %.1f ms, absent %.1f ms, ratio %.3f (goal <= 1.05)\n",
+                    rounds, p, a, a > 0 ? p / a : 0.0);
+        std::printf("web view created to \"CobotClient/Connected\" at an independent subscriber, median of %lld: "
+                    "%.1f ms from the push, %.1f ms from its return (goal < 50 ms)\n",
+                    static_cast<long long>(fromPush.size()), median(fromPush), median(fromReturn));
+        std::printf("reference, a bare client on one socket through the same broker, median of %lld: %.1f ms "
+                    "(channel / bare: %.2f)\n",
+                    static_cast<long long>(bare.size()), median(bare), median(bare) > 0 ? median(fromReturn) / median(bare) : 0.0);
+        std::fflush(stdout);
+
+        // Idle cost.
+        QList<std::pair<QString, double>> idle;
+        for (const bool withBroker : {true, false}) {
+            MqttManager::useBrokerPortForTesting(withBroker ? brokerPort : absentPort);
+            const Opened opened = openPage(frame, url);
+            if (!opened.page)
+                return 1;
+            runFor(3000);  // settle: announcement done or connect failed
+            const bool channel = opened.page->mqttManager()->isConnected();
+            const double before = cpuSeconds();
+            QElapsedTimer wall;
+            wall.start();
+            runFor(idleSeconds * 1000);
+            const double share = (cpuSeconds() - before) / (double(wall.elapsed()) / 1000.0) * 100.0;
+            std::printf("idle %d s with the page loaded, %s: %.3f %% of one core\n", idleSeconds,
+                        channel ? "channel open" : "no broker", share);
+            std::fflush(stdout);
+            idle.append({withBroker ? u"open"_s : u"none"_s, share});
+            closePage(frame, home);
+        }
+        std::printf("idle cost of an open channel: %+.3f %% of one core (goal < 0.5 %%)\n",
+                    idle.at(0).second - idle.at(1).second);
+        MqttManager::useBrokerPortForTesting(0);
+    }
+    TestSupport::tearDownTemporaryHome();
+    return result;
+}

@@ -1,0 +1,120 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+// The presence channel of one connection: MQTT 3.1.1 over a WebSocket to the
+// broker of the robot controller ("ws://" host ":5617/", subprotocol "mqtt").
+//
+// connect() announces the client: CONNECT with the will "CobotClient/Exited"
+// (the identifier, QoS 1, not retained), clean session, keep-alive 20 s, no
+// user name or password; then SUBSCRIBE "CobotClient/#" and PUBLISH
+// "CobotClient/Connected" with the identifier. A connect is tried at most
+// three times, each attempt on a new WebSocket and each waiting at most 5 s
+// for the broker's acknowledgement; an attempt whose socket cannot be opened
+// ends it at once. There is no reconnection. disconnect() announces the
+// departure ("CobotClient/Exited", QoS 1) and sends DISCONNECT without
+// waiting for the broker's acknowledgement, so the broker drops the will.
+//
+// A "CobotClient/ConnectRejected" naming this client runs onConnectRejected.
+// Every received publication is handled, in order of arrival.
+//
+// Threads: the manager lives on the GUI thread and is used from there only.
+// The MQTT library calls back on its own threads; what it reports is copied
+// into Qt values and queued to the manager, and nothing reaches a manager
+// that has been destroyed. Nothing here blocks, nothing throws to the caller.
+//
+// Ending: destroying the manager at any moment is safe; a manager destroyed
+// while connected leaves as disconnect() does. A connect still
+// under way is abandoned: should the broker accept it later, the session is
+// closed with a normal DISCONNECT at once, never announced; the MQTT client
+// itself is released by a worker thread once it is idle.
+//
+// Every step is logged through LoggerManager with fixed Chinese texts.
+class MqttManager : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum class State {
+        configured, // constructed; nothing on the network
+        connecting, // connect() under way
+        connected,  // acknowledged, subscribed and announced
+        closed,     // left, failed or lost; for good
+    };
+    Q_ENUM(State)
+
+    static constexpr quint16 defaultPort = 5617;
+    static constexpr int keepAliveSeconds = 20;
+    static constexpr int connectAttempts = 3;
+    static constexpr int attemptTimeoutSeconds = 5;
+
+    static const QString connectedTopic;  // "CobotClient/Connected"
+    static const QString exitedTopic;     // "CobotClient/Exited"
+    static const QString rejectedTopic;   // "CobotClient/ConnectRejected"
+    static const QString subscription;    // "CobotClient/#"
+
+    // Configures the client for "ws://" + host + ":" + port + "/"; sends
+    // nothing.
+    MqttManager(const QString &host, const QString &clientId, QObject *parent = nullptr);
+    ~MqttManager() override;
+
+    const QString host;
+    const quint16 port;
+    const QString clientId;
+
+    // Run with this client's identifier when the robot refuses this client.
+    std::function<void(const QString &clientId)> onConnectRejected;
+
+    // Starts connecting; returns at once. Only the first call counts.
+    void connect();
+    // Announces the departure and closes the channel when connected; a
+    // connect under way is abandoned without a word to the broker.
+    void disconnect();
+    // True exactly when the MQTT client's connection is up.
+    bool isConnected() const;
+    State state() const { return m_state; }
+
+    // Publish `text` to "CobotClient/Connected" (QoS 0) and to
+    // "CobotClient/Exited" (QoS 1), not retained; failures are logged.
+    void publishMessageWithTopic(const QString &text);
+    void sendMessage(const QString &text);
+    // Requests the subscription to "CobotClient/#" (QoS 0).
+    void subscribeToTopic();
+    // The broker acknowledged the subscription to `topic`.
+    void onSubscribed(const QString &topic);
+    // A keep-alive ping was answered: prints "Pong" to standard output.
+    void pong();
+
+    // Tests only: the broker port of managers created afterwards (the
+    // program always uses 5617); 0 restores it.
+    static void useBrokerPortForTesting(quint16 port);
+
+Q_SIGNALS:
+    void stateChanged(MqttManager::State state);
+
+private:
+    struct Received
+    {
+        QString topic;
+        QByteArray payload;
+    };
+    class Session;
+
+    void _onMessageReceived(const QList<Received> &messages);
+    void startAttempt();
+    void onAttemptSucceeded(int attempt);
+    void onAttemptFailed(int attempt, const QString &error);
+    void onConnectionLost();
+    bool publish(const QString &topic, const QString &text, int qos);
+    void setState(State state);
+
+    std::shared_ptr<Session> m_session;
+    State m_state = State::configured;
+    int m_attempt = 0;
+};

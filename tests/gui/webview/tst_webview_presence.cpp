@@ -1,0 +1,312 @@
+// The connection page's presence channel: real Qt WebEngine (run under Xvfb)
+// against the simulated robot's web interface and a real mosquitto on
+// loopback, watched by an independent subscriber.
+
+#include "core/presence/mqtt_manager.h"
+#include "gui/app_frame.h"
+#include "gui/pages/webview/webview_page.h"
+#include "gui/widgets/icon_button.h"
+#include "gui/widgets/page_stack.h"
+#include "gui/widgets/snack_bar.h"
+#include "support/free_port.h"
+#include "support/log_reader.h"
+#include "support/presence_broker.h"
+#include "support/test_main.h"
+#include "web_interface.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QSignalSpy>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString connected = u"CobotClient/Connected"_s;
+const QString exited = u"CobotClient/Exited"_s;
+const QString rejected = u"CobotClient/ConnectRejected"_s;
+
+// Runs events until `condition` holds or `ms` pass. Unlike QTest::qWaitFor,
+// it never sleeps between rounds: the engine's browser side and the robot's
+// web interface run on this thread and must keep their pace.
+template<typename Condition>
+bool waitFor(Condition condition, int ms)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > ms)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+void pause(int ms)
+{
+    waitFor([] { return false; }, ms);
+}
+
+// The client identifier the last page drew, from its log line.
+QString clientIdOf(const QList<LogMessage> &log)
+{
+    const QString prefix = u"MQTT 客户端初始化成功，客户端ID: "_s;
+    for (auto m = log.crbegin(); m != log.crend(); ++m) {
+        if (m->text.startsWith(prefix))
+            return m->text.mid(prefix.size());
+    }
+    return {};
+}
+
+} // namespace
+
+class TestWebViewPresence : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void entryAnnouncesAndExitLeaves();
+    void refusal_data();
+    void refusal();
+    void refusalWhileInactiveLeavesWhenActive();
+    void pageWorksWithoutBroker();
+    void leavingBeforeTheAcknowledgement();
+
+private:
+    WebViewPage *open();
+    // Opens a page and waits until it loaded and the robot heard of it;
+    // returns its client identifier in `id`.
+    WebViewPage *openAnnounced(QString *id);
+    const QList<LogMessage> &log();
+    int logged(const QString &prefix, const QString &level = {});
+    int indexOf(const QString &prefix);
+
+    std::unique_ptr<WebInterface> m_robot;
+    std::unique_ptr<TestPresenceBroker> m_broker;
+    std::unique_ptr<AppFrame> m_frame;
+    Page *m_home = nullptr;
+    std::unique_ptr<LogReader> m_reader;
+    QList<LogMessage> m_log;
+};
+
+void TestWebViewPresence::initTestCase()
+{
+    m_robot = std::make_unique<WebInterface>();
+    QString error;
+    QVERIFY2(m_robot->listen(QHostAddress::LocalHost, 0, 0, &error), qPrintable(error));
+}
+
+void TestWebViewPresence::init()
+{
+    m_reader = std::make_unique<LogReader>();
+    m_log.clear();
+    if (QString::fromLatin1(QTest::currentTestFunction()) != u"pageWorksWithoutBroker"_s) {
+        m_broker = std::make_unique<TestPresenceBroker>();
+        QString error;
+        QVERIFY2(m_broker->start(&error), qPrintable(error));
+        MqttManager::useBrokerPortForTesting(m_broker->port());
+    }
+    m_frame = std::make_unique<AppFrame>();
+    m_frame->resize(1024, 700);
+    m_frame->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_frame.get()));
+    m_home = new Page;
+    m_frame->pageStack()->push(m_home);
+}
+
+void TestWebViewPresence::cleanup()
+{
+    Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationActive);
+    m_frame.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    m_broker.reset();
+    MqttManager::useBrokerPortForTesting(0);
+}
+
+WebViewPage *TestWebViewPresence::open()
+{
+    auto *page = new WebViewPage(u"http://127.0.0.1:%1/?lang=en"_s.arg(m_robot->port()), u"7.6.0"_s);
+    m_frame->pageStack()->push(page);
+    return page;
+}
+
+WebViewPage *TestWebViewPresence::openAnnounced(QString *id)
+{
+    WebViewPage *page = open();
+    *id = clientIdOf(log());
+    if (id->isEmpty())
+        return nullptr;
+    if (!waitFor([&] { return page->isPageLoaded() && m_broker->payloadsOn(connected).contains(id->toLatin1()); },
+                  40000))
+        return nullptr;
+    return page;
+}
+
+const QList<LogMessage> &TestWebViewPresence::log()
+{
+    m_log += m_reader->take();
+    return m_log;
+}
+
+int TestWebViewPresence::logged(const QString &prefix, const QString &level)
+{
+    return LogReader::count(log(), prefix, level);
+}
+
+int TestWebViewPresence::indexOf(const QString &prefix)
+{
+    const QList<LogMessage> &all = log();
+    for (int i = 0; i < all.size(); ++i) {
+        if (all.at(i).text.startsWith(prefix))
+            return i;
+    }
+    return -1;
+}
+
+void TestWebViewPresence::entryAnnouncesAndExitLeaves()
+{
+    QString id;
+    WebViewPage *page = openAnnounced(&id);
+    QVERIFY2(page, qPrintable(LogReader::texts(log()).join(u'\n')));
+    QVERIFY(page->mqttManager()->isConnected());
+    QCOMPARE(page->mqttManager()->host, u"127.0.0.1"_s);
+
+    // The entry's lines, in order, and the connect once the web view exists.
+    const QList<int> order = {indexOf(u"进入连接页面"_s),
+                              indexOf(u"WebView 初始化完成"_s),
+                              indexOf(u"初始化MQTT客户端"_s),
+                              indexOf(u"MQTT 配置: 127.0.0.1:"_s),
+                              indexOf(u"MQTT 客户端初始化成功，客户端ID: "_s + id),
+                              indexOf(u"WebView 创建完成，开始连接 MQTT"_s),
+                              indexOf(u"MQTT 客户端已连接"_s)};
+    for (int i = 0; i < order.size(); ++i)
+        QVERIFY2(order.at(i) >= 0 && (i == 0 || order.at(i - 1) < order.at(i)),
+                 qPrintable(LogReader::texts(log()).join(u'\n')));
+
+    // Leaving announces the departure, once, after the page's exit line.
+    QSignalSpy closed(page, &Page::closed);
+    page->findChild<IconButton *>(u"backToListButton"_s)->click();
+    QCOMPARE(closed.count(), 1);
+    QTRY_COMPARE(m_broker->payloadsOn(exited), QList<QByteArray>{id.toLatin1()});
+    QVERIFY(indexOf(u"离开连接页面"_s) < indexOf(u"MQTT 客户端已断开"_s));
+    QTRY_VERIFY(!m_broker->brokerLines(u"Received DISCONNECT from "_s + id).isEmpty());
+
+    // The next connection has an identifier of its own.
+    QString second;
+    QVERIFY(openAnnounced(&second));
+    QVERIFY(second != id);
+}
+
+void TestWebViewPresence::refusal_data()
+{
+    QTest::addColumn<QString>("payload");
+    QTest::addColumn<bool>("leaves");
+    QTest::newRow("another client") << u"TovinClient_ZZZZZZZZ"_s << false;
+    QTest::newRow("not UTF-8") << u"invalid"_s << false;
+    QTest::newRow("this client") << u"this"_s << true;
+    QTest::newRow("this client, right after another publication") << u"after"_s << true;
+}
+
+void TestWebViewPresence::refusal()
+{
+    QFETCH(QString, payload);
+    QFETCH(bool, leaves);
+    QString id;
+    WebViewPage *page = openAnnounced(&id);
+    QVERIFY(page);
+    QSignalSpy closed(page, &Page::closed);
+
+    QList<QByteArray> payloads;
+    if (payload == u"this")
+        payloads = {id.toLatin1()};
+    else if (payload == u"after")
+        payloads = {"TovinClient_YYYYYYYY", id.toLatin1()};
+    else if (payload == u"invalid")
+        payloads = {"\xc0" + id.toLatin1()};
+    else
+        payloads = {payload.toLatin1()};
+    QVERIFY(m_broker->publish(rejected, payloads));
+    QTRY_COMPARE(logged(u"MQTT 收到消息: "_s + rejected), int(payloads.size()));
+
+    if (!leaves) {
+        pause(500);
+        QCOMPARE(closed.count(), 0);
+        QVERIFY(page->isMounted());
+        QCOMPARE(logged(u"收到 ConnectRejected 消息，退出当前界面"_s), 0);
+        return;
+    }
+    QTRY_COMPARE(closed.count(), 1);
+    QCOMPARE(m_frame->pageStack()->top(), m_home);
+    QCOMPARE(logged(u"收到 ConnectRejected 消息，退出当前界面"_s), 1);
+    // The user gets no message; the robot hears the departure.
+    QVERIFY(m_frame->snackBars()->currentText().isEmpty());
+    QTRY_COMPARE(m_broker->payloadsOn(exited), QList<QByteArray>{id.toLatin1()});
+}
+
+void TestWebViewPresence::refusalWhileInactiveLeavesWhenActive()
+{
+    QString id;
+    WebViewPage *page = openAnnounced(&id);
+    QVERIFY(page);
+    QSignalSpy closed(page, &Page::closed);
+    Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationInactive);
+    QVERIFY(m_broker->publish(rejected, {id.toLatin1()}));
+    QTRY_VERIFY(page->hasPendingPop());
+    pause(300);
+    QCOMPARE(closed.count(), 0);
+    QVERIFY(m_broker->payloadsOn(exited).isEmpty());
+
+    Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationActive);
+    QCOMPARE(closed.count(), 1);
+    QTRY_COMPARE(m_broker->payloadsOn(exited), QList<QByteArray>{id.toLatin1()});
+}
+
+void TestWebViewPresence::pageWorksWithoutBroker()
+{
+    const quint16 nothing = FreePort::tcp();
+    QVERIFY(nothing);
+    MqttManager::useBrokerPortForTesting(nothing);
+    WebViewPage *page = open();
+    QVERIFY(waitFor([&] { return page->isPageLoaded(); }, 40000));
+    QTRY_COMPARE(logged(u"MQTT 客户端连接异常: "_s, u"error"_s), 1);
+    QVERIFY(page->isMounted());
+    QVERIFY(!page->mqttManager()->isConnected());
+
+    // The page goes on as usual, and leaves as usual.
+    QSignalSpy closed(page, &Page::closed);
+    page->findChild<IconButton *>(u"refreshButton"_s)->click();
+    QVERIFY(waitFor([&] { return logged(u"页面加载完成: "_s) == 2; }, 40000));
+    page->findChild<IconButton *>(u"backToListButton"_s)->click();
+    QCOMPARE(closed.count(), 1);
+    QCOMPARE(logged(u"MQTT 客户端已断开"_s), 1);
+    QCOMPARE(logged(u"MQTT 消息已发送"_s), 0);
+}
+
+void TestWebViewPresence::leavingBeforeTheAcknowledgement()
+{
+    QVERIFY(m_broker->broker().pause());
+    WebViewPage *page = open();
+    const QString id = clientIdOf(log());
+    QVERIFY(waitFor([&] { return m_broker->relay()->connectionCount() == 1; }, 10000));
+    QSignalSpy closed(page, &Page::closed);
+    page->findChild<IconButton *>(u"backToListButton"_s)->click();
+    QCOMPARE(closed.count(), 1);
+    QCOMPARE(logged(u"MQTT 客户端已断开"_s), 1);
+    // The page goes away entirely while the connect is still under way.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    QVERIFY(m_broker->broker().resume());
+    QTRY_VERIFY_WITH_TIMEOUT(!m_broker->brokerLines(u"Received DISCONNECT from "_s + id).isEmpty(), 10000);
+    pause(1000);
+    QVERIFY(m_broker->seen().isEmpty());
+    QVERIFY(m_broker->brokerLines(u"Received PUBLISH from "_s + id).isEmpty());
+}
+
+KESTROVA_TEST_MAIN(TestWebViewPresence, QApplication)
+#include "tst_webview_presence.moc"

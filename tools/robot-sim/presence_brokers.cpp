@@ -1,0 +1,55 @@
+#include "presence_brokers.h"
+
+#include "broker_relay.h"
+#include "mosquitto_broker.h"
+#include "presence_robot.h"
+
+#include <QJsonValue>
+
+#include <cstdio>
+
+using namespace Qt::StringLiterals;
+
+PresenceBrokers::PresenceBrokers(const SimConfig &config, QObject *parent)
+    : QObject(parent)
+    , m_config(config)
+{
+}
+
+PresenceBrokers::~PresenceBrokers() = default;
+
+bool PresenceBrokers::start(QString *error)
+{
+    for (const SimRobot &robot : std::as_const(m_config.robots)) {
+        const QHostAddress address = robot.address.isNull() ? m_config.listenAddress : robot.address;
+        if (std::any_of(m_robots.begin(), m_robots.end(), [&](const Robot &r) { return r.address == address; }))
+            continue;
+        std::optional<qint64> refuseAfterMs;
+        const QJsonValue refuseAfter = robot.settings.value(u"refuseAfterSeconds"_s);
+        if (refuseAfter.isDouble() && refuseAfter.toDouble() >= 0)
+            refuseAfterMs = qint64(refuseAfter.toDouble() * 1000);
+
+        Robot entry;
+        entry.address = address;
+        entry.broker = std::make_unique<MosquittoBroker>();
+        if (!entry.broker->start(0, error))
+            return false;
+        entry.relay = std::make_unique<BrokerRelay>(entry.broker->webSocketPort());
+        if (!entry.relay->listen(address, m_config.brokerPort, error))
+            return false;
+        entry.presence = std::make_unique<PresenceRobot>(address.toString(), entry.broker->plainPort(), refuseAfterMs);
+        connect(entry.presence.get(), &PresenceRobot::occupiedChanged, this,
+                [this, address](bool occupied) { Q_EMIT occupiedChanged(address, occupied); });
+        connect(entry.presence.get(), &PresenceRobot::ready, this, [address] {
+            std::printf("robot-sim: %s: presence ready\n", qPrintable(address.toString()));
+            std::fflush(stdout);
+        });
+        entry.presence->start();
+        std::printf("robot-sim: presence broker on ws://%s:%u/ (mosquitto pid %lld, plain listener 127.0.0.1:%u)\n",
+                    qPrintable(address.toString()), unsigned(entry.relay->port()),
+                    static_cast<long long>(entry.broker->pid()), unsigned(entry.broker->plainPort()));
+        std::fflush(stdout);
+        m_robots.push_back(std::move(entry));
+    }
+    return true;
+}
