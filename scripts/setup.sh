@@ -15,6 +15,8 @@ packages=(
   xvfb xauth mosquitto mosquitto-clients iproute2 procps curl
   # tools: the website's QR code picture (tools/images/make_images.sh)
   qrencode
+  # packaging: the package's dependencies (dpkg-shlibdeps), the desktop entry check
+  dpkg-dev file desktop-file-utils
 )
 
 missing=()
