@@ -25,6 +25,8 @@ packages=(
   # fuzzing (scripts/fuzz.sh): libFuzzer and its sanitizers; Qt's
   # JavaScript engine checks the script-literal escaper
   clang-14 libclang-rt-14-dev qt6-declarative-dev
+  # packaging: the package's dependencies (dpkg-shlibdeps), the desktop entry check
+  dpkg-dev file desktop-file-utils
 )
 
 missing=()

@@ -9,14 +9,86 @@
 #include "app_version.h"
 
 #include <QApplication>
+#include <QCommandLineParser>
+#include <QIcon>
+
+#include <cstdio>
+#include <cstring>
+#include <optional>
+
+namespace {
+
+const char helpText[] =
+    "Usage: kestrova [options]\n"
+    "Finds collaborative-robot controllers on the local network, lists them live\n"
+    "and opens a chosen controller's web interface.\n"
+    "\n"
+    "Options:\n"
+    "  -h, --help     Show this help and exit.\n"
+    "  -v, --version  Show the version and build number and exit.\n"
+    "\n"
+    "The toolkit's own options (-platform, -display, -style, ...) are accepted too,\n"
+    "and web-engine switches after --webEngineArgs.\n";
+
+// --help and --version answer before the toolkit starts, so that they work
+// without a display (in a terminal, a package check, a script).
+std::optional<int> answerInformationOptions(int argc, char *argv[])
+{
+    for (int i = 1; i < argc; ++i) {
+        const char *arg = argv[i];
+        if (std::strcmp(arg, "--webEngineArgs") == 0)
+            break;
+        if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0 || std::strcmp(arg, "-?") == 0) {
+            std::fputs(helpText, stdout);
+            return 0;
+        }
+        if (std::strcmp(arg, "--version") == 0 || std::strcmp(arg, "-v") == 0) {
+            std::printf("%s %s (build %s)\n", KESTROVA_APP_NAME, KESTROVA_VERSION, KESTROVA_BUILD_NUMBER);
+            return 0;
+        }
+    }
+    return std::nullopt;
+}
+
+// What is left once the toolkit has taken its own options must be empty,
+// but for the web engine's switches, which follow --webEngineArgs.
+bool rejectUnknownArguments(QStringList arguments)
+{
+    const qsizetype engineArgs = arguments.indexOf(QStringLiteral("--webEngineArgs"));
+    if (engineArgs >= 0)
+        arguments.resize(engineArgs);
+    QCommandLineParser parser;
+    parser.addOptions({{{QStringLiteral("h"), QStringLiteral("help")}, QString()},
+                       {{QStringLiteral("v"), QStringLiteral("version")}, QString()}});
+    if (!parser.parse(arguments)) {
+        std::fprintf(stderr, "kestrova: %s\nTry 'kestrova --help'.\n", qPrintable(parser.errorText()));
+        return true;
+    }
+    if (!parser.positionalArguments().isEmpty()) {
+        std::fprintf(stderr, "kestrova: unexpected argument '%s'\nTry 'kestrova --help'.\n",
+                     qPrintable(parser.positionalArguments().constFirst()));
+        return true;
+    }
+    return false;
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
+    if (const std::optional<int> answered = answerInformationOptions(argc, argv))
+        return *answered;
+
     // 1. The toolkit first, so that platform services work before any screen.
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral(KESTROVA_COMPANY_NAME));
     QCoreApplication::setApplicationName(QStringLiteral(KESTROVA_APP_NAME));
     QCoreApplication::setApplicationVersion(QStringLiteral(KESTROVA_VERSION));
+    if (rejectUnknownArguments(QCoreApplication::arguments()))
+        return 2;
+    // The desktop entry's name ties the window to its launcher icon on Linux.
+    QGuiApplication::setDesktopFileName(QStringLiteral("kestrova"));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/assets/icons/hicolor/256x256/apps/kestrova.png")));
 
     // 2. Logging: the first use starts the retention sweep and opens the
     //    day's file in the background.

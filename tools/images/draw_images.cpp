@@ -1,14 +1,18 @@
 // Draws the program's own pictures: the start-up picture and the product
 // logo. The QR code beside them is made by make_images.sh with qrencode.
 //
-//     draw_images <output folder>
+//     draw_images <images folder> <icons folder>
 //
 // Writes splash_logo.png (1920x1080) and kestrova_logo.png (140 high, clear
-// background). Everything important on the start-up picture stays inside
+// background) into the images folder, and the application icon (the mark
+// alone) into the icons folder: hicolor/<n>x<n>/apps/kestrova.png at the
+// sizes desktops look for, and kestrova.ico for Windows. Everything important on the start-up picture stays inside
 // its middle, because the picture is cropped to cover windows of any shape.
 
+#include <QBuffer>
 #include <QColor>
 #include <QDir>
+#include <QFile>
 #include <QFont>
 #include <QFontMetricsF>
 #include <QGuiApplication>
@@ -156,18 +160,89 @@ QImage drawLogo()
     return image;
 }
 
+// The mark alone, on a clear square, for the application icon.
+QImage drawIcon(int size)
+{
+    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    const qreal inset = size * 0.04;
+    drawMark(p, QRectF(inset, inset, size - 2 * inset, size - 2 * inset));
+    return image;
+}
+
+const int iconSizes[] = {16, 24, 32, 48, 64, 128, 256};
+
+bool writeHicolorIcons(const QDir &icons)
+{
+    for (int size : iconSizes) {
+        const QString dir = u"hicolor/%1x%1/apps"_s.arg(size);
+        if (!icons.mkpath(dir) || !drawIcon(size).save(icons.filePath(dir + u"/kestrova.png"_s)))
+            return false;
+    }
+    return true;
+}
+
+void appendLe(QByteArray &out, quint32 value, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        out.append(char((value >> (8 * i)) & 0xff));
+}
+
+// A Windows icon file holding every size as a PNG entry (the form Windows
+// has read since Vista): a 6-byte header, one 16-byte entry per image,
+// then the images.
+bool writeWindowsIcon(const QString &path)
+{
+    QList<QByteArray> images;
+    for (int size : iconSizes) {
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        if (!drawIcon(size).save(&buffer, "PNG"))
+            return false;
+        images.append(png);
+    }
+    QByteArray out;
+    appendLe(out, 0, 2); // reserved
+    appendLe(out, 1, 2); // type: icon
+    appendLe(out, quint32(images.size()), 2);
+    quint32 offset = 6 + 16 * quint32(images.size());
+    for (qsizetype i = 0; i < images.size(); ++i) {
+        const int size = iconSizes[i];
+        appendLe(out, size >= 256 ? 0 : quint32(size), 1); // 0 means 256
+        appendLe(out, size >= 256 ? 0 : quint32(size), 1);
+        appendLe(out, 0, 1); // no palette
+        appendLe(out, 0, 1); // reserved
+        appendLe(out, 1, 2); // colour planes
+        appendLe(out, 32, 2); // bits per pixel
+        appendLe(out, quint32(images[i].size()), 4);
+        appendLe(out, offset, 4);
+        offset += quint32(images[i].size());
+    }
+    for (const QByteArray &png : images)
+        out.append(png);
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(out) == out.size();
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
     QGuiApplication app(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: draw_images <output folder>\n");
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: draw_images <images folder> <icons folder>\n");
         return 2;
     }
     const QDir out(QString::fromLocal8Bit(argv[1]));
     if (!drawSplash().save(out.filePath(u"splash_logo.png"_s)) || !drawLogo().save(out.filePath(u"kestrova_logo.png"_s))) {
         std::fprintf(stderr, "draw_images: cannot write into %s\n", argv[1]);
+        return 1;
+    }
+    const QDir icons(QString::fromLocal8Bit(argv[2]));
+    if (!icons.mkpath(u"."_s) || !writeHicolorIcons(icons) || !writeWindowsIcon(icons.filePath(u"kestrova.ico"_s))) {
+        std::fprintf(stderr, "draw_images: cannot write the icons into %s\n", argv[2]);
         return 1;
     }
     return 0;
