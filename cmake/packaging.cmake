@@ -18,7 +18,7 @@ if(NOT WIN32)
     DESTINATION "${CMAKE_INSTALL_DATADIR}/kestrova/robot-sim")
 endif()
 install(DIRECTORY "${PROJECT_SOURCE_DIR}/assets/licenses/"
-  DESTINATION "${CMAKE_INSTALL_DOCDIR}/licenses")
+  DESTINATION "${CMAKE_INSTALL_DATADIR}/doc/kestrova/licenses")
 
 set(CPACK_PACKAGE_NAME "kestrova")
 set(CPACK_PACKAGE_VENDOR "${KESTROVA_COMPANY}")

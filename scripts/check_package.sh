@@ -43,7 +43,12 @@ version=$(env -u DISPLAY /usr/bin/kestrova --version)
 echo "check_package: --version: $version"
 [[ $version =~ ^Kestrova\ [0-9]+\.[0-9]+\.[0-9]+\ \(build\ [0-9]+\)$ ]] || fail "--version printed '$version'"
 env -u DISPLAY /usr/bin/kestrova --help | grep -q -- "--version" || fail "--help"
-if /usr/bin/kestrova --no-such-option >/dev/null 2>&1; then fail "an unknown option was accepted"; fi
+set +e
+QT_QPA_PLATFORM=offscreen /usr/bin/kestrova --no-such-option >/dev/null 2>"$scratch/unknown.txt"
+status=$?
+set -e
+[[ $status -eq 2 ]] && grep -q "no-such-option" "$scratch/unknown.txt" \
+  || fail "an unknown option gave exit $status: $(cat "$scratch/unknown.txt")"
 
 # A short start: a private home and a network namespace with nothing but a
 # loopback that is down, so discovery finds no interface to probe.
