@@ -1,5 +1,5 @@
 // The check of an address typed by hand, against a reference written from
-// its rule with plain ASCII digits: four parts 0-255 (a third digit only
+// its rule with plain ASCII digits: four octets 0-255 (a third digit only
 // after a leading 0 or 1, or as 200-255), an optional ":" and one to five
 // digits, nothing else. Any other digit (Arabic-Indic, full-width, ...) or
 // any blank makes the text invalid.
@@ -12,9 +12,9 @@ namespace {
 
 bool referenceValid(const QString &text)
 {
-    static const QString part = QStringLiteral("(?:25[0-5]|2[0-4][0-9]|[01][0-9][0-9]|[0-9][0-9]?)");
-    static const QRegularExpression pattern(u"\\A"_qs + part + u"\\."_qs + part + u"\\."_qs + part + u"\\."_qs
-                                            + part + u"(?::[0-9]{1,5})?\\z"_qs);
+    static const QString octet = QStringLiteral("(?:25[0-5]|2[0-4][0-9]|[01][0-9][0-9]|[0-9][0-9]?)");
+    static const QRegularExpression pattern(u"\\A"_qs + octet + u"\\."_qs + octet + u"\\."_qs + octet + u"\\."_qs
+                                            + octet + u"(?::[0-9]{1,5})?\\z"_qs);
     return pattern.match(text).hasMatch();
 }
 

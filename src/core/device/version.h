@@ -3,11 +3,11 @@
 #include <QString>
 #include <QStringList>
 
-// A software version made of dotted parts, as a robot reports it ("7.5.0",
-// "v0.0.0.0", "").
+// A software version made of dotted components, as a robot reports it
+// ("7.5.0", "v0.0.0.0", "").
 //
-// Parts are kept as texts. Comparison reads each part as a decimal integer,
-// a part that is not one counting as 0, so "v0.0.0.0" and "" compare as
+// Components are kept as texts. Comparison reads each one as a decimal
+// integer, a component that is not one counting as 0, so "v0.0.0.0" and "" compare as
 // versions starting with 0.
 class Version
 {
