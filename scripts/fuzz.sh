@@ -29,8 +29,7 @@ cmake --build "$build" --parallel "$(nproc)" --target fuzzers
 
 targets=("$@")
 if ((${#targets[@]} == 0)); then
-  # Every target the build made (one whose parser is not in this tree is
-  # not built).
+  # Every target that has a seed corpus and was built.
   for dir in "$root"/fuzz/*/corpus; do
     target=$(basename "$(dirname "$dir")")
     [[ -x $build/fuzz/fuzz_$target ]] && targets+=("$target")
