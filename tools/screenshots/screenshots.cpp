@@ -5,7 +5,7 @@
 // "more" menu, the help, about and licence pages, the log viewer (and its
 // export's message), and the robot page (loaded, asking its user in the
 // program's dialog, with the message bars of a saved and a failed download,
-// while loading), in English and in Chinese, to PNG files:
+// with a download's progress, while loading), in English and in Chinese, to PNG files:
 //
 //     xvfb-run -a -s "-screen 0 1920x1080x24" build/tools/screenshots/kestrova_screenshots docs/screenshots
 //
@@ -35,6 +35,7 @@
 #include "gui/program_wiring.h"
 #include "gui/widgets/text_controller.h"
 #include "gui/pages/log_viewer/log_viewer_page.h"
+#include "gui/pages/webview/download_progress_bar.h"
 #include "gui/pages/webview/loading_overlay.h"
 #include "gui/pages/webview/robot_web_page.h"
 #include "gui/pages/webview/webview_page.h"
@@ -61,6 +62,7 @@
 #include <QAbstractItemModel>
 #include <QContextMenuEvent>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTimer>
 #include <QScreen>
 #include <QTest>
@@ -91,6 +93,46 @@ quint16 freeTcpPort()
     probe.listen(QHostAddress::LocalHost, 0);
     return probe.serverPort();
 }
+
+// A robot file served slowly, so that the robot page shows its download's
+// progress: every request gets `chunks` pieces of 256 KiB, one every
+// 100 ms, with the length announced.
+class SlowFileServer
+{
+public:
+    static constexpr int chunks = 40;
+    static constexpr qint64 chunkSize = 256 * 1024;
+
+    bool listen(const QHostAddress &address)
+    {
+        QObject::connect(&m_server, &QTcpServer::newConnection, &m_server, [this] {
+            while (QTcpSocket *socket = m_server.nextPendingConnection())
+                serve(socket);
+        });
+        return m_server.listen(address, 0);
+    }
+    quint16 port() const { return m_server.serverPort(); }
+
+private:
+    static void serve(QTcpSocket *socket)
+    {
+        QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: "
+                      + QByteArray::number(chunks * chunkSize) + "\r\nConnection: close\r\n\r\n");
+        auto *tick = new QTimer(socket);
+        auto sent = std::make_shared<int>(0);
+        QObject::connect(tick, &QTimer::timeout, socket, [socket, tick, sent] {
+            socket->write(QByteArray(chunkSize, 'x'));
+            if (++*sent == chunks) {
+                tick->stop();
+                socket->disconnectFromHost();
+            }
+        });
+        tick->start(100);
+    }
+
+    QTcpServer m_server;
+};
 
 // Two earlier days' files in the log directory, once per run.
 void addOlderLogFiles()
@@ -172,7 +214,8 @@ bool isActionBar(const SnackBar &bar)
 // port: loaded; asking its user (confirm()) in the program's own dialog;
 // the message bars of a saved download and of a failed one; and loading a
 // page. Leaves it again with Back to List.
-bool shootRobotPage(Cobots &root, HomeScreen *home, Shooter &shooter, WebInterface &robot, const QString &language)
+bool shootRobotPage(Cobots &root, HomeScreen *home, Shooter &shooter, WebInterface &robot, quint16 slowPort,
+                    const QString &language)
 {
     bool ok = true;
     click(home->bottomBar()->manualConnectionButton());
@@ -236,6 +279,15 @@ bool shootRobotPage(Cobots &root, HomeScreen *home, Shooter &shooter, WebInterfa
     ok &= shooter.shoot(root, u"robot-page-download-error"_s);
     ok &= waitForNoBar(root);
 
+    // A backup that takes a few seconds: its progress under the title bar.
+    page->webPage()->runJavaScript(
+        u"location.href = 'http://127.0.0.21:%1/robot-backup.brontavi_data';"_s.arg(slowPort));
+    ok &= QTest::qWaitFor([&] { return page->downloadProgress()->isVisible(); }, 5000);
+    QTest::qWait(700);
+    ok &= shooter.shoot(root, u"robot-page-download-progress"_s);
+    ok &= waitForBar(root, isActionBar);
+    ok &= waitForNoBar(root);
+
     // A page of the interface that does not finish loading.
     page->webPage()->runJavaScript(u"location.href = '/never';"_s);
     ok &= QTest::qWaitFor([&] { return !page->isPageLoaded() && page->overlay()->isVisible(); }, 5000);
@@ -248,7 +300,8 @@ bool shootRobotPage(Cobots &root, HomeScreen *home, Shooter &shooter, WebInterfa
     return ok;
 }
 
-bool render(const QString &folder, const AppLocale &locale, quint16 robotsPort, WebInterface &robot)
+bool render(const QString &folder, const AppLocale &locale, quint16 robotsPort, WebInterface &robot,
+            quint16 slowPort)
 {
     Shooter shooter(folder, locale.languageCode);
     DiscoveryOptions options = LoopbackRobots::optionsFor(robotsPort);
@@ -403,7 +456,7 @@ bool render(const QString &folder, const AppLocale &locale, quint16 robotsPort, 
     root.pageStack()->pop();
     ok &= waitForNoBar(root);
 
-    ok &= shootRobotPage(root, home, shooter, robot, locale.languageCode);
+    ok &= shootRobotPage(root, home, shooter, robot, slowPort, locale.languageCode);
 
     // No robot answers on another port: the empty table and its help.
     const DiscoveryOptions silent = LoopbackRobots::optionsFor(freeLoopbackPort());
@@ -463,9 +516,14 @@ int main(int argc, char *argv[])
             std::fprintf(stderr, "screenshots: %s\n", qPrintable(error));
             status = 1;
         }
+        SlowFileServer slowFiles;
+        if (!slowFiles.listen(QHostAddress(u"127.0.0.21"_s))) {
+            std::fprintf(stderr, "screenshots: cannot listen on 127.0.0.21\n");
+            status = 1;
+        }
         MqttManager::useBrokerPortForTesting(freeTcpPort());
         for (const AppLocale &locale : {AppLocale{u"en"_s, std::nullopt, u"US"_s}, AppLocale{u"zh"_s, std::nullopt, u"CN"_s}}) {
-            if (status == 0 && !render(folder, locale, port, robot))
+            if (status == 0 && !render(folder, locale, port, robot, slowFiles.port()))
                 status = 1;
         }
         robots.terminate();

@@ -25,7 +25,8 @@ docs=$root/docs/screenshots
 mkdir -p "$docs"
 screens=(home home-occupied-message robot-menu home-empty robot-not-found connect-dialog
          manual-connection history more-menu help about licenses log-viewer log-viewer-export
-         robot-page page-dialog robot-page-download robot-page-download-error robot-page-loading)
+         robot-page page-dialog robot-page-download robot-page-download-error robot-page-download-progress
+         robot-page-loading)
 shown=(splash-en)
 for screen in "${screens[@]}"; do
   shown+=("$screen-en" "$screen-zh")
