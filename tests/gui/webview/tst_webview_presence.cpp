@@ -8,6 +8,7 @@
 #include "gui/widgets/icon_button.h"
 #include "gui/widgets/page_stack.h"
 #include "gui/widgets/snack_bar.h"
+#include "support/busy_wait.h"
 #include "support/free_port.h"
 #include "support/log_reader.h"
 #include "support/presence_broker.h"
@@ -27,22 +28,6 @@ namespace {
 const QString connected = u"CobotClient/Connected"_s;
 const QString exited = u"CobotClient/Exited"_s;
 const QString rejected = u"CobotClient/ConnectRejected"_s;
-
-// Runs events until `condition` holds or `ms` pass. Unlike QTest::qWaitFor,
-// it never sleeps between rounds: the engine's browser side and the robot's
-// web interface run on this thread and must keep their pace.
-template<typename Condition>
-bool waitFor(Condition condition, int ms)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
 
 void pause(int ms)
 {
