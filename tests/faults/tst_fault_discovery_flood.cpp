@@ -1,8 +1,9 @@
 // 100,000 datagrams of garbage at the client's discovery socket within a
 // few seconds, in network namespaces, while two robots answer its probes
 // (the garbage comes from one robot's own address): no garbage changes or
-// adds a record, the table ends with exactly the two robots, and the event
-// loop keeps turning throughout.
+// adds a record, the table ends with exactly the two robots, the event
+// loop keeps turning throughout, and the log gets a bounded number of lines
+// that still account for every refused datagram.
 #include "core/device/device_manager.h"
 #include "discovery_test_support.h"
 #include "support/log_reader.h"
@@ -10,6 +11,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMap>
 #include <QTemporaryFile>
 #include <QTimer>
 
@@ -18,10 +20,11 @@ using namespace DiscoveryTest;
 
 namespace {
 
-// The local UDP ports bound to 0.0.0.0 in this network namespace.
-QList<quint16> wildcardUdpPorts()
+// The local UDP ports bound to 0.0.0.0 in this network namespace, each with
+// the number of datagrams the kernel dropped because its buffer was full.
+QMap<quint16, qint64> wildcardUdpPorts()
 {
-    QList<quint16> ports;
+    QMap<quint16, qint64> ports;
     QFile table(u"/proc/self/net/udp"_s);
     if (!table.open(QIODevice::ReadOnly))
         return ports;
@@ -29,9 +32,15 @@ QList<quint16> wildcardUdpPorts()
     while (!table.atEnd()) {
         const QList<QByteArray> fields = table.readLine().simplified().split(' ');
         if (fields.size() > 1 && fields.at(1).startsWith("00000000:"))
-            ports.append(quint16(fields.at(1).mid(9).toUInt(nullptr, 16)));
+            ports.insert(quint16(fields.at(1).mid(9).toUInt(nullptr, 16)), fields.last().toLongLong());
     }
     return ports;
+}
+
+// The number a line "<prefix><number>" ends with.
+qint64 trailingNumber(const QString &text, const QString &prefix)
+{
+    return text.mid(prefix.size()).toLongLong();
 }
 
 } // namespace
@@ -67,15 +76,16 @@ private slots:
         QString why;
         QVERIFY2(sim.waitUntilReady(&why), qPrintable(why));
 
-        const QList<quint16> portsBefore = wildcardUdpPorts();
+        const QList<quint16> portsBefore = wildcardUdpPorts().keys();
         DeviceManager manager;
         manager.startDiscovery();
         QTRY_VERIFY_WITH_TIMEOUT(manager.devices().size() == 2, 8000);
         const QList<RobotDevice> expected = manager.devices();
-        QList<quint16> ports = wildcardUdpPorts();
+        QList<quint16> ports = wildcardUdpPorts().keys();
         for (quint16 port : portsBefore)
             ports.removeAll(port);
         QCOMPARE(ports.size(), 1);
+        const qint64 dropsBefore = wildcardUdpPorts().value(ports.first());
 
         QList<DeviceListChange> changes;
         connect(&manager, &DeviceManager::changed, this, [&](const DeviceListChange &c) { changes.append(c); });
@@ -105,10 +115,14 @@ private slots:
         const QByteArray floodOutput = flood.readAll();
         qInfo("flood sent in %lld ms", floodTime.elapsed());
         QVERIFY2(floodOutput.contains("sent 100000 of 100000"), floodOutput.constData());
+        const qint64 emptySent = floodOutput.mid(floodOutput.indexOf(", ") + 2).split(' ').first().toLongLong();
+        QVERIFY2(emptySent > 0, floodOutput.constData());
         // What reached the socket is worked off, and probes go on.
         QTest::qWait(4000);
         ticker.stop();
-        qInfo("longest pause of the event loop: %lld ms", longestPause);
+        const qint64 dropped = wildcardUdpPorts().value(ports.first()) - dropsBefore;
+        qInfo("longest pause of the event loop: %lld ms; datagrams dropped by the kernel: %lld", longestPause,
+              dropped);
 
         QVERIFY2(longestPause < 2000, qPrintable(u"the event loop stood still for %1 ms"_s.arg(longestPause)));
         QVERIFY(ticks > 50);
@@ -128,10 +142,39 @@ private slots:
         if (agedOut > 0)
             qInfo("robots aged out during the flood and came back: %d", agedOut);
         QVERIFY(changes.size() >= 2);  // the robots kept answering
+        // The stop logs what the last interval did not.
+        const qint64 floodMsecs = floodTime.elapsed();
+        manager.stopDiscovery();
         const QList<LogMessage> messages = log.take();
+
         // Much of the flood is dropped by the kernel when the buffer is full;
-        // what got through was read and refused.
-        QVERIFY(LogReader::count(messages, u"解析消息失败: "_s, u"warning"_s) >= 100);
+        // what got through was read and refused: the first refusals of each
+        // interval in full, the others summed up.
+        const QString summaryPrefix = u"解析消息失败过多，未记录: "_s;
+        const int inFull = LogReader::count(messages, u"解析消息失败: "_s, u"warning"_s);
+        int summaries = 0;
+        qint64 summedUp = 0;
+        for (const LogMessage &message : messages) {
+            if (message.text.startsWith(summaryPrefix)) {
+                QCOMPARE(message.level, u"warning"_s);
+                ++summaries;
+                summedUp += trailingNumber(message.text, summaryPrefix);
+            }
+        }
+        const DiscoveryOptions defaults;
+        const qint64 intervals = floodMsecs / defaults.refusalLogInterval.count() + 1;
+        qInfo("refusals logged in full: %d; summary lines: %d, summing up %lld", inFull, summaries, summedUp);
+        QVERIFY(inFull >= defaults.refusalsLoggedPerInterval);
+        QVERIFY(inFull <= intervals * defaults.refusalsLoggedPerInterval);
+        QVERIFY(summaries >= 1);
+        QVERIFY(summaries <= intervals);
+        // Every garbage datagram was dropped by the kernel, ignored (empty) or
+        // refused. The kernel's count also holds the few real replies it
+        // dropped with the garbage: at most one per robot and probe.
+        const qint64 refused = inFull + summedUp;
+        const qint64 realRepliesBound = 2 * (floodMsecs / 2000 + 2);
+        QVERIFY2(refused >= 100000 - dropped - emptySent && refused <= 100000 - dropped + realRepliesBound,
+                 qPrintable(u"refused %1, dropped %2, empty %3"_s.arg(refused).arg(dropped).arg(emptySent)));
         QCOMPARE(LogReader::count(messages, u"更新设备: "_s), 0);
         QCOMPARE(LogReader::count(messages, u"发现设备: "_s), agedOut);
         QCOMPARE(LogReader::count(messages, u"设备离线: "_s), agedOut);
@@ -139,7 +182,6 @@ private slots:
             if (message.text.startsWith(u"发现设备: "_s))
                 QVERIFY(message.text.startsWith(u"发现设备: Cell A ("_s) || message.text.startsWith(u"发现设备: Cell B ("_s));
         }
-        manager.stopDiscovery();
     }
 };
 

@@ -6,12 +6,12 @@
 #include "core/download/file_utils.h"
 #include "support/log_reader.h"
 #include "support/test_main.h"
+#include "fault_files.h"
 #include "tmpfs_mount.h"
 
 #include <QDir>
 #include <QFile>
 #include <QPointer>
-#include <QRandomGenerator>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -109,33 +109,6 @@ Outcome await(QFuture<QString> future, int timeoutMs = 30000)
     return outcome;
 }
 
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-QStringList filesIn(const QString &folder)
-{
-    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
-}
-
-QByteArray randomBytes(qsizetype size)
-{
-    QByteArray bytes(size, Qt::Uninitialized);
-    QRandomGenerator generator(7);
-    for (char &c : bytes)
-        c = char(generator.generate() & 0xFF);
-    return bytes;
-}
-
 const QString kName = u"backup.brontavi_data"_s;
 const QByteArray kOlder = "older backup, kept whatever happens";
 
@@ -164,7 +137,7 @@ private slots:
     void init()
     {
         QDir(m_folder).removeRecursively();
-        QVERIFY(writeFile(finalPath(), kOlder));
+        QVERIFY(FaultFiles::write(finalPath(), kOlder));
     }
 
     // A body the disk cannot hold: the download fails with the system's
@@ -176,9 +149,9 @@ private slots:
         TmpfsMount mount(m_folder, 1 << 20);
         if (!mount.isMounted())
             QSKIP(qPrintable(mount.why()));
-        QVERIFY(writeFile(finalPath(), kOlder));
+        QVERIFY(FaultFiles::write(finalPath(), kOlder));
         const qint64 freeBefore = mount.freeBytes();
-        m_server.script = {-1, randomBytes(3 << 20)};
+        m_server.script = {-1, FaultFiles::randomBytes(3 << 20)};
         LogReader log;
 
         const Outcome outcome = await(FileUtils::downloadFile(m_server.url(u"/"_s + kName)));
@@ -189,17 +162,17 @@ private slots:
         QVERIFY2(outcome.error->message.startsWith(u"下载过程中发生错误: "_s), outcome.error->what());
         QVERIFY2(outcome.error->message.contains(u"space"_s, Qt::CaseInsensitive), outcome.error->what());
         QCOMPARE(LogReader::count(log.take(), u"下载过程中发生错误: "_s, u"error"_s), 1);
-        QCOMPARE(readFile(finalPath()), kOlder);
-        QCOMPARE(filesIn(m_folder), QStringList{kName});
+        QCOMPARE(FaultFiles::read(finalPath()), kOlder);
+        QCOMPARE(FaultFiles::in(m_folder), QStringList{kName});
         // The space the partial file took is given back.
         QTRY_VERIFY_WITH_TIMEOUT(mount.freeBytes() >= freeBefore, 5000);
 
-        const QByteArray fits = randomBytes(100 << 10);
+        const QByteArray fits = FaultFiles::randomBytes(100 << 10);
         m_server.script = {-1, fits};
         const Outcome next = await(FileUtils::downloadFile(m_server.url(u"/"_s + kName)));
         QVERIFY2(!next.error, next.error ? next.error->what() : "");
-        QCOMPARE(readFile(finalPath()), fits);
-        QCOMPARE(filesIn(m_folder), QStringList{kName});
+        QCOMPARE(FaultFiles::read(finalPath()), fits);
+        QCOMPARE(FaultFiles::in(m_folder), QStringList{kName});
     }
 
     // The same for content a page hands over as Base64 or a data: address.
@@ -217,8 +190,8 @@ private slots:
         TmpfsMount mount(m_folder, 1 << 20);
         if (!mount.isMounted())
             QSKIP(qPrintable(mount.why()));
-        QVERIFY(writeFile(finalPath(), kOlder));
-        const QString base64 = QString::fromLatin1(randomBytes(3 << 20).toBase64());
+        QVERIFY(FaultFiles::write(finalPath(), kOlder));
+        const QString base64 = QString::fromLatin1(FaultFiles::randomBytes(3 << 20).toBase64());
         const QString content = isBase64 ? base64 : u"data:application/octet-stream;base64,"_s + base64;
 
         const Outcome outcome = await(FileUtils::downloadFile(content, kName, isBase64));
@@ -226,8 +199,8 @@ private slots:
         QVERIFY(outcome.finished);
         QVERIFY(outcome.error);
         QVERIFY2(outcome.error->message.contains(u"space"_s, Qt::CaseInsensitive), outcome.error->what());
-        QCOMPARE(readFile(finalPath()), kOlder);
-        QCOMPARE(filesIn(m_folder), QStringList{kName});
+        QCOMPARE(FaultFiles::read(finalPath()), kOlder);
+        QCOMPARE(FaultFiles::in(m_folder), QStringList{kName});
     }
 
     // The folder turns read-only: the same, and writable again: saved.
@@ -237,20 +210,20 @@ private slots:
         TmpfsMount mount(m_folder, 4 << 20);
         if (!mount.isMounted())
             QSKIP(qPrintable(mount.why()));
-        QVERIFY(writeFile(finalPath(), kOlder));
+        QVERIFY(FaultFiles::write(finalPath(), kOlder));
         QVERIFY2(mount.setReadOnly(true), qPrintable(mount.why()));
         m_server.script = {-1, "new backup"};
 
         const Outcome outcome = await(FileUtils::downloadFile(m_server.url(u"/"_s + kName)));
         QVERIFY(outcome.error);
         QVERIFY2(outcome.error->message.startsWith(u"下载过程中发生错误: "_s), outcome.error->what());
-        QCOMPARE(readFile(finalPath()), kOlder);
+        QCOMPARE(FaultFiles::read(finalPath()), kOlder);
 
         QVERIFY2(mount.setReadOnly(false), qPrintable(mount.why()));
         const Outcome again = await(FileUtils::downloadFile(m_server.url(u"/"_s + kName)));
         QVERIFY2(!again.error, again.error ? again.error->what() : "");
-        QCOMPARE(readFile(finalPath()), QByteArray("new backup"));
-        QCOMPARE(filesIn(m_folder), QStringList{kName});
+        QCOMPARE(FaultFiles::read(finalPath()), QByteArray("new backup"));
+        QCOMPARE(FaultFiles::in(m_folder), QStringList{kName});
     }
 
     // One byte a second: the download waits for it (no stall), the older
@@ -261,13 +234,13 @@ private slots:
         QFuture<QString> future = FileUtils::downloadFile(m_server.url(u"/"_s + kName));
         QTest::qWait(1500);
         QVERIFY(!future.isFinished());
-        QCOMPARE(readFile(finalPath()), kOlder);
-        QCOMPARE(filesIn(m_folder), QStringList{kName});
+        QCOMPARE(FaultFiles::read(finalPath()), kOlder);
+        QCOMPARE(FaultFiles::in(m_folder), QStringList{kName});
 
         const Outcome outcome = await(future, 20000);
         QVERIFY(outcome.finished);
         QVERIFY2(!outcome.error, outcome.error ? outcome.error->what() : "");
-        QCOMPARE(readFile(finalPath()), QByteArray("DRIP"));
+        QCOMPARE(FaultFiles::read(finalPath()), QByteArray("DRIP"));
     }
 
     // 200 with a length that does not match the body, or a reset mid-body.
@@ -278,7 +251,7 @@ private slots:
         QTest::addColumn<bool>("reset");
         QTest::addColumn<QByteArray>("saved");  // empty: the download fails
 
-        const QByteArray big = randomBytes(2 << 20);
+        const QByteArray big = FaultFiles::randomBytes(2 << 20);
         QTest::newRow("announced longer, closed") << qint64(1 << 20) << QByteArray("ten bytes.") << false
                                                   << QByteArray();
         QTest::newRow("announced longer, reset") << qint64(big.size() * 2) << big << true << QByteArray();
@@ -305,12 +278,12 @@ private slots:
             QVERIFY(outcome.error);
             QVERIFY2(outcome.error->message.startsWith(u"下载过程中发生错误: "_s), outcome.error->what());
             QCOMPARE(LogReader::count(log.take(), u"下载过程中发生错误: "_s, u"error"_s), 1);
-            QCOMPARE(readFile(finalPath()), kOlder);
+            QCOMPARE(FaultFiles::read(finalPath()), kOlder);
         } else {
             QVERIFY2(!outcome.error, outcome.error ? outcome.error->what() : "");
-            QCOMPARE(readFile(finalPath()), saved);
+            QCOMPARE(FaultFiles::read(finalPath()), saved);
         }
-        QCOMPARE(filesIn(m_folder), QStringList{kName});
+        QCOMPARE(FaultFiles::in(m_folder), QStringList{kName});
     }
 };
 

@@ -2,7 +2,8 @@
 // them: random bytes, broken and mistyped JSON, invalid UTF-8, empty and
 // near-maximal datagrams, none of them a reply the client may accept (from
 // the namespace's first address, which is also a robot's). Fixed seed, so
-// every run sends the same flood.
+// every run sends the same flood. Says how many were sent and how many of
+// those were empty (an empty datagram is ignored without a word).
 //
 //   udp_flood HOST PORT COUNT
 #include <arpa/inet.h>
@@ -41,6 +42,7 @@ int main(int argc, char *argv[])
         R"({"name":)", R"({"name":5,"status":"connectable"})", R"({"linked":"yes"})", "[1,2,3]", "null",
         "\xff\xfe\xfd", "{\"name\":\"\xc3\x28\"}", R"({"status":{"a":[[[[[[[[[[]]]]]]]]]]}})", "", "find_brontavi_cobot"};
     long sent = 0;
+    long empty = 0;
     for (long i = 0; i < count; ++i) {
         std::string payload;
         switch (i % 4) {
@@ -59,10 +61,12 @@ int main(int argc, char *argv[])
             payload.assign(i % 1000 == 3 ? 65000 : 1 + random() % 64, '{');
             break;
         }
-        if (sendto(fd, payload.data(), payload.size(), 0, reinterpret_cast<sockaddr *>(&target), sizeof target) >= 0)
+        if (sendto(fd, payload.data(), payload.size(), 0, reinterpret_cast<sockaddr *>(&target), sizeof target) >= 0) {
             ++sent;
+            empty += payload.empty();
+        }
     }
     close(fd);
-    std::printf("udp_flood: sent %ld of %ld\n", sent, count);
+    std::printf("udp_flood: sent %ld of %ld, %ld empty\n", sent, count, empty);
     return sent > 0 ? 0 : 1;
 }

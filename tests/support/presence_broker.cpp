@@ -20,14 +20,31 @@ TestPresenceBroker::TestPresenceBroker()
 
 TestPresenceBroker::~TestPresenceBroker()
 {
-    if (m_subscriber.state() != QProcess::NotRunning) {
-        ::kill(pid_t(m_subscriber.processId()), SIGTERM);
-        if (!m_subscriber.waitForFinished(3000))
-            m_subscriber.kill();
-        m_subscriber.waitForFinished(1000);
-    }
+    stopSubscriber();
     m_relay.reset();
     m_broker.stop();
+}
+
+void TestPresenceBroker::stopSubscriber()
+{
+    if (m_subscriber.state() == QProcess::NotRunning)
+        return;
+    ::kill(pid_t(m_subscriber.processId()), SIGTERM);
+    if (!m_subscriber.waitForFinished(3000))
+        m_subscriber.kill();
+    m_subscriber.waitForFinished(1000);
+    readSubscriber();
+}
+
+void TestPresenceBroker::killBroker()
+{
+    m_broker.kill();
+    stopSubscriber();
+}
+
+bool TestPresenceBroker::restartBroker(QString *error)
+{
+    return m_broker.start(m_broker.webSocketPort(), error) && startSubscriber(error);
 }
 
 bool TestPresenceBroker::start(QString *error)
@@ -39,7 +56,13 @@ bool TestPresenceBroker::start(QString *error)
                      [this](const QString &path, const QString &protocol) { m_requests.append({path, protocol}); });
     if (!m_relay->listen(QHostAddress::LocalHost, 0, error))
         return false;
+    return startSubscriber(error);
+}
 
+bool TestPresenceBroker::startSubscriber(QString *error)
+{
+    m_subscribed = false;
+    m_partial.clear();
     // stdbuf: mosquitto_sub writes to a pipe in blocks otherwise.
     m_subscriber.start(u"stdbuf"_s,
                        {u"-oL"_s, u"mosquitto_sub"_s, u"-h"_s, u"127.0.0.1"_s, u"-p"_s, QString::number(m_broker.plainPort()), u"-t"_s,

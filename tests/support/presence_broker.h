@@ -38,6 +38,13 @@ public:
     // Starts all three and waits until the subscriber is subscribed.
     bool start(QString *error);
 
+    // Kills the broker (SIGKILL) as a crash would, and the subscriber with
+    // it; the relay stays and passes the broker's end on to its clients.
+    void killBroker();
+    // Starts the broker again behind the relay and the subscriber on it;
+    // what the subscriber saw before is kept.
+    bool restartBroker(QString *error);
+
     // The port a client connects to (the relay's).
     quint16 port() const { return m_relay ? m_relay->port() : 0; }
     MosquittoBroker &broker() { return m_broker; }
@@ -57,6 +64,8 @@ public:
     bool publish(const QString &topic, const QList<QByteArray> &payloads, int qos = 1);
 
 private:
+    bool startSubscriber(QString *error);
+    void stopSubscriber();
     void readSubscriber();
 
     MosquittoBroker m_broker;

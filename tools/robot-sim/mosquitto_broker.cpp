@@ -152,6 +152,19 @@ void MosquittoBroker::stop()
     readLog();
 }
 
+void MosquittoBroker::kill()
+{
+    if (m_process.state() == QProcess::NotRunning)
+        return;
+#ifdef Q_OS_UNIX
+    ::kill(pid_t(m_pid), SIGKILL);
+#else
+    m_process.kill();
+#endif
+    m_process.waitForFinished(3000);
+    readLog();
+}
+
 bool MosquittoBroker::pause()
 {
 #ifdef Q_OS_UNIX

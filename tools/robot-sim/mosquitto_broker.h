@@ -28,6 +28,8 @@ public:
     bool start(quint16 webSocketPort, QString *error);
     // SIGTERM to the process, SIGKILL when it does not end within 3 s.
     void stop();
+    // SIGKILL: the broker dies at once, as in a crash or a power cut.
+    void kill();
     // SIGSTOP / SIGCONT: a broker that accepts connections and answers
     // nothing.
     bool pause();

@@ -50,6 +50,7 @@ DeviceManager::DeviceManager(DiscoveryOptions options, QObject *parent)
     , _cleanupTimer(this)
     , m_retryTimer(this)
     , m_listenRetryTimer(this)
+    , m_refusalLog(m_options.refusalsLoggedPerInterval, m_options.refusalLogInterval)
 {
     if (!m_options.interfaces)
         m_options.interfaces = &NetworkInterfaces::systemInterfaces;
@@ -199,10 +200,19 @@ void DeviceManager::handleResponse(const QByteArray &payload, const QHostAddress
 {
     const auto parsed = DiscoveryReply::parse(payload, sender.toString());
     if (const QString *error = std::get_if<QString>(&parsed)) {
-        m_logger.warning(u"解析消息失败: "_s + *error);
+        const LogThrottle::Decision decision = m_refusalLog.admit();
+        logUnloggedRefusals(decision.unloggedBefore);
+        if (decision.logInFull)
+            m_logger.warning(u"解析消息失败: "_s + *error);
         return;
     }
     _updateDeviceList(std::get<RobotDevice>(parsed));
+}
+
+void DeviceManager::logUnloggedRefusals(qint64 count)
+{
+    if (count > 0)
+        m_logger.warning(u"解析消息失败过多，未记录: "_s + QString::number(count));
 }
 
 void DeviceManager::socketFailed(QUdpSocket *socket)
@@ -274,6 +284,7 @@ void DeviceManager::_updateDeviceList(const RobotDevice &device)
 
 void DeviceManager::cleanup()
 {
+    logUnloggedRefusals(m_refusalLog.takeIfOver());
     const qint64 now = Clock::nowMsecs();
     QList<std::pair<quint64, QString>> expired;
     for (auto it = _lastSeen.cbegin(); it != _lastSeen.cend(); ++it) {
@@ -321,6 +332,7 @@ void DeviceManager::stopDiscovery()
     m_index.clear();
     m_indexBase = 0;
     m_failingTargets.clear();
+    logUnloggedRefusals(m_refusalLog.takeAll());
     m_logger.info(u"停止搜索设备...: "_s + timestampText());
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/device/network_interfaces.h"
 #include "core/device/robot_device.h"
+#include "core/logger/log_throttle.h"
 #include "core/logger/logger_manager.h"
 
 #include <QHash>
@@ -48,6 +49,10 @@ struct DiscoveryOptions
     // each step, from listenRetryFirst up to listenRetryMax.
     std::chrono::milliseconds listenRetryFirst{1000};
     std::chrono::milliseconds listenRetryMax{32000};
+    // Refused replies: the first refusalsLoggedPerInterval of each interval
+    // are logged in full, the rest counted in one summary line.
+    int refusalsLoggedPerInterval = 10;
+    std::chrono::milliseconds refusalLogInterval{10000};
 };
 
 // Finds robot controllers on the local network and keeps the live list.
@@ -64,6 +69,11 @@ struct DiscoveryOptions
 // starts discovery again and tells listeners `reset` (the stop emptied the
 // list); an error that keeps coming back is met with growing waits before
 // the restart (1, 2, 4 ... 32 s), each logged once, instead of a tight loop.
+// A refused reply logs the warning "解析消息失败: " + reason, but anyone on
+// the network can send thousands a second: per 10 seconds the first 10 are
+// logged in full and the others counted, then logged as one line
+// "解析消息失败过多，未记录: " + count (at the next age-out tick after the 10
+// seconds, before the next refusal logged in full, or at the stop).
 //
 // Listeners are connections to `changed`: every change of the list, and every
 // repeated reply, emits it synchronously, listeners in the order they were
@@ -133,6 +143,7 @@ private:
     void _sendDiscoveryRequest();
     void readResponses(QUdpSocket *socket);
     void handleResponse(const QByteArray &payload, const QHostAddress &sender);
+    void logUnloggedRefusals(qint64 count);
     void socketFailed(QUdpSocket *socket);
     void restartAfterListenError();
     void _updateDeviceList(const RobotDevice &device);
@@ -167,4 +178,5 @@ private:
     bool _isDiscovering = false;
     bool m_sending = false;     // inside a send: its errors are not listening errors
     QList<QHostAddress> m_failingTargets;  // probe targets whose send failed last time
+    LogThrottle m_refusalLog;   // the warnings of refused replies
 };

@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QThreadPool>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -150,7 +151,15 @@ MqttManager::MqttManager(const QString &host, const QString &clientId, QObject *
     , port(testPort ? quint16(testPort) : defaultPort)
     , clientId(clientId)
     , m_session(std::make_shared<Session>())
+    , m_reconnectTimer(new QTimer(this))
 {
+    m_reconnectTimer->setSingleShot(true);
+    QObject::connect(m_reconnectTimer, &QTimer::timeout, this, [this] {
+        if (m_state != State::waiting)
+            return;
+        setState(State::connecting);
+        beginConnect();
+    });
     LoggerManager().info(u"MQTT 配置: "_s + host + u":"_s + QString::number(port) + u", "_s + clientId);
     MqttTrace::install();
     MqttTrace::registerManager(clientId, this);
@@ -199,8 +208,10 @@ MqttManager::MqttManager(const QString &host, const QString &clientId, QObject *
                           QByteArray(payload.data(), qsizetype(payload.size()))};
         session->post([received](MqttManager *manager) { manager->_onMessageReceived({received}); });
     });
-    session->client->set_connection_lost_handler([session](const std::string &) {
-        session->post([](MqttManager *manager) { manager->onConnectionLost(); });
+    session->client->set_connection_lost_handler([session](const std::string &cause) {
+        session->post([cause = QString::fromStdString(cause)](MqttManager *manager) {
+            manager->onConnectionLost(cause);
+        });
     });
 }
 
@@ -236,13 +247,19 @@ void MqttManager::connect()
         return;
     }
     setState(State::connecting);
-    m_attempt = 0;
+    beginConnect();
+}
+
+void MqttManager::beginConnect()
+{
+    m_attemptsOfConnect = 0;
     startAttempt();
 }
 
 void MqttManager::startAttempt()
 {
     ++m_attempt;
+    ++m_attemptsOfConnect;
     try {
         // Each attempt opens a new WebSocket; the attempt number comes back
         // with the outcome so that a late one is recognised.
@@ -250,8 +267,27 @@ void MqttManager::startAttempt()
             m_session->options, reinterpret_cast<void *>(intptr_t(m_attempt)), m_session->connectListener);
     } catch (const std::exception &e) {
         LoggerManager().error(u"MQTT 客户端连接异常: "_s + QString::fromStdString(e.what()));
-        setState(State::closed);
+        connectFailed();
     }
+}
+
+void MqttManager::connectFailed()
+{
+    // A channel that never came up stays closed; one that was up and lost
+    // keeps trying.
+    if (m_wasConnected)
+        scheduleReconnect();
+    else
+        setState(State::closed);
+}
+
+void MqttManager::scheduleReconnect()
+{
+    const int wait = m_reconnectWaitSeconds;
+    m_reconnectWaitSeconds = std::min(reconnectMaxSeconds, wait * 2);
+    LoggerManager().info(u"MQTT 客户端将在%1秒后重新连接"_s.arg(wait));
+    setState(State::waiting);
+    m_reconnectTimer->start(std::chrono::seconds(wait));
 }
 
 void MqttManager::onAttemptSucceeded(int attempt)
@@ -270,9 +306,11 @@ void MqttManager::onAttemptSucceeded(int attempt)
     const LoggerManager logger;
     if (!isConnected()) {
         logger.error(u"MQTT 客户端连接失败"_s);
-        setState(State::closed);
+        connectFailed();
         return;
     }
+    m_wasConnected = true;
+    m_reconnectWaitSeconds = reconnectFirstSeconds;
     setState(State::connected);
     subscribeToTopic();
     logger.info(u"MQTT 客户端已连接"_s);
@@ -285,28 +323,33 @@ void MqttManager::onAttemptFailed(int attempt, const QString &error)
         return;
     // No acknowledgement in time: try again on a new WebSocket. Any other
     // failure (nothing listening, the WebSocket refused) ends the connect.
-    if (isTimeout(error) && m_attempt < connectAttempts) {
+    if (isTimeout(error) && m_attemptsOfConnect < connectAttempts) {
         startAttempt();
         return;
     }
     LoggerManager().error(u"MQTT 客户端连接异常: "_s + error);
-    setState(State::closed);
+    connectFailed();
 }
 
-void MqttManager::onConnectionLost()
+void MqttManager::onConnectionLost(const QString &cause)
 {
-    // No reconnection; the broker tells the robot through the will.
-    if (m_state == State::connected)
-        setState(State::closed);
+    if (m_state != State::connected)
+        return;
+    // The robot hears the will, or its broker has gone and forgotten the
+    // client: connect again and announce the client anew.
+    LoggerManager().warning(u"MQTT 客户端连接丢失: "_s + (cause.isEmpty() ? u"connection lost"_s : cause));
+    scheduleReconnect();
 }
 
 void MqttManager::disconnect()
 {
     const LoggerManager logger;
+    m_reconnectTimer->stop();
     if (m_state != State::connected || !isConnected()) {
-        // Never announced (not started, still connecting, failed or lost):
-        // nothing to tell the robot. A connect under way is abandoned, also
-        // when the library has just been acknowledged and not yet told us.
+        // Not announced (not started, still connecting, failed, or lost and
+        // waiting to connect again): nothing to tell the robot. A connect
+        // under way is abandoned, also when the library has just been
+        // acknowledged and not yet told us.
         const bool abandoned = m_state == State::connecting;
         if (m_state != State::configured)
             setState(State::closed);

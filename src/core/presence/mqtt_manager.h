@@ -4,6 +4,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -17,9 +18,19 @@
 // "CobotClient/Connected" with the identifier. A connect is tried at most
 // three times, each attempt on a new WebSocket and each waiting at most 5 s
 // for the broker's acknowledgement; an attempt whose socket cannot be opened
-// ends it at once. There is no reconnection. disconnect() announces the
+// ends it at once. A first connect that fails is not repeated (a robot
+// without a broker stays without one). disconnect() announces the
 // departure ("CobotClient/Exited", QoS 1) and sends DISCONNECT without
 // waiting for the broker's acknowledgement, so the broker drops the will.
+//
+// A connection that was up and is lost (the broker went away, the network
+// broke) is logged as a warning, "MQTT 客户端连接丢失: " + cause, and
+// connected again with the same identifier for as long as the manager lives:
+// after 2 s, then after waits that double up to 30 s, each logged
+// "MQTT 客户端将在N秒后重新连接", each failure "MQTT 客户端连接异常: " +
+// error. A connect that succeeds runs as the first one did: subscribe,
+// "MQTT 客户端已连接", announce "CobotClient/Connected" again, so the robot,
+// which heard the will or lost its state, knows the client again.
 //
 // A "CobotClient/ConnectRejected" naming this client runs onConnectRejected.
 // Every received publication is handled, in order of arrival.
@@ -45,7 +56,8 @@ public:
         configured, // constructed; nothing on the network
         connecting, // connect() under way
         connected,  // acknowledged, subscribed and announced
-        closed,     // left, failed or lost; for good
+        waiting,    // the connection was lost; waiting to connect again
+        closed,     // left, or the first connect failed; for good
     };
     Q_ENUM(State)
 
@@ -53,6 +65,8 @@ public:
     static constexpr int keepAliveSeconds = 20;
     static constexpr int connectAttempts = 3;
     static constexpr int attemptTimeoutSeconds = 5;
+    static constexpr int reconnectFirstSeconds = 2;
+    static constexpr int reconnectMaxSeconds = 30;
 
     static const QString connectedTopic;  // "CobotClient/Connected"
     static const QString exitedTopic;     // "CobotClient/Exited"
@@ -107,14 +121,21 @@ private:
     class Session;
 
     void _onMessageReceived(const QList<Received> &messages);
+    void beginConnect();
     void startAttempt();
     void onAttemptSucceeded(int attempt);
     void onAttemptFailed(int attempt, const QString &error);
-    void onConnectionLost();
+    void connectFailed();
+    void onConnectionLost(const QString &cause);
+    void scheduleReconnect();
     bool publish(const QString &topic, const QString &text, int qos);
     void setState(State state);
 
     std::shared_ptr<Session> m_session;
     State m_state = State::configured;
-    int m_attempt = 0;
+    int m_attempt = 0;           // the latest attempt's number, never reused
+    int m_attemptsOfConnect = 0; // attempts of the connect under way
+    bool m_wasConnected = false; // a connection was up once: reconnect when lost
+    int m_reconnectWaitSeconds = reconnectFirstSeconds;
+    QTimer *m_reconnectTimer = nullptr;
 };

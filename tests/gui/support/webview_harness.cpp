@@ -44,7 +44,7 @@ WebViewPage *WebViewHarness::open(WebViewPage *page)
 WebViewPage *WebViewHarness::openLoaded(WebViewPage *page, int timeoutMs)
 {
     open(page);
-    return runUntil([page] { return page->isPageLoaded(); }, timeoutMs) ? page : nullptr;
+    return waitFor([page] { return page->isPageLoaded(); }, timeoutMs) ? page : nullptr;
 }
 
 QVariant WebViewHarness::evaluate(WebViewPage *page, const QString &script)
@@ -55,7 +55,7 @@ QVariant WebViewHarness::evaluate(WebViewPage *page, const QString &script)
         result = value;
         done = true;
     });
-    if (!runUntil([&] { return done; }, 10000))
+    if (!waitFor([&] { return done; }, 10000))
         qWarning("script did not answer: %s", qPrintable(script));
     return result;
 }

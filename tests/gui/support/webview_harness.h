@@ -1,10 +1,9 @@
 #pragma once
 
-#include <QElapsedTimer>
-#include <QEventLoop>
+#include "support/wait_for.h"
+
 #include <QSize>
 #include <QString>
-#include <QTimer>
 #include <QVariant>
 
 #include <memory>
@@ -12,32 +11,6 @@
 class AppFrame;
 class Page;
 class WebViewPage;
-
-// Runs the event loop until `condition` holds or `timeoutMs` pass. Unlike
-// QTest::qWait, which sleeps between rounds of events, this keeps the
-// engine's browser side and a robot interface served by the test (both on
-// this thread) at full speed. A condition may run an event loop of its own.
-template<typename Condition>
-bool runUntil(Condition condition, int timeoutMs)
-{
-    if (condition())
-        return true;
-    QEventLoop loop;
-    QTimer poll;
-    bool checking = false;
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (checking)
-            return;
-        checking = true;
-        if (condition())
-            loop.quit();
-        checking = false;
-    });
-    poll.start(20);
-    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
-    loop.exec();
-    return condition();
-}
 
 // The program's frame on screen with a first page, in which connection
 // pages are opened as the program opens them.

@@ -32,7 +32,7 @@ const char childUrlVariable[] = "KESTROVA_PROFILE_TEST_URL";
 template<typename Condition>
 bool waitUntil(Condition condition, int timeoutMs = loadWait)
 {
-    return runUntil(condition, timeoutMs);
+    return waitFor(condition, timeoutMs);
 }
 
 // The robot interface: a page that sets a persistent and a session cookie,

@@ -53,7 +53,7 @@ constexpr int loadWait = 20000;
 template<typename Condition>
 bool waitUntil(Condition condition, int timeoutMs = loadWait)
 {
-    return runUntil(condition, timeoutMs);
+    return waitFor(condition, timeoutMs);
 }
 
 // Runs the event loop for `ms` milliseconds.

@@ -8,6 +8,7 @@
 #include "gui/widgets/icon_button.h"
 #include "gui/widgets/page_stack.h"
 #include "gui/widgets/snack_bar.h"
+#include "support/wait_for.h"
 #include "support/free_port.h"
 #include "support/log_reader.h"
 #include "support/presence_broker.h"
@@ -27,12 +28,6 @@ namespace {
 const QString connected = u"CobotClient/Connected"_s;
 const QString exited = u"CobotClient/Exited"_s;
 const QString rejected = u"CobotClient/ConnectRejected"_s;
-
-template<typename Condition>
-bool waitFor(Condition condition, int ms)
-{
-    return runUntil(condition, ms);
-}
 
 void pause(int ms)
 {

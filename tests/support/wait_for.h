@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QEventLoop>
+#include <QObject>
+#include <QTimer>
+
+// Runs the event loop until `condition` holds or `ms` pass. Unlike
+// QTest::qWaitFor, which sleeps between rounds of events, this keeps Qt
+// WebEngine's browser side and the test's own servers (all on this thread)
+// at full speed, without spinning the processor while nothing happens. A
+// condition may run an event loop of its own.
+template<typename Condition>
+bool waitFor(Condition condition, int ms)
+{
+    if (condition())
+        return true;
+    QEventLoop loop;
+    QTimer poll;
+    bool checking = false;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (checking)
+            return;
+        checking = true;
+        if (condition())
+            loop.quit();
+        checking = false;
+    });
+    poll.start(20);
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+    return condition();
+}
