@@ -77,6 +77,7 @@ void DownloadPages::addRoutes(QHttpServer &server, std::function<QString(const Q
     server.route(u"/dl/frame"_s, [] {
         return html(u"Download frame"_s, uR"(
 <a id="dataLink" href="data:application/octet-stream;base64,AAEC/f7/RlJBTUU=" download="frame-data.bin">frame-data.bin</a>
+<a id="fileLink" href="/dl/file/frame-report.bin" download="frame-report.bin">frame-report.bin</a>
 <script>)"_s + patternScript + uR"(
   window.blobFetches = 0;
   const fetchOriginal = window.fetch;

@@ -16,7 +16,8 @@ class QHttpServer;
 //                       attribute, a link to a missing file (404), the three
 //                       frames below; counts the download messages that
 //                       reach it (window.base64Messages, window.urlMessages)
-//   /dl/frame           a frame page: a data: link, and
+//   /dl/frame           a frame page: a data: link, a link to
+//                       /dl/file/frame-report.bin, and
 //                       window.offerBlob(name, size, type) which builds a
 //                       blob and calls click() on a download link to it;
 //                       counts its blob fetches (window.blobFetches)

@@ -176,6 +176,9 @@ Configuration file:
       { "linked": true },
       { "replies": [ "hex:ff fe", "text:[1,2]", {"name": 5} ],
         "switchEverySeconds": 0 } ] }
+Top-level "webHomeStatus" (an HTTP status) serves the web interface's home
+page with that status; "webHomeAsks" (a text) makes the home page ask it with
+confirm() once loaded and request /answer?value=true|false with the answer.
 A robot's reply is built from its "name", "version", "status" and "linked"
 members (those present are sent, null included), or given whole as a list
 "replies" (objects or raw specs) sent in turn.

@@ -5,6 +5,8 @@
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
 #include <QHttpServerResponse>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QUrlQuery>
 
 using namespace Qt::StringLiterals;
@@ -22,14 +24,23 @@ QString langOf(const QHttpServerRequest &request)
 }
 
 // One page of the interface with the `lang` parameter shown at its top.
-QHttpServerResponse page(const QHttpServerRequest &request, const QString &title, const QString &body)
+QHttpServerResponse page(const QHttpServerRequest &request, const QString &title, const QString &body,
+                         QHttpServerResponder::StatusCode status = QHttpServerResponder::StatusCode::Ok)
 {
     const QString html = u"<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>"_s + escaped(title)
         + u"</title><meta name=\"viewport\" content=\"width=device-width\"></head><body>"
           "<p>lang: <span id=\"lang\">"_s
         + escaped(langOf(request)) + u"</span></p><h1>"_s + escaped(title) + u"</h1>"_s + body
         + u"</body></html>"_s;
-    return QHttpServerResponse("text/html; charset=utf-8", html.toUtf8());
+    return QHttpServerResponse("text/html; charset=utf-8", html.toUtf8(), status);
+}
+
+// `text` as a JavaScript string literal that is safe inside a <script>.
+QString scriptLiteral(const QString &text)
+{
+    QString literal = QString::fromUtf8(QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact));
+    literal = literal.mid(1, literal.size() - 2);
+    return literal.replace(u"<"_s, u"\\u003c"_s);
 }
 
 QString hostOf(const QHttpServerRequest &request)
@@ -106,7 +117,22 @@ void WebInterface::addRoutes()
   const alarms = new EventSource('/alarm_sse');
   alarms.onerror = () => { document.getElementById('alarm').textContent = 'alarm stream: failed'; alarms.close(); };
 </script>)"_s;
-        return page(request, u"Robot controller"_s, body);
+        // The page asks its user once it has loaded and reports the answer.
+        if (!m_home.asks.isEmpty()) {
+            body += uR"(<p id="answer">not asked</p>
+<script>
+  window.addEventListener('load', () => setTimeout(() => {
+    const answer = confirm()"_s + scriptLiteral(m_home.asks) + uR"();
+    document.getElementById('answer').textContent = 'answer: ' + answer;
+    fetch('/answer?value=' + answer);
+  }, 300));
+</script>)"_s;
+        }
+        return page(request, u"Robot controller"_s, body, QHttpServerResponder::StatusCode(m_home.status));
+    });
+
+    m_server.route(u"/answer"_s, [] {
+        return QHttpServerResponse(QHttpServerResponder::StatusCode::NoContent);
     });
 
     m_server.route(u"/page2"_s, [](const QHttpServerRequest &request) {

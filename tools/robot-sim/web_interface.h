@@ -33,6 +33,8 @@ class QHttpServerResponder;
 //   /touch            reports whether it receives touch or mouse input
 //   /redirect-loop    redirects to itself without end
 //   /dl/...           pages that offer files (see DownloadPages)
+//   /answer           where the home page reports its user's answer (see
+//                     HomeOptions)
 //
 // The second origin is the same server on a second port.
 class WebInterface : public QObject
@@ -42,6 +44,17 @@ class WebInterface : public QObject
 public:
     explicit WebInterface(QObject *parent = nullptr);
     ~WebInterface() override;
+
+    // How the home page "/" behaves, to play robots whose interface does
+    // what ours does not: answer with an error status (and its usual body),
+    // or ask its user with confirm() once it has loaded and then request
+    // "/answer?value=true|false".
+    struct HomeOptions
+    {
+        int status = 200;
+        QString asks;
+    };
+    void setHomeOptions(const HomeOptions &options) { m_home = options; }
 
     // Listens on `address` at `port` (the interface) and `secondPort` (the
     // other origin for frames); 0 picks free ports. Returns false with
@@ -67,6 +80,7 @@ private:
     void addRoutes();
 
     QHttpServer m_server;
+    HomeOptions m_home;
     quint16 m_port = 0;
     quint16 m_secondPort = 0;
     // Requests that are never answered (the page that never finishes).

@@ -50,6 +50,9 @@ bool ask(QWidget *parent, Kind kind, const QString &origin, const QString &messa
         cancel->setObjectName(u"cancelButton"_s);
         cancel->setCursor(Qt::PointingHandCursor);
         cancel->setMinimumHeight(40);
+        // Enter is the primary action here as in every dialog of the
+        // program, even while Cancel holds the focus.
+        cancel->setAutoDefault(false);
         cancel->setStyleSheet(u"QPushButton { color: %1; background: transparent; border: none;"
                               " border-radius: 20px; padding: 0px 20px; font-weight: 500; }"
                               "QPushButton:hover { background-color: #F0F0F0; }"_s

@@ -3,6 +3,7 @@
 // and the page scripts' texts, under a plain core application.
 
 #include "core/connection/connection_page_rules.h"
+#include "core/connection/load_error_kind.h"
 #include "core/connection/page_scripts.h"
 #include "core/download/file_utils.h"
 #include "support/log_reader.h"
@@ -33,6 +34,8 @@ struct Recorder
 
 } // namespace
 
+Q_DECLARE_METATYPE(LoadErrorKind::Action)
+
 class TestConnectionPageRules : public QObject
 {
     Q_OBJECT
@@ -44,6 +47,8 @@ private Q_SLOTS:
     void loadEvents();
     void loadErrors_data();
     void loadErrors();
+    void errorKinds_data();
+    void errorKinds();
     void errorWindowHandlesOneError();
     void watchdogReloadsAndIsHeldByPageDialogs();
     void pendingLeaveWaitsForActivation();
@@ -240,6 +245,41 @@ void TestConnectionPageRules::loadErrors()
         QCOMPARE(m_rec.messages.first().type, barType);
         QCOMPARE(m_rec.messages.first().durationMs, barType == u"plain" ? 3000 : 2000);
     }
+}
+
+void TestConnectionPageRules::errorKinds_data()
+{
+    using A = LoadErrorKind::Action;
+    QTest::addColumn<int>("netError");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<A>("action");
+    QTest::newRow("connection refused") << -102 << u"CANNOT_CONNECT_TO_HOST"_s << A::leave;
+    QTest::newRow("connection failed") << -104 << u"CANNOT_CONNECT_TO_HOST"_s << A::leave;
+    QTest::newRow("address unreachable") << -109 << u"SERVER_UNREACHABLE"_s << A::leave;
+    QTest::newRow("timed out") << -7 << u"TIMEOUT"_s << A::leaveTimedOut;
+    QTest::newRow("connection timed out") << -118 << u"TIMEOUT"_s << A::leaveTimedOut;
+    QTest::newRow("connection aborted") << -103 << u"CONNECTION_ABORTED"_s << A::leave;
+    QTest::newRow("internet disconnected") << -106 << u"NETWORK_CONNECTION_LOST"_s << A::leave;
+    QTest::newRow("network changed") << -21 << u"NETWORK_CONNECTION_LOST"_s << A::leave;
+    QTest::newRow("too many redirects") << -310 << u"REDIRECT_FAILED"_s << A::leave;
+    QTest::newRow("unsafe redirect") << -311 << u"REDIRECT_FAILED"_s << A::leave;
+    QTest::newRow("invalid redirect") << -303 << u"REDIRECT_FAILED"_s << A::leave;
+    QTest::newRow("connection reset stays") << -101 << u"CONNECTION_RESET"_s << A::logOnly;
+    QTest::newRow("name not resolved stays") << -105 << u"HOST_LOOKUP"_s << A::logOnly;
+    QTest::newRow("empty response stays") << -324 << u"BAD_SERVER_RESPONSE"_s << A::logOnly;
+    QTest::newRow("aborted navigation") << LoadErrorKind::abortedNetError << u"CANCELLED"_s << A::logOnly;
+    QTest::newRow("not in the table") << -999 << u"UNKNOWN"_s << A::logOnly;
+    QTest::newRow("no net error") << 0 << u"UNKNOWN"_s << A::logOnly;
+}
+
+void TestConnectionPageRules::errorKinds()
+{
+    QFETCH(int, netError);
+    QFETCH(QString, kind);
+    QFETCH(LoadErrorKind::Action, action);
+    const LoadErrorKind result = LoadErrorKind::fromNetError(netError);
+    QCOMPARE(result.name(), kind);
+    QCOMPARE(result.action(), action);
 }
 
 void TestConnectionPageRules::errorWindowHandlesOneError()

@@ -1,8 +1,7 @@
-// The connection page's fixed rules, without a web engine: the error-kind
-// table, the robot data-file endings and the loading text (the console
-// filter's table is in tst_secret_filter).
+// The connection page's fixed rules, without a web engine: the robot
+// data-file endings and the loading text (the console filter's table is in
+// tst_secret_filter, the load-error kinds in tst_connection_page_rules).
 
-#include "core/connection/load_error_kind.h"
 #include "gui/pages/webview/loading_overlay.h"
 #include "gui/pages/webview/robot_web_page.h"
 #include "support/test_main.h"
@@ -11,55 +10,16 @@
 
 using namespace Qt::StringLiterals;
 
-Q_DECLARE_METATYPE(LoadErrorKind::Action)
-
 class TestWebViewRules : public QObject
 {
     Q_OBJECT
 
 private Q_SLOTS:
-    void errorKinds_data();
-    void errorKinds();
     void robotDataFiles_data();
     void robotDataFiles();
     void loadingText_data();
     void loadingText();
 };
-
-void TestWebViewRules::errorKinds_data()
-{
-    using A = LoadErrorKind::Action;
-    QTest::addColumn<int>("netError");
-    QTest::addColumn<QString>("kind");
-    QTest::addColumn<A>("action");
-    QTest::newRow("connection refused") << -102 << u"CANNOT_CONNECT_TO_HOST"_s << A::leave;
-    QTest::newRow("connection failed") << -104 << u"CANNOT_CONNECT_TO_HOST"_s << A::leave;
-    QTest::newRow("address unreachable") << -109 << u"SERVER_UNREACHABLE"_s << A::leave;
-    QTest::newRow("timed out") << -7 << u"TIMEOUT"_s << A::leaveTimedOut;
-    QTest::newRow("connection timed out") << -118 << u"TIMEOUT"_s << A::leaveTimedOut;
-    QTest::newRow("connection aborted") << -103 << u"CONNECTION_ABORTED"_s << A::leave;
-    QTest::newRow("internet disconnected") << -106 << u"NETWORK_CONNECTION_LOST"_s << A::leave;
-    QTest::newRow("network changed") << -21 << u"NETWORK_CONNECTION_LOST"_s << A::leave;
-    QTest::newRow("too many redirects") << -310 << u"REDIRECT_FAILED"_s << A::leave;
-    QTest::newRow("unsafe redirect") << -311 << u"REDIRECT_FAILED"_s << A::leave;
-    QTest::newRow("invalid redirect") << -303 << u"REDIRECT_FAILED"_s << A::leave;
-    QTest::newRow("connection reset stays") << -101 << u"CONNECTION_RESET"_s << A::logOnly;
-    QTest::newRow("name not resolved stays") << -105 << u"HOST_LOOKUP"_s << A::logOnly;
-    QTest::newRow("empty response stays") << -324 << u"BAD_SERVER_RESPONSE"_s << A::logOnly;
-    QTest::newRow("aborted navigation") << LoadErrorKind::abortedNetError << u"CANCELLED"_s << A::logOnly;
-    QTest::newRow("not in the table") << -999 << u"UNKNOWN"_s << A::logOnly;
-    QTest::newRow("no net error") << 0 << u"UNKNOWN"_s << A::logOnly;
-}
-
-void TestWebViewRules::errorKinds()
-{
-    QFETCH(int, netError);
-    QFETCH(QString, kind);
-    QFETCH(LoadErrorKind::Action, action);
-    const LoadErrorKind result = LoadErrorKind::fromNetError(netError);
-    QCOMPARE(result.name(), kind);
-    QCOMPARE(result.action(), action);
-}
 
 void TestWebViewRules::robotDataFiles_data()
 {
