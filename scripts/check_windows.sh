@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Compile checks of the Windows side that run on Linux, in a few seconds:
+# Compile checks of the Windows side that run on Linux, in seconds (the
+# compilers side by side):
 #   - every Win32 helper (src/platform/win32/*.cpp, plain C++ without Qt) is
 #     syntax-checked with the MinGW-w64 cross compiler against its Windows
 #     headers, with the definitions the Windows build gives it
@@ -20,11 +21,32 @@ windres=x86_64-w64-mingw32-windres
 "$root/scripts/setup.sh" >/dev/null
 
 scratch=$(mktemp -d /tmp/kestrova-check-windows-XXXXXX)
-trap 'rm -rf "$scratch"' EXIT
+# Compilers still running (an early exit) finish before their folder goes.
+trap 'wait; rm -rf "$scratch"' EXIT
 failed=0
 fail() {
   echo "check_windows: $*" >&2
   failed=1
+}
+
+# The compilers run side by side; each one's messages are kept apart and
+# shown with its verdict.
+jobs_pids=()
+jobs_what=()
+start() { # <what failed, if it fails> <command...>
+  local log=$scratch/job-${#jobs_pids[@]}.log
+  "${@:2}" >"$log" 2>&1 &
+  jobs_pids+=($!)
+  jobs_what+=("$1")
+}
+finish() {
+  local i
+  for i in "${!jobs_pids[@]}"; do
+    if ! wait "${jobs_pids[$i]}"; then
+      cat "$scratch/job-$i.log" >&2
+      fail "${jobs_what[$i]}"
+    fi
+  done
 }
 
 # A value set in one of the project's CMake files: set(<name> "<value>" ...)
@@ -50,7 +72,7 @@ for file in "${helpers[@]}"; do
   # A file checked here but not built on Windows would be a false comfort.
   grep -q -F "$name" "$root/src/platform/CMakeLists.txt" \
     || fail "$name is not in src/platform/CMakeLists.txt"
-  "$cxx" "${flags[@]}" "$file" || fail "$name does not compile for Windows"
+  start "$name does not compile for Windows" "$cxx" "${flags[@]}" "$file"
 done
 # The helpers' headers are what the Qt side includes: plain C++ only, so
 # that the adapters need neither Qt for Windows nor <windows.h>.
@@ -82,14 +104,16 @@ mkdir -p "$scratch/include"
 configure "$root/src/platform/app_version.h.in" "$scratch/include/app_version.h"
 read -r -a qt_flags <<<"$(pkg-config --cflags Qt6Core Qt6Gui)"
 for file in platform_windows.cpp socket_options_windows.cpp; do
-  g++ -std=c++20 -fsyntax-only -fPIC -Wall -Wextra -Werror -I"$root/src" -I"$scratch/include" \
-    "${qt_flags[@]}" "$root/src/platform/$file" || fail "src/platform/$file does not compile against Qt"
+  start "src/platform/$file does not compile against Qt" g++ -std=c++20 -fsyntax-only -fPIC -Wall -Wextra \
+    -Werror -I"$root/src" -I"$scratch/include" "${qt_flags[@]}" "$root/src/platform/$file"
 done
 
 # --- the version resource, with the MinGW-w64 resource compiler -----------
 configure "$root/src/app/kestrova.rc.in" "$scratch/kestrova.rc"
-"$windres" --input "$scratch/kestrova.rc" --output "$scratch/kestrova.res" --output-format res \
-  || fail "src/app/kestrova.rc.in does not compile"
+start "src/app/kestrova.rc.in does not compile" \
+  "$windres" --input "$scratch/kestrova.rc" --output "$scratch/kestrova.res" --output-format res
+
+finish
 
 if ((failed)); then
   exit 1
