@@ -22,8 +22,10 @@ if ((sanitize)); then
   export KESTROVA_CMAKE_ARGS="-DKESTROVA_SANITIZE=address,undefined ${KESTROVA_CMAKE_ARGS:-}"
   supp=$root/tests/sanitizers
   # Halt at the first error; Chromium's helper processes are not ours and not
-  # instrumented, but they inherit these variables harmlessly.
-  export ASAN_OPTIONS="halt_on_error=1:abort_on_error=0:detect_leaks=1:detect_stack_use_after_return=0:strict_string_checks=1:check_initialization_order=1:print_suppressions=0"
+  # instrumented, but they inherit these variables harmlessly. No
+  # strict_string_checks: the X keyboard library passes strndup() names
+  # without a terminator, which is allowed, and would fail every GUI test.
+  export ASAN_OPTIONS="halt_on_error=1:abort_on_error=0:detect_leaks=1:detect_stack_use_after_return=0:check_initialization_order=1:print_suppressions=0"
   export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
   export LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0"
 fi

@@ -1,21 +1,27 @@
 // Renders the start-up screen, the home screen (with simulated robots,
-// sorted, with a message bar, empty), the connection confirmation, the
-// manual-connection dialog (with its message for an invalid address), the
-// connection history, the robot-not-found dialog, the "more"
-// menu, and the help, about and licence pages, in English and in Chinese,
-// to PNG files:
+// sorted, with a message bar, a robot's menu, empty), the connection
+// confirmation, the manual-connection dialog (with its message for an
+// invalid address), the connection history, the robot-not-found dialog, the
+// "more" menu, the help, about and licence pages, the log viewer (and its
+// export's message), and the robot page (loaded, asking its user in the
+// program's dialog, with the message bars of a saved and a failed download,
+// with a download's progress, while loading), in English and in Chinese, to PNG files:
 //
 //     xvfb-run -a -s "-screen 0 1920x1080x24" build/tools/screenshots/kestrova_screenshots docs/screenshots
 //
 // The robots are the project's simulated controller (robot-sim) answering on
 // the loopback network (127.0.0.x); the client is told to probe only there.
-// Runs in a temporary home, so the user's preferences and logs stay as they
-// are.
+// The robot page is the simulated controller's web interface, served by this
+// process on a free port of 127.0.0.21 and reached through the
+// manual-connection dialog with that port; its presence channel is pointed
+// at a free loopback port where no broker listens. Runs in a temporary home,
+// so the user's preferences, logs, downloads and documents stay as they are.
 
 #include "app_version.h"
 #include "core/device/device_manager.h"
 #include "core/generated/l10n.h"
 #include "core/logger/logger_manager.h"
+#include "core/presence/mqtt_manager.h"
 #include "gui/cobots.h"
 #include "gui/pages/help/help_page.h"
 #include "gui/pages/about/about_page.h"
@@ -29,10 +35,16 @@
 #include "gui/program_wiring.h"
 #include "gui/widgets/text_controller.h"
 #include "gui/pages/log_viewer/log_viewer_page.h"
+#include "gui/pages/webview/download_progress_bar.h"
+#include "gui/pages/webview/loading_overlay.h"
+#include "gui/pages/webview/robot_web_page.h"
+#include "gui/pages/webview/webview_page.h"
 #include "core/logviewer/log_viewer_state.h"
 #include "gui/theme.h"
 #include "gui/widgets/icon_button.h"
 #include "gui/widgets/page_stack.h"
+#include "gui/widgets/snack_bar.h"
+#include "web_interface.h"
 #include "support/loopback_robots.h"
 #include "support/test_main.h"
 
@@ -48,11 +60,18 @@
 #include <QListView>
 #include <QScrollBar>
 #include <QAbstractItemModel>
+#include <QContextMenuEvent>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
 #include <QScreen>
 #include <QTest>
 #include <QUdpSocket>
 
 #include <cstdio>
+#include <functional>
+#include <memory>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -66,6 +85,54 @@ quint16 freeLoopbackPort()
     probe.bind(QHostAddress(u"127.0.0.255"_s), 0);
     return probe.localPort();
 }
+
+// A TCP port of 127.0.0.1 that nothing listens on (for the presence channel).
+quint16 freeTcpPort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+// A robot file served slowly, so that the robot page shows its download's
+// progress: every request gets `chunks` pieces of 256 KiB, one every
+// 100 ms, with the length announced.
+class SlowFileServer
+{
+public:
+    static constexpr int chunks = 40;
+    static constexpr qint64 chunkSize = 256 * 1024;
+
+    bool listen(const QHostAddress &address)
+    {
+        QObject::connect(&m_server, &QTcpServer::newConnection, &m_server, [this] {
+            while (QTcpSocket *socket = m_server.nextPendingConnection())
+                serve(socket);
+        });
+        return m_server.listen(address, 0);
+    }
+    quint16 port() const { return m_server.serverPort(); }
+
+private:
+    static void serve(QTcpSocket *socket)
+    {
+        QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: "
+                      + QByteArray::number(chunks * chunkSize) + "\r\nConnection: close\r\n\r\n");
+        auto *tick = new QTimer(socket);
+        auto sent = std::make_shared<int>(0);
+        QObject::connect(tick, &QTimer::timeout, socket, [socket, tick, sent] {
+            socket->write(QByteArray(chunkSize, 'x'));
+            if (++*sent == chunks) {
+                tick->stop();
+                socket->disconnectFromHost();
+            }
+        });
+        tick->start(100);
+    }
+
+    QTcpServer m_server;
+};
 
 // Two earlier days' files in the log directory, once per run.
 void addOlderLogFiles()
@@ -123,7 +190,118 @@ HomeScreen *homeOf(Cobots &root)
     return qobject_cast<HomeScreen *>(root.pageStack()->top());
 }
 
-bool render(const QString &folder, const AppLocale &locale, quint16 robotsPort)
+// Waits for the message bar at the bottom of the window to show a bar for
+// which `wanted` holds.
+bool waitForBar(const QWidget &window, const std::function<bool(const SnackBar &)> &wanted)
+{
+    const SnackBarHost *host = SnackBarHost::of(&window);
+    return host && QTest::qWaitFor([&] { return host->isShowing() && wanted(host->currentBar()); }, 15000);
+}
+
+// Waits until no message bar is left, so that the next picture shows none.
+bool waitForNoBar(const QWidget &window)
+{
+    const SnackBarHost *host = SnackBarHost::of(&window);
+    return host && QTest::qWaitFor([&] { return !host->isShowing() && host->pendingCount() == 0; }, 15000);
+}
+
+bool isActionBar(const SnackBar &bar)
+{
+    return !bar.actionText.isEmpty();
+}
+
+// The robot page, reached as a user reaches it by a typed address with a
+// port: loaded; asking its user (confirm()) in the program's own dialog;
+// the message bars of a saved download and of a failed one; and loading a
+// page. Leaves it again with Back to List.
+bool shootRobotPage(Cobots &root, HomeScreen *home, Shooter &shooter, WebInterface &robot, quint16 slowPort,
+                    const QString &language)
+{
+    bool ok = true;
+    click(home->bottomBar()->manualConnectionButton());
+    QDialog *manual = nullptr;
+    ok &= QTest::qWaitFor([&] {
+        manual = root.findChild<QDialog *>(u"manualConnectDialog"_s);
+        return manual && manual->isVisible();
+    }, 2000);
+    if (!manual)
+        return false;
+    home->ipController()->clear();
+    auto *field = manual->findChild<QLineEdit *>(u"ipAddressField"_s);
+    QTest::keyClicks(field, u"127.0.0.21:%1"_s.arg(robot.port()));
+    QTest::keyClick(field, Qt::Key_Return);
+
+    WebViewPage *page = nullptr;
+    const auto loaded = [&] {
+        page = qobject_cast<WebViewPage *>(root.pageStack()->top());
+        return page && page->isPageLoaded();
+    };
+    if (!QTest::qWaitFor(loaded, 20000)) {
+        std::fprintf(stderr, "screenshots: the robot page did not load\n");
+        return false;
+    }
+    QTest::qWait(500);  // the engine paints after the load has finished
+    ok &= shooter.shoot(root, u"robot-page"_s);
+
+    // The page asks once it has loaded again; the dialog is modal, so it is
+    // taken and answered from inside its own event loop.
+    robot.setHomeOptions({200, language == u"zh" ? u"是否将机械臂移回原点？"_s
+                                                 : u"Move the arm back to its home position?"_s});
+    auto asked = std::make_shared<std::optional<bool>>();
+    const QMetaObject::Connection asking =
+        QObject::connect(page->webPage(), &RobotWebPage::pageDialogOpened, page, [&root, &shooter, page, asked] {
+            QTimer::singleShot(400, page, [&root, &shooter, asked] {
+                auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+                bool shot = dialog && dialog->objectName() == u"pageDialog";
+                shot &= shooter.shoot(root, u"page-dialog"_s);
+                if (dialog)
+                    dialog->reject();
+                *asked = shot;
+            });
+        });
+    click(root.findChild<QWidget *>(u"refreshButton"_s));
+    ok &= QTest::qWaitFor([&] { return asked->has_value(); }, 20000) && asked->value();
+    QObject::disconnect(asking);
+    robot.setHomeOptions({});
+    ok &= QTest::qWaitFor(loaded, 10000);
+
+    // A file the page offers with a download link, saved into the
+    // downloads folder; then a link to a file the robot does not have.
+    page->webPage()->runJavaScript(u"document.getElementById('download').click();"_s);
+    ok &= waitForBar(root, isActionBar);
+    ok &= shooter.shoot(root, u"robot-page-download"_s);
+    ok &= waitForNoBar(root);
+    page->webPage()->runJavaScript(u"const missing = document.createElement('a');"
+                                   "missing.href = '/dl/missing/weld-program.path';"
+                                   "missing.download = 'weld-program.path';"
+                                   "document.body.appendChild(missing); missing.click();"_s);
+    ok &= waitForBar(root, [](const SnackBar &bar) { return bar.icon == u"error"; });
+    ok &= shooter.shoot(root, u"robot-page-download-error"_s);
+    ok &= waitForNoBar(root);
+
+    // A backup that takes a few seconds: its progress under the title bar.
+    page->webPage()->runJavaScript(
+        u"location.href = 'http://127.0.0.21:%1/robot-backup.brontavi_data';"_s.arg(slowPort));
+    ok &= QTest::qWaitFor([&] { return page->downloadProgress()->isVisible(); }, 5000);
+    QTest::qWait(700);
+    ok &= shooter.shoot(root, u"robot-page-download-progress"_s);
+    ok &= waitForBar(root, isActionBar);
+    ok &= waitForNoBar(root);
+
+    // A page of the interface that does not finish loading.
+    page->webPage()->runJavaScript(u"location.href = '/never';"_s);
+    ok &= QTest::qWaitFor([&] { return !page->isPageLoaded() && page->overlay()->isVisible(); }, 5000);
+    QTest::qWait(1000);
+    ok &= shooter.shoot(root, u"robot-page-loading"_s);
+
+    click(root.findChild<QWidget *>(u"backToListButton"_s));
+    ok &= QTest::qWaitFor([&] { return homeOf(root) == home; }, 5000);
+    ok &= waitForNoBar(root);
+    return ok;
+}
+
+bool render(const QString &folder, const AppLocale &locale, quint16 robotsPort, WebInterface &robot,
+            quint16 slowPort)
 {
     Shooter shooter(folder, locale.languageCode);
     DiscoveryOptions options = LoopbackRobots::optionsFor(robotsPort);
@@ -157,6 +335,22 @@ bool render(const QString &folder, const AppLocale &locale, quint16 robotsPort)
     }
     ok &= shooter.shoot(root, u"home-occupied-message"_s);
     QTest::qWait(HomeScreen::messageMsecs + 100);
+
+    // A right click on a robot: its menu.
+    {
+        QWidget *viewport = home->tableView()->viewport();
+        const QPoint at = home->tableView()->cellRect(0, 0).center();
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, viewport->mapToGlobal(at));
+        QCoreApplication::sendEvent(viewport, &event);
+        QMenu *menu = nullptr;
+        ok &= QTest::qWaitFor([&] {
+            menu = root.findChild<QMenu *>(u"robotRowMenu"_s);
+            return menu && menu->isVisible();
+        }, 2000);
+        ok &= shooter.shoot(root, u"robot-menu"_s);
+        if (menu)
+            menu->close();
+    }
 
     // The three connection dialogs.
     const auto openDialog = [&root](const QString &name) {
@@ -253,7 +447,16 @@ bool render(const QString &folder, const AppLocale &locale, quint16 robotsPort)
         ok &= QTest::qWaitFor([&] { return logViewer->showsJumpToEndButton(); }, 2000);
     }
     ok &= shooter.shoot(root, u"log-viewer"_s);
+    // The export into the documents folder, and its message.
+    if (logViewer) {
+        click(logViewer->downloadButton());
+        ok &= waitForBar(root, isActionBar);
+        ok &= shooter.shoot(root, u"log-viewer-export"_s);
+    }
     root.pageStack()->pop();
+    ok &= waitForNoBar(root);
+
+    ok &= shootRobotPage(root, home, shooter, robot, slowPort, locale.languageCode);
 
     // No robot answers on another port: the empty table and its help.
     const DiscoveryOptions silent = LoopbackRobots::optionsFor(freeLoopbackPort());
@@ -278,7 +481,10 @@ bool render(const QString &folder, const AppLocale &locale, quint16 robotsPort)
 
 int main(int argc, char *argv[])
 {
-    TestSupport::setUpTemporaryHome();
+    // The user's Downloads and Documents folders exist, as on a desktop.
+    const QString home = TestSupport::setUpTemporaryHome();
+    QDir(home).mkpath(u"Downloads"_s);
+    QDir(home).mkpath(u"Documents"_s);
     int status = 0;
     {
         QApplication app(argc, argv);
@@ -297,14 +503,27 @@ int main(int argc, char *argv[])
         QProcess robots;
         robots.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         robots.start(QStringLiteral(KESTROVA_ROBOT_SIM),
-                     {u"--listen"_s, u"127.0.0.255"_s, u"--port"_s, QString::number(port), u"--config"_s,
-                      QStringLiteral(KESTROVA_SCREENSHOT_ROBOTS)});
+                     {u"--listen"_s, u"127.0.0.255"_s, u"--port"_s, QString::number(port), u"--no-web"_s,
+                      u"--config"_s, QStringLiteral(KESTROVA_SCREENSHOT_ROBOTS)});
         if (!robots.waitForStarted()) {
             std::fprintf(stderr, "screenshots: cannot start robot-sim\n");
             return 1;
         }
+        // The first robot's web interface, on free ports of its address.
+        WebInterface robot;
+        QString error;
+        if (!robot.listen(QHostAddress(u"127.0.0.21"_s), 0, 0, &error)) {
+            std::fprintf(stderr, "screenshots: %s\n", qPrintable(error));
+            status = 1;
+        }
+        SlowFileServer slowFiles;
+        if (!slowFiles.listen(QHostAddress(u"127.0.0.21"_s))) {
+            std::fprintf(stderr, "screenshots: cannot listen on 127.0.0.21\n");
+            status = 1;
+        }
+        MqttManager::useBrokerPortForTesting(freeTcpPort());
         for (const AppLocale &locale : {AppLocale{u"en"_s, std::nullopt, u"US"_s}, AppLocale{u"zh"_s, std::nullopt, u"CN"_s}}) {
-            if (!render(folder, locale, port))
+            if (status == 0 && !render(folder, locale, port, robot, slowFiles.port()))
                 status = 1;
         }
         robots.terminate();

@@ -11,6 +11,10 @@ out=$build/screenshots
 
 cmake --build "$build" --target kestrova_screenshots robot-sim
 rm -rf "$out"
+# The robot page runs Chromium, which will not run its sandbox as root.
+if [[ $(id -u) -eq 0 ]]; then
+  export QTWEBENGINE_DISABLE_SANDBOX=1
+fi
 shooter=("$build/tools/screenshots/kestrova_screenshots" "$out")
 if [[ -z ${DISPLAY:-} ]]; then
   shooter=(xvfb-run -a -s "-screen 0 1920x1080x24" "${shooter[@]}")
@@ -19,10 +23,14 @@ fi
 
 docs=$root/docs/screenshots
 mkdir -p "$docs"
-shown=(splash-en home-en home-zh home-empty-en home-empty-zh robot-not-found-en robot-not-found-zh
-       connect-dialog-en connect-dialog-zh manual-connection-en manual-connection-zh history-en history-zh
-       more-menu-en more-menu-zh help-en help-zh about-en about-zh licenses-en licenses-zh
-       log-viewer-en log-viewer-zh)
+screens=(home home-occupied-message robot-menu home-empty robot-not-found connect-dialog
+         manual-connection history more-menu help about licenses log-viewer log-viewer-export
+         robot-page page-dialog robot-page-download robot-page-download-error robot-page-download-progress
+         robot-page-loading)
+shown=(splash-en)
+for screen in "${screens[@]}"; do
+  shown+=("$screen-en" "$screen-zh")
+done
 for name in "${shown[@]}"; do
   if command -v convert >/dev/null; then
     convert "$out/$name.png" -strip -dither None -colors 256 "PNG8:$docs/$name.png"

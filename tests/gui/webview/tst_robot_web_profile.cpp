@@ -14,14 +14,12 @@
 #include "gui/widgets/page_stack.h"
 #include "support/test_http_server.h"
 #include "support/test_main.h"
+#include "support/webview_harness.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QPointer>
 #include <QProcess>
-#include <QTimer>
 
 using namespace Qt::StringLiterals;
 
@@ -34,16 +32,7 @@ const char childUrlVariable[] = "KESTROVA_PROFILE_TEST_URL";
 template<typename Condition>
 bool waitUntil(Condition condition, int timeoutMs = loadWait)
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QEventLoop loop;
-        QTimer::singleShot(20, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return true;
+    return runUntil(condition, timeoutMs);
 }
 
 // The robot interface: a page that sets a persistent and a session cookie,
@@ -84,55 +73,28 @@ private Q_SLOTS:
     void readsWhatTheFirstRunStored();
 
 private:
-    WebViewPage *openLoaded(const QString &url);
-    QVariant evaluate(WebViewPage *page, const QString &script);
+    WebViewPage *openLoaded(const QString &url) { return m_view.openLoaded(new WebViewPage(url, u"7.6.0"_s), loadWait); }
+    static QVariant evaluate(WebViewPage *page, const QString &script) { return WebViewHarness::evaluate(page, script); }
     // Leaves the page and waits until it is gone.
     void leave(WebViewPage *page);
 
-    std::unique_ptr<AppFrame> m_frame;
+    WebViewHarness m_view;
 };
 
 void TestRobotWebProfile::init()
 {
-    m_frame = std::make_unique<AppFrame>();
-    m_frame->resize(800, 600);
-    m_frame->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_frame.get()));
-    m_frame->pageStack()->push(new Page);
+    QVERIFY(m_view.show(QSize(800, 600)));
 }
 
 void TestRobotWebProfile::cleanup()
 {
-    m_frame.reset();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
-
-WebViewPage *TestRobotWebProfile::openLoaded(const QString &url)
-{
-    auto *page = new WebViewPage(url, u"7.6.0"_s);
-    m_frame->pageStack()->push(page);
-    if (!waitUntil([page] { return page->isPageLoaded(); }))
-        return nullptr;
-    return page;
-}
-
-QVariant TestRobotWebProfile::evaluate(WebViewPage *page, const QString &script)
-{
-    QVariant result;
-    bool done = false;
-    page->webPage()->runJavaScript(script, [&](const QVariant &value) {
-        result = value;
-        done = true;
-    });
-    if (!waitUntil([&] { return done; }, 10000))
-        qWarning("script did not answer: %s", qPrintable(script));
-    return result;
+    m_view.reset();
 }
 
 void TestRobotWebProfile::leave(WebViewPage *page)
 {
     QPointer<WebViewPage> watched(page);
-    m_frame->pageStack()->pop();
+    m_view.frame()->pageStack()->pop();
     QVERIFY(waitUntil([&] {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         return watched.isNull();

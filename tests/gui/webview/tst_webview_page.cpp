@@ -17,6 +17,7 @@
 #include "support/free_port.h"
 #include "support/test_platform.h"
 #include "support/test_main.h"
+#include "support/webview_harness.h"
 #include "download_pages.h"
 #include "gui/pages/webview/download_progress_bar.h"
 #include "gui/pages/webview/page_script_host.h"
@@ -49,30 +50,10 @@ using namespace Qt::StringLiterals;
 namespace {
 constexpr int loadWait = 20000;
 
-// Runs the event loop until `condition` holds or `timeoutMs` pass. Unlike
-// QTest::qWait, which sleeps between rounds of events, this keeps the
-// engine's browser side (which runs on this thread) and the robot's
-// interface (served on this thread) at full speed.
 template<typename Condition>
 bool waitUntil(Condition condition, int timeoutMs = loadWait)
 {
-    if (condition())
-        return true;
-    QEventLoop loop;
-    QTimer poll;
-    bool checking = false;  // a condition may run an event loop of its own
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (checking)
-            return;
-        checking = true;
-        if (condition())
-            loop.quit();
-        checking = false;
-    });
-    poll.start(50);
-    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
-    loop.exec();
-    return condition();
+    return runUntil(condition, timeoutMs);
 }
 
 // Runs the event loop for `ms` milliseconds.
@@ -150,7 +131,7 @@ private:
     void click(WebViewPage *page, const QString &id);
     // Clicks the element with `id` with the mouse, as a user does.
     void userClick(WebViewPage *page, const QString &id);
-    QVariant evaluate(WebViewPage *page, const QString &script);
+    static QVariant evaluate(WebViewPage *page, const QString &script) { return WebViewHarness::evaluate(page, script); }
     void setApplicationActive(bool active);
     IconButton *button(WebViewPage *page, const QString &name);
 
@@ -168,7 +149,8 @@ private:
     QList<QPair<QString, QVariantList>> m_hostCalls;
 
     std::unique_ptr<WebInterface> m_robot;
-    std::unique_ptr<AppFrame> m_frame;
+    WebViewHarness m_view;
+    AppFrame *m_frame = nullptr;
     Page *m_home = nullptr;
     std::unique_ptr<LogReader> m_reader;
     QList<LogMessage> m_log;
@@ -192,20 +174,18 @@ void TestWebViewPage::init()
     m_reader = std::make_unique<LogReader>();
     m_log.clear();
     m_hostCalls.clear();
-    m_frame = std::make_unique<AppFrame>();
-    m_frame->resize(1024, 700);
-    m_frame->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_frame.get()));
-    m_home = new Page;
-    m_frame->pageStack()->push(m_home);
+    QVERIFY(m_view.show(QSize(1024, 700)));
+    m_frame = m_view.frame();
+    m_home = m_view.home();
 }
 
 void TestWebViewPage::cleanup()
 {
     if (m_madeInactive)
         setApplicationActive(true);
-    m_frame.reset();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    m_view.reset();
+    m_frame = nullptr;
+    m_home = nullptr;
     QDir(m_downloadsBase).removeRecursively();
     QDir().mkpath(m_downloadsBase);
 }
@@ -217,18 +197,13 @@ QString TestWebViewPage::address(const QString &pathAndQuery) const
 
 WebViewPage *TestWebViewPage::open(const QString &url, const QString &version, const WebViewTimings &timings)
 {
-    auto *page = new WebViewPage(url, version, timings);
-    m_frame->pageStack()->push(page);
-    return page;
+    return m_view.open(new WebViewPage(url, version, timings));
 }
 
 WebViewPage *TestWebViewPage::openLoaded(const QString &pathAndQuery, const QString &version,
                                          const WebViewTimings &timings)
 {
-    WebViewPage *page = open(address(pathAndQuery), version, timings);
-    if (!waitUntil([page] { return page->isPageLoaded(); }))
-        return nullptr;
-    return page;
+    return m_view.openLoaded(new WebViewPage(address(pathAndQuery), version, timings), loadWait);
 }
 
 void TestWebViewPage::click(WebViewPage *page, const QString &id)
@@ -245,19 +220,6 @@ void TestWebViewPage::userClick(WebViewPage *page, const QString &id)
     QCOMPARE(box.size(), 2);
     const QPoint at(qRound(box.at(0).toDouble()), qRound(box.at(1).toDouble()));
     QTest::mouseClick(page->webView()->focusProxy(), Qt::LeftButton, {}, at);
-}
-
-QVariant TestWebViewPage::evaluate(WebViewPage *page, const QString &script)
-{
-    QVariant result;
-    bool done = false;
-    page->webPage()->runJavaScript(script, [&](const QVariant &value) {
-        result = value;
-        done = true;
-    });
-    if (!waitUntil([&] { return done; }, 10000))
-        qWarning("script did not answer: %s", qPrintable(script));
-    return result;
 }
 
 void TestWebViewPage::setApplicationActive(bool active)
@@ -754,8 +716,9 @@ void TestWebViewPage::topPageDownloadLinks()
     QCOMPARE(calls.first().first, u"downloadFile"_s);
     QCOMPARE(calls.first().second, (QVariantList{url, name}));
     QCOMPARE(logged(u"收到 JS 下载请求: "_s + url + u", 文件名: "_s + name), 1);
-    QCOMPARE(m_frame->snackBars()->currentText(),
-             u"File download complete: "_s + m_downloadsBase + u"/BrontaviDownload/"_s + name);
+    // The bar follows the file: it shows when the saving reports back.
+    WAIT_COMPARE(m_frame->snackBars()->currentText(),
+                 u"File download complete: "_s + m_downloadsBase + u"/BrontaviDownload/"_s + name, loadWait);
     // The view stayed where it was.
     QCOMPARE(page->webPage()->url().toString(), address(u"/dl/"_s));
     QCOMPARE(logged(u"开始加载页面: "_s), 1);
@@ -1017,8 +980,8 @@ void TestWebViewPage::downloadCases()
                  qPrintable(names.at(i)));
         QCOMPARE(saved(u"BrontaviDownload/"_s + names.at(i)), bytes.at(i));
     }
-    const QString text = m_frame->snackBars()->currentText();
-    QVERIFY2(QRegularExpression(u"^"_s + bar + u"$"_s).match(text).hasMatch(), qPrintable(text));
+    const QRegularExpression barPattern(u"^"_s + bar + u"$"_s);
+    WAIT_VERIFY(barPattern.match(m_frame->snackBars()->currentText()).hasMatch(), loadWait);
     WAIT_VERIFY(!page->isDownloading(), loadWait);
     QVERIFY(page->isMounted());
 }

@@ -12,10 +12,10 @@
 #include "support/log_reader.h"
 #include "support/presence_broker.h"
 #include "support/test_main.h"
+#include "support/webview_harness.h"
 #include "web_interface.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QSignalSpy>
 
 #include <memory>
@@ -28,20 +28,10 @@ const QString connected = u"CobotClient/Connected"_s;
 const QString exited = u"CobotClient/Exited"_s;
 const QString rejected = u"CobotClient/ConnectRejected"_s;
 
-// Runs events until `condition` holds or `ms` pass. Unlike QTest::qWaitFor,
-// it never sleeps between rounds: the engine's browser side and the robot's
-// web interface run on this thread and must keep their pace.
 template<typename Condition>
 bool waitFor(Condition condition, int ms)
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
+    return runUntil(condition, ms);
 }
 
 void pause(int ms)
@@ -89,7 +79,8 @@ private:
 
     std::unique_ptr<WebInterface> m_robot;
     std::unique_ptr<TestPresenceBroker> m_broker;
-    std::unique_ptr<AppFrame> m_frame;
+    WebViewHarness m_view;
+    AppFrame *m_frame = nullptr;
     Page *m_home = nullptr;
     std::unique_ptr<LogReader> m_reader;
     QList<LogMessage> m_log;
@@ -112,28 +103,24 @@ void TestWebViewPresence::init()
         QVERIFY2(m_broker->start(&error), qPrintable(error));
         MqttManager::useBrokerPortForTesting(m_broker->port());
     }
-    m_frame = std::make_unique<AppFrame>();
-    m_frame->resize(1024, 700);
-    m_frame->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_frame.get()));
-    m_home = new Page;
-    m_frame->pageStack()->push(m_home);
+    QVERIFY(m_view.show(QSize(1024, 700)));
+    m_frame = m_view.frame();
+    m_home = m_view.home();
 }
 
 void TestWebViewPresence::cleanup()
 {
     Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationActive);
-    m_frame.reset();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    m_view.reset();
+    m_frame = nullptr;
+    m_home = nullptr;
     m_broker.reset();
     MqttManager::useBrokerPortForTesting(0);
 }
 
 WebViewPage *TestWebViewPresence::open()
 {
-    auto *page = new WebViewPage(u"http://127.0.0.1:%1/?lang=en"_s.arg(m_robot->port()), u"7.6.0"_s);
-    m_frame->pageStack()->push(page);
-    return page;
+    return m_view.open(new WebViewPage(u"http://127.0.0.1:%1/?lang=en"_s.arg(m_robot->port()), u"7.6.0"_s));
 }
 
 WebViewPage *TestWebViewPresence::openAnnounced(QString *id)
