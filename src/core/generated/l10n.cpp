@@ -502,3 +502,10 @@ QString S::downloadProgress(const QString &value) const
 {
     return Intl::message(u"Downloading: "_s + Intl::argumentText(value), u"downloadProgress"_s, {QVariant(value)});
 }
+
+// The connection page: the robot refused this client.
+QString S::connectionRefusedByRobot() const
+{
+    return Intl::message(u"The robot refused this connection: another client may be in control of it"_s,
+                         u"connectionRefusedByRobot"_s, {});
+}

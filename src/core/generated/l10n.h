@@ -131,6 +131,9 @@ public:
 
     // Downloads on the connection page: progress.
     QString downloadProgress(const QString &value) const;
+
+    // The connection page: the robot refused this client.
+    QString connectionRefusedByRobot() const;
 };
 
 // Connects S to the application root: tells which locales S supports and

@@ -231,8 +231,9 @@ void TestWebViewPresence::refusal()
     QTRY_COMPARE(closed.count(), 1);
     QCOMPARE(m_frame->pageStack()->top(), m_home);
     QCOMPARE(logged(u"收到 ConnectRejected 消息，退出当前界面"_s), 1);
-    // The user gets no message; the robot hears the departure.
-    QVERIFY(m_frame->snackBars()->currentText().isEmpty());
+    // The user is told why; the robot hears the departure.
+    QCOMPARE(m_frame->snackBars()->currentText(),
+             u"The robot refused this connection: another client may be in control of it"_s);
     QTRY_COMPARE(m_broker->payloadsOn(exited), QList<QByteArray>{id.toLatin1()});
 }
 

@@ -123,6 +123,8 @@ QHash<QString, MessageEntry> _notInlinedMessages()
         {u"showInFolder"_s, MessageEntry(u"Show in folder"_s)},
         // Downloads on the connection page: progress.
         {u"downloadProgress"_s, parameterised(u"Downloading: "_s)},
+        // The connection page: the robot refused this client.
+        {u"connectionRefusedByRobot"_s, MessageEntry(u"The robot refused this connection: another client may be in control of it"_s)},
     };
 }
 

@@ -123,6 +123,8 @@ QHash<QString, MessageEntry> _notInlinedMessages()
         {u"showInFolder"_s, MessageEntry(u"在文件夹中显示"_s)},
         // Downloads on the connection page: progress.
         {u"downloadProgress"_s, parameterised(u"正在下载: "_s)},
+        // The connection page: the robot refused this client.
+        {u"connectionRefusedByRobot"_s, MessageEntry(u"机器人拒绝了此连接：可能已有其他客户端在控制它"_s)},
     };
 }
 

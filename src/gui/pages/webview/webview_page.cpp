@@ -279,14 +279,15 @@ void WebViewPage::onWebViewCreated()
 
     // The presence channel connects in the background; the page works the
     // same whether it does or not. A refusal of this client leaves the page
-    // (when the application is active again, if it is not).
+    // (when the application is active again, if it is not) and tells the
+    // user why the page closed.
     LoggerManager().info(u"WebView 创建完成，开始连接 MQTT"_s);
     _mqttManager->connect();
     _mqttManager->onConnectRejected = [this](const QString &) {
         if (!isMounted())
             return;
         LoggerManager().info(u"收到 ConnectRejected 消息，退出当前界面"_s);
-        _handleNavigatorPop();
+        _handleNavigatorPop(S::current().connectionRefusedByRobot());
     };
 }
 
