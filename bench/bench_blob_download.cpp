@@ -28,22 +28,22 @@
 #include "gui/widgets/page_stack.h"
 #include "support/engine_memory.h"
 #include "support/test_main.h"
+#include "support/web_view_timing.h"
 #include "web_interface.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
-#include <QTimer>
 #include <QWebEngineDownloadRequest>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 
 using namespace Qt::StringLiterals;
 
@@ -58,21 +58,16 @@ struct Run
 
 // Runs the event loop until `done()` holds or `timeoutMs` pass, sampling
 // memory every 20 ms; gives the peak total (own + helpers) in KiB.
-template<typename Done>
-qint64 runUntil(Done done, int timeoutMs)
+qint64 runUntil(const std::function<bool()> &done, int timeoutMs)
 {
     qint64 peak = 0;
-    QEventLoop loop;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        const Memory m = sampleMemory();
-        peak = std::max(peak, m.ownKiB + m.helpersKiB);
-        if (done())
-            loop.quit();
-    });
-    poll.start(20);
-    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
-    loop.exec();
+    Bench::waitUntil(
+        [&] {
+            const Memory m = sampleMemory();
+            peak = std::max(peak, m.ownKiB + m.helpersKiB);
+            return done();
+        },
+        timeoutMs, 20);
     return peak;
 }
 
@@ -84,13 +79,7 @@ qint64 totalKiB()
 
 void settle()
 {
-    runUntil([] { return false; }, 1500);
-}
-
-qint64 median(QList<qint64> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.isEmpty() ? -1 : values.at(values.size() / 2);
+    Bench::runFor(1500);
 }
 
 bool fileIs(const QString &path, const QByteArray &expected)
@@ -249,8 +238,8 @@ int main(int argc, char *argv[])
             if (!e.bytesEqual || !c.bytesEqual)
                 result = 1;
         }
-        const qint64 em = median(engineMs), cm = median(clientMs);
-        const qint64 ek = median(engineKiB), ck = median(clientKiB);
+        const qint64 em = Bench::median(engineMs), cm = Bench::median(clientMs);
+        const qint64 ek = Bench::median(engineKiB), ck = Bench::median(clientKiB);
         std::printf("median: engine %lld ms, client %lld ms, time ratio %.2f (goal <= 2)\n",
                     static_cast<long long>(em), static_cast<long long>(cm), em > 0 ? double(cm) / em : -1.0);
         std::printf("median peak growth: engine %lld MiB, client %lld MiB = %.2fx the blob (goal <= 4)\n",

@@ -32,57 +32,20 @@
 #include "gui/widgets/page_stack.h"
 #include "support/loopback_robots.h"
 #include "support/test_main.h"
+#include "support/web_view_timing.h"
 #include "web_interface.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QJsonObject>
 #include <QPushButton>
-#include <QTimer>
-#include <QWebEngineView>
 
 #include <algorithm>
 #include <cstdio>
 #include <functional>
 
 using namespace Qt::StringLiterals;
-
-namespace {
-
-template<typename T>
-T median(QList<T> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.isEmpty() ? T() : values.at(values.size() / 2);
-}
-
-// Runs the event loop until `done()` or 30 s; false on time-out.
-bool waitFor(const std::function<bool()> &done)
-{
-    if (done())
-        return true;
-    QEventLoop loop;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (done())
-            loop.quit();
-    });
-    poll.start(1);
-    QTimer::singleShot(30000, &loop, &QEventLoop::quit);
-    loop.exec();
-    return done();
-}
-
-void settle()
-{
-    QEventLoop loop;
-    QTimer::singleShot(500, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -126,7 +89,7 @@ int main(int argc, char *argv[])
         QElapsedTimer timer;
         timer.start();
         start();
-        const bool back = waitFor([&] {
+        const bool back = Bench::waitUntil([&] {
             if (probeSeen < 0 && robots.probeCount() > probesBefore)
                 probeSeen = timer.elapsed();
             return home->tableModel()->rowCount() > 0;
@@ -137,20 +100,7 @@ int main(int argc, char *argv[])
         return back ? elapsed : -1;
     };
 
-    const auto bare = [&]() -> qint64 {
-        auto *view = new QWebEngineView;
-        view->resize(1280, 704);
-        view->show();
-        bool done = false;
-        QObject::connect(view, &QWebEngineView::loadFinished, view, [&](bool ok) { done = ok; });
-        QElapsedTimer timer;
-        timer.start();
-        view->load(QUrl(url));
-        const bool loaded = waitFor([&] { return done; });
-        const qint64 elapsed = timer.elapsed();
-        delete view;
-        return loaded ? elapsed : -1;
-    };
+    const auto bare = [&] { return Bench::bareViewLoadMs(QUrl(url)); };
     // Confirm to load stop, then the page's close to the first robot back.
     const auto confirm = [&](qint64 *wayBack) -> qint64 {
         Q_EMIT home->connectRequested(RobotDevice(u"Bench"_s, address, u"7.6.0"_s, RobotStatus::connectable));
@@ -166,11 +116,11 @@ int main(int argc, char *argv[])
         if (!page)
             return -1;
         QObject::connect(page->webPage(), &RobotWebPage::pageLoadStopped, page, [&] { done = true; });
-        const bool loaded = waitFor([&] { return done; });
+        const bool loaded = Bench::waitUntil([&] { return done; });
         const qint64 elapsed = timer.elapsed();
         // Let the discovery's last-seen time age out, as a real connection
         // lasts longer than the age limit.
-        settle();
+        Bench::settle();
         *wayBack = firstRobotBack([&] { page->leave(); });
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         return loaded ? elapsed : -1;
@@ -181,14 +131,14 @@ int main(int argc, char *argv[])
         return 1;
     }
     std::printf("warm-up (bare view, untimed): %lld ms\n", static_cast<long long>(bare()));
-    settle();
+    Bench::settle();
     QList<qint64> bareTimes, confirmTimes, backTimes;
     for (int i = 0; i < rounds; ++i) {
         const qint64 b = bare();
-        settle();
+        Bench::settle();
         qint64 back = -1;
         const qint64 c = confirm(&back);
-        settle();
+        Bench::settle();
         if (b < 0 || c < 0 || back < 0) {
             std::fprintf(stderr, "bench_connecting: round %d did not finish within 30 s\n", i + 1);
             return 1;
@@ -199,8 +149,8 @@ int main(int argc, char *argv[])
         confirmTimes << c;
         backTimes << back;
     }
-    const qint64 b = median(bareTimes), c = median(confirmTimes), back = median(backTimes);
-    const qint64 reply = median(replyTimes);
+    const qint64 b = Bench::median(bareTimes), c = Bench::median(confirmTimes), back = Bench::median(backTimes);
+    const qint64 reply = Bench::median(replyTimes);
     const qint64 period = std::chrono::milliseconds(options.probeInterval).count();
     std::printf("\nConfirm to load stop, median of %d: bare %lld ms, confirm %lld ms, ratio %.2f (goal <= 1.1)\n",
                 rounds, static_cast<long long>(b), static_cast<long long>(c), b > 0 ? double(c) / double(b) : 0.0);

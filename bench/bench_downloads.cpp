@@ -21,6 +21,7 @@
 
 #include "core/download/download_exception.h"
 #include "core/download/file_utils.h"
+#include "support/process_memory.h"
 #include "support/test_main.h"
 
 #include <QCoreApplication>
@@ -88,27 +89,6 @@ int serve(qint64 size)
     }
 }
 
-// A value of /proc/self/status in KiB ("VmRSS", "VmHWM"), or -1.
-qint64 statusKiB(const QByteArray &key)
-{
-    QFile file(u"/proc/self/status"_s);
-    if (!file.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : file.readAll().split('\n')) {
-        if (line.startsWith(key + ':'))
-            return line.mid(key.size() + 1).trimmed().split(' ').value(0).toLongLong();
-    }
-    return -1;
-}
-
-// Starts a new peak-resident-size measurement from the current size.
-void resetPeak()
-{
-    QFile file(u"/proc/self/clear_refs"_s);
-    if (file.open(QIODevice::WriteOnly))
-        file.write("5");
-}
-
 // CPU seconds (user + system) used so far by this process or by its
 // finished children.
 double cpuSeconds(bool children)
@@ -140,7 +120,7 @@ Run measure(const QFuture<QString> &started, qint64 baseKiB, const QElapsedTimer
         loop.exec();
     Run run;
     run.seconds = timer.nsecsElapsed() / 1e9;
-    const qint64 peak = statusKiB("VmHWM");
+    const qint64 peak = Bench::statusKiB("VmHWM");
     run.growthKiB = baseKiB >= 0 && peak >= 0 ? peak - baseKiB : -1;
     try {
         started.result();
@@ -152,8 +132,8 @@ Run measure(const QFuture<QString> &started, qint64 baseKiB, const QElapsedTimer
 
 Run ours(const QString &url)
 {
-    const qint64 base = statusKiB("VmRSS");
-    resetPeak();
+    const qint64 base = Bench::statusKiB("VmRSS");
+    Bench::resetPeak();
     const double cpu = cpuSeconds(false);
     QElapsedTimer timer;
     timer.start();
@@ -282,8 +262,8 @@ int main(int argc, char *argv[])
         const QString text = QString::fromLatin1(bytes.toBase64());
         bytes.clear();
         bytes.squeeze();
-        const qint64 base = statusKiB("VmRSS");
-        resetPeak();
+        const qint64 base = Bench::statusKiB("VmRSS");
+        Bench::resetPeak();
         QElapsedTimer timer;
         timer.start();
         const Run b = measure(FileUtils::downloadFile(text, u"base64.bin"_s, true), base, timer);

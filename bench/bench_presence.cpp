@@ -35,17 +35,15 @@
 #include "support/free_port.h"
 #include "support/presence_broker.h"
 #include "support/test_main.h"
+#include "support/web_view_timing.h"
 #include "web_interface.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDateTime>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QTcpSocket>
-#include <QTimer>
 
-#include <algorithm>
 #include <cstdio>
 
 #ifdef Q_OS_UNIX
@@ -55,35 +53,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-template<typename Condition>
-bool waitUntil(Condition condition, int timeoutMs)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
-
-void runFor(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-double median(QList<double> values)
-{
-    if (values.isEmpty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const qsizetype n = values.size();
-    return n % 2 ? values.at(n / 2) : (values.at(n / 2 - 1) + values.at(n / 2)) / 2;
-}
 
 double cpuSeconds()
 {
@@ -102,7 +71,7 @@ double cpuSeconds()
 qint64 announcedAt(TestPresenceBroker &broker, const QByteArray &id)
 {
     qint64 seenAt = 0;
-    waitUntil([&] {
+    Bench::waitUntil([&] {
         for (const TestPresenceBroker::Seen &s : broker.seen()) {
             if (s.topic == MqttManager::connectedTopic && s.payload == id)
                 seenAt = s.receivedAtUs;
@@ -166,7 +135,7 @@ Opened openPage(AppFrame &frame, const QString &url)
     timer.start();
     frame.pageStack()->push(page);
     opened.returnedAtUs = QDateTime::currentMSecsSinceEpoch() * 1000;
-    if (!waitUntil([page] { return page->isPageLoaded(); }, 30000))
+    if (!Bench::waitUntil([page] { return page->isPageLoaded(); }, 30000))
         return opened;
     opened.loadMs = double(timer.nsecsElapsed()) / 1e6;
     opened.page = page;
@@ -177,7 +146,7 @@ void closePage(AppFrame &frame, Page *)
 {
     frame.pageStack()->pop();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    runFor(300);
+    Bench::runFor(300);
 }
 
 } // namespace
@@ -258,18 +227,19 @@ int main(int argc, char *argv[])
             const qint64 seenAt = announcedAt(broker, id);
             if (seenAt)
                 bare.append(double(seenAt - startedAt) / 1000.0);
-            runFor(200);
+            Bench::runFor(200);
         }
 
-        const double p = median(present), a = median(absent);
+        const double p = Bench::median(present), a = Bench::median(absent);
         std::printf("\nopen to load stop, median of %d: broker present %.1f ms, absent %.1f ms, ratio %.3f (goal <= 1.05)\n",
                     rounds, p, a, a > 0 ? p / a : 0.0);
         std::printf("web view created to \"CobotClient/Connected\" at an independent subscriber, median of %lld: "
                     "%.1f ms from the push, %.1f ms from its return (goal < 50 ms)\n",
-                    static_cast<long long>(fromPush.size()), median(fromPush), median(fromReturn));
+                    static_cast<long long>(fromPush.size()), Bench::median(fromPush), Bench::median(fromReturn));
         std::printf("reference, a bare client on one socket through the same broker, median of %lld: %.1f ms "
                     "(channel / bare: %.2f)\n",
-                    static_cast<long long>(bare.size()), median(bare), median(bare) > 0 ? median(fromReturn) / median(bare) : 0.0);
+                    static_cast<long long>(bare.size()), Bench::median(bare),
+                    Bench::median(bare) > 0 ? Bench::median(fromReturn) / Bench::median(bare) : 0.0);
         std::fflush(stdout);
 
         // Idle cost.
@@ -279,12 +249,12 @@ int main(int argc, char *argv[])
             const Opened opened = openPage(frame, url);
             if (!opened.page)
                 return 1;
-            runFor(3000);  // settle: announcement done or connect failed
+            Bench::runFor(3000);  // settle: announcement done or connect failed
             const bool channel = opened.page->mqttManager()->isConnected();
             const double before = cpuSeconds();
             QElapsedTimer wall;
             wall.start();
-            runFor(idleSeconds * 1000);
+            Bench::runFor(idleSeconds * 1000);
             const double share = (cpuSeconds() - before) / (double(wall.elapsed()) / 1000.0) * 100.0;
             std::printf("idle %d s with the page loaded, %s: %.3f %% of one core\n", idleSeconds,
                         channel ? "channel open" : "no broker", share);

@@ -24,55 +24,19 @@
 #include "gui/widgets/page_stack.h"
 #include "support/test_main.h"
 #include "support/engine_memory.h"
+#include "support/web_view_timing.h"
 #include "web_interface.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFile>
-#include <QTimer>
-#include <QWebEngineView>
 
 #include <algorithm>
 #include <cstdio>
 
 using namespace Qt::StringLiterals;
-
-namespace {
-
-template<typename T>
-T median(QList<T> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.isEmpty() ? T() : values.at(values.size() / 2);
-}
-
-// Runs the event loop until `done` is set or 30 s pass; false on time-out.
-bool waitFor(const bool &done)
-{
-    QEventLoop loop;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (done)
-            loop.quit();
-    });
-    poll.start(1);
-    QTimer::singleShot(30000, &loop, &QEventLoop::quit);
-    loop.exec();
-    return done;
-}
-
-// Lets the engine settle between runs (helper processes exit, memory returns).
-void settle()
-{
-    QEventLoop loop;
-    QTimer::singleShot(500, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -98,20 +62,10 @@ int main(int argc, char *argv[])
     frame.pageStack()->push(new Page);
 
     const auto bare = [&](Memory *memory) -> qint64 {
-        auto *view = new QWebEngineView;
-        view->resize(1280, 704);
-        view->show();
-        bool done = false;
-        QObject::connect(view, &QWebEngineView::loadFinished, view, [&](bool ok) { done = ok; });
-        QElapsedTimer timer;
-        timer.start();
-        view->load(QUrl(url));
-        const bool loaded = waitFor(done);
-        const qint64 elapsed = timer.elapsed();
-        if (memory)
-            *memory = sampleMemory();
-        delete view;
-        return loaded ? elapsed : -1;
+        return Bench::bareViewLoadMs(QUrl(url), [memory] {
+            if (memory)
+                *memory = sampleMemory();
+        });
     };
     const auto page = [&](Memory *memory) -> qint64 {
         bool done = false;
@@ -121,7 +75,7 @@ int main(int argc, char *argv[])
         frame.pageStack()->push(connection);
         QObject::connect(connection->webPage(), &RobotWebPage::pageLoadStopped, connection,
                          [&] { done = true; });
-        const bool loaded = waitFor(done);
+        const bool loaded = Bench::waitUntil([&] { return done; });
         const qint64 elapsed = timer.elapsed();
         if (memory)
             *memory = sampleMemory();
@@ -131,14 +85,14 @@ int main(int argc, char *argv[])
     };
 
     std::printf("warm-up (bare view, untimed): %lld ms\n", static_cast<long long>(bare(nullptr)));
-    settle();
+    Bench::settle();
     QList<qint64> bareTimes, pageTimes, bareOwn, bareHelpers, pageOwn, pageHelpers;
     for (int i = 0; i < rounds; ++i) {
         Memory bareMemory, pageMemory;
         const qint64 b = bare(&bareMemory);
-        settle();
+        Bench::settle();
         const qint64 p = page(&pageMemory);
-        settle();
+        Bench::settle();
         if (b < 0 || p < 0) {
             std::fprintf(stderr, "bench_webview_page: a load did not finish within 30 s\n");
             return 1;
@@ -154,13 +108,15 @@ int main(int argc, char *argv[])
         pageOwn << pageMemory.ownKiB;
         pageHelpers << pageMemory.helpersKiB;
     }
-    const qint64 b = median(bareTimes), p = median(pageTimes);
+    const qint64 b = Bench::median(bareTimes), p = Bench::median(pageTimes);
     std::printf("\nopen to load stop, median of %d: bare %lld ms, page %lld ms, ratio %.2f (goal <= 1.2)\n", rounds,
                 static_cast<long long>(b), static_cast<long long>(p), b > 0 ? double(p) / double(b) : 0.0);
     std::printf("resident memory with the page open, median: this process %lld MiB, engine helpers %lld MiB "
                 "(bare view: %lld MiB, %lld MiB)\n",
-                static_cast<long long>(median(pageOwn) / 1024), static_cast<long long>(median(pageHelpers) / 1024),
-                static_cast<long long>(median(bareOwn) / 1024), static_cast<long long>(median(bareHelpers) / 1024));
+                static_cast<long long>(Bench::median(pageOwn) / 1024),
+                static_cast<long long>(Bench::median(pageHelpers) / 1024),
+                static_cast<long long>(Bench::median(bareOwn) / 1024),
+                static_cast<long long>(Bench::median(bareHelpers) / 1024));
     TestSupport::tearDownTemporaryHome();
     return 0;
 }

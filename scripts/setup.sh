@@ -25,6 +25,9 @@ packages=(
   # fuzzing (scripts/fuzz.sh): libFuzzer and its sanitizers; Qt's
   # JavaScript engine checks the script-literal escaper
   clang-14 libclang-rt-14-dev qt6-declarative-dev
+  # the Windows side compile-checked on Linux (scripts/check_windows.sh):
+  # the MinGW-w64 cross compiler and resource compiler
+  g++-mingw-w64-x86-64-posix
   # packaging: the package's dependencies (dpkg-shlibdeps), the desktop entry check
   dpkg-dev file desktop-file-utils
 )

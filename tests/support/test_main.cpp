@@ -9,7 +9,9 @@
 #include <memory>
 
 #ifdef Q_OS_WIN
-#include <windows.h>
+#include "platform/win32/registry_override.h"
+
+#include <string>
 #endif
 
 namespace {
@@ -33,22 +35,19 @@ void redirectRegistry()
 {
     registryKeyName() = (QStringLiteral("Software\\KestrovaTest-") + QUuid::createUuid().toString(QUuid::WithoutBraces))
                             .toStdWString();
-    HKEY key = nullptr;
-    if (RegCreateKeyExW(HKEY_CURRENT_USER, registryKeyName().c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
-                        KEY_ALL_ACCESS, nullptr, &key, nullptr)
-        != ERROR_SUCCESS) {
+    switch (win32::overrideCurrentUser(registryKeyName())) {
+    case win32::RegistryOverride::done:
+        return;
+    case win32::RegistryOverride::keyNotCreated:
         qFatal("cannot create a private registry key for the test");
-    }
-    if (RegOverridePredefKey(HKEY_CURRENT_USER, key) != ERROR_SUCCESS)
+    case win32::RegistryOverride::notRedirected:
         qFatal("cannot redirect HKEY_CURRENT_USER for the test");
-    RegCloseKey(key);
+    }
 }
 
 void restoreRegistry()
 {
-    RegOverridePredefKey(HKEY_CURRENT_USER, nullptr);
-    RegDeleteTreeW(HKEY_CURRENT_USER, registryKeyName().c_str());
-    RegDeleteKeyW(HKEY_CURRENT_USER, registryKeyName().c_str());
+    win32::restoreCurrentUser(registryKeyName());
 }
 #endif
 } // namespace

@@ -1,0 +1,31 @@
+#include "platform/win32/process.h"
+
+#include <windows.h>
+
+namespace win32 {
+
+bool terminateProcess(std::int64_t pid)
+{
+    if (pid <= 0)
+        return false;
+    HANDLE process = OpenProcess(PROCESS_TERMINATE, FALSE, DWORD(pid));
+    if (!process)
+        return false;
+    const bool terminated = TerminateProcess(process, 1) != 0;
+    CloseHandle(process);
+    return terminated;
+}
+
+// Never inlined: the frame skipped below must be this function's own.
+DECLSPEC_NOINLINE std::vector<std::uintptr_t> stackFrames(unsigned skip)
+{
+    void *frames[64];
+    const USHORT count = CaptureStackBackTrace(DWORD(skip) + 1, 64, frames, nullptr);
+    std::vector<std::uintptr_t> result;
+    result.reserve(count);
+    for (USHORT i = 0; i < count; ++i)
+        result.push_back(reinterpret_cast<std::uintptr_t>(frames[i]));
+    return result;
+}
+
+} // namespace win32

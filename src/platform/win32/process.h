@@ -1,0 +1,17 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace win32 {
+
+// Ends the process `pid` at once (exit code 1). Returns whether the system
+// accepted the request; false for a pid that is not positive.
+bool terminateProcess(std::int64_t pid);
+
+// The return addresses on the calling thread's stack, innermost first, at
+// most 64. The first `skip` frames are left out, counted from the function
+// that calls this one (skip 0 starts with that function).
+std::vector<std::uintptr_t> stackFrames(unsigned skip);
+
+} // namespace win32
