@@ -102,11 +102,13 @@ private slots:
         // With its will again, on the broker that was started anew.
         QCOMPARE(m_broker->brokerLines(u"Will message specified (20 bytes) (r0, q1)."_s).size(), 1);
 
-        // Leaving afterwards is the normal departure. (Closing at once after
-        // the exit message can reset the socket before the broker read the
-        // DISCONNECT; it then also publishes the will: the same message.)
+        // Leaving afterwards is the normal departure: the exit message once,
+        // DISCONNECT, no will.
+        const QString id = m_manager->clientId;
         m_manager->disconnect();
-        QTRY_VERIFY_WITH_TIMEOUT(m_broker->payloadsOn(exitedTopic).contains(m_manager->clientId.toLatin1()), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_broker->brokerLines(u"Received DISCONNECT from "_s + id).isEmpty(), 10000);
+        QTest::qWait(500);
+        QCOMPARE(m_broker->payloadsOn(exitedTopic), QList<QByteArray>{id.toLatin1()});
     }
 
     // The page leaves while the broker is down: nothing more is tried.

@@ -365,9 +365,13 @@ void MqttManager::disconnect()
     }
     try {
         sendMessage(clientId);
-        // Not waiting for the broker's acknowledgement of the exit message;
-        // the library sends DISCONNECT after it, so the will is dropped.
-        m_session->pending = m_session->client->disconnect(0);
+        // Returns at once: the library finishes in the background. It sends
+        // DISCONNECT once the broker has acknowledged the exit message (or
+        // after exitGraceMs). Closing at once could leave the broker's copy
+        // of that message unread in our socket, which then closes with a
+        // reset; the broker may lose the DISCONNECT and publish the will as
+        // well.
+        m_session->pending = m_session->client->disconnect(exitGraceMs);
         logger.info(u"MQTT 客户端已断开"_s);
     } catch (const std::exception &e) {
         logger.error(u"MQTT 客户端断开异常: "_s + QString::fromStdString(e.what()));

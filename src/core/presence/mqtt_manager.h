@@ -67,6 +67,9 @@ public:
     static constexpr int attemptTimeoutSeconds = 5;
     static constexpr int reconnectFirstSeconds = 2;
     static constexpr int reconnectMaxSeconds = 30;
+    // How long a departure waits, in the background, for the broker to
+    // acknowledge the exit message before the connection is closed.
+    static constexpr int exitGraceMs = 1000;
 
     static const QString connectedTopic;  // "CobotClient/Connected"
     static const QString exitedTopic;     // "CobotClient/Exited"
