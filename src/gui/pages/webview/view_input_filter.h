@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QObject>
-#include <QPointer>
 #include <QWebEngineView>
 
 class QWidget;
@@ -27,5 +26,8 @@ private:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void watch(QObject *child);
 
-    QPointer<QWebEngineView> m_view;
+    // Only compared, never used: while the view is being destroyed (this
+    // filter is its child) it is no longer a QWebEngineView, so no cast to
+    // one may be made on the way.
+    const QObject *const m_view;
 };
