@@ -127,7 +127,9 @@ QString plainText(const QJsonValue &value, const QString &sourceText)
         return value.toBool() ? u"true"_s : u"false"_s;
     case QJsonValue::Double: {
         const double number = value.toDouble();
-        if (number == double(qint64(number)) && std::abs(number) < 1e15)
+        // Whole numbers as integers; the range is checked before the
+        // conversion, which is undefined for a number out of its range.
+        if (std::abs(number) < 1e15 && number == std::trunc(number))
             return QString::number(qint64(number));
         return QString::number(number, 'g', 17);
     }

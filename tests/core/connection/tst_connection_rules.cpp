@@ -194,6 +194,11 @@ void TestConnectionRules::plainMapForm()
     const QString text = uR"({"ip":"1.2.3.4","name":"R1","extra":{"a":[1,2.5,true,null]}})"_s;
     const ConnectionHistory::Loaded loaded = ConnectionHistory::fromStored({text});
     QCOMPARE(loaded.plainMaps, (QStringList{u"{ip: 1.2.3.4, name: R1, extra: {a: [1, 2.5, true, null]}}"_s}));
+    // Numbers too large for an integer are written as they are (a stored
+    // entry is outside input: the fuzzer found this one).
+    const ConnectionHistory::Loaded huge =
+        ConnectionHistory::fromStored({uR"({"n":2222222222222222222225,"m":-1e300,"ip":""})"_s});
+    QCOMPARE(huge.plainMaps, (QStringList{u"{n: 2.2222222222222222e+21, m: -1.0000000000000001e+300, ip: }"_s}));
 }
 
 void TestConnectionRules::longStoredListIsCut()
