@@ -25,7 +25,11 @@ if ((sanitize)); then
   # instrumented, but they inherit these variables harmlessly. No
   # strict_string_checks: the X keyboard library passes strndup() names
   # without a terminator, which is allowed, and would fail every GUI test.
-  export ASAN_OPTIONS="halt_on_error=1:abort_on_error=0:detect_leaks=1:detect_stack_use_after_return=0:check_initialization_order=1:print_suppressions=0"
+  # No new_delete_type_mismatch: Chromium's browser side runs in our process
+  # (inside libQt6WebEngineCore, not instrumented) and frees some of its own
+  # objects through a smaller base type as the page gets input; the check
+  # cannot be limited to one library. Our code keeps every other check.
+  export ASAN_OPTIONS="halt_on_error=1:abort_on_error=0:detect_leaks=1:detect_stack_use_after_return=0:check_initialization_order=1:new_delete_type_mismatch=0:print_suppressions=0"
   export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
   export LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0"
 fi
