@@ -7,6 +7,7 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QHash>
 #include <QSet>
 
 namespace {
@@ -72,9 +73,16 @@ ExportManifest::JsonObject makeObject(Reader &in, int depth)
 void compare(const ExportManifest::JsonObject &expected, const QJsonObject &actual)
 {
     Fuzz::require(actual.size() == expected.size(), "same number of members");
+    // The parsed members are indexed by iterating them: Qt 6.4's
+    // QJsonObject::contains() and value() miss a key its own parser stored
+    // when the key holds U+00C3 followed by 15 or more characters (even for
+    // text Qt wrote itself), although iteration returns the key intact.
+    QHash<QString, QJsonValue> members;
+    for (auto it = actual.begin(); it != actual.end(); ++it)
+        members.insert(it.key(), it.value());
     for (const auto &[key, value] : expected) {
-        Fuzz::require(actual.contains(key), "every key is read back");
-        const QJsonValue read = actual.value(key);
+        Fuzz::require(members.contains(key), "every key is read back");
+        const QJsonValue read = members.value(key);
         if (value.userType() == qMetaTypeId<ExportManifest::JsonObject>()) {
             Fuzz::require(read.isObject(), "a nested object stays an object");
             compare(value.value<ExportManifest::JsonObject>(), read.toObject());
