@@ -20,18 +20,24 @@ QString jsonString(const QString &text)
 
 // The members of `object` in the order their keys first appear in `source`
 // (a JSON object keeps no order of its own); keys not found go last.
-QStringList keysInSourceOrder(const QJsonObject &object, const QString &source)
+// The members of an object in the order they appear in its source text.
+// They are read by iterating the object: Qt 6.4's QJsonObject::value()
+// misses a key that its own parser stored when the key holds U+00C3
+// followed by 15 or more characters.
+QList<std::pair<QString, QJsonValue>> membersInSourceOrder(const QJsonObject &object, const QString &source)
 {
-    QStringList keys = object.keys();
+    QList<std::pair<QString, QJsonValue>> members;
+    for (auto it = object.constBegin(); it != object.constEnd(); ++it)
+        members.append({it.key(), it.value()});
     if (source.isEmpty())
-        return keys;
+        return members;
     const auto position = [&source](const QString &key) {
         const qsizetype at = source.indexOf(jsonString(key));
         return at < 0 ? source.size() : at;
     };
-    std::stable_sort(keys.begin(), keys.end(),
-                     [&](const QString &a, const QString &b) { return position(a) < position(b); });
-    return keys;
+    std::stable_sort(members.begin(), members.end(),
+                     [&](const auto &a, const auto &b) { return position(a.first) < position(b.first); });
+    return members;
 }
 } // namespace
 
@@ -111,8 +117,8 @@ QString plainText(const QJsonValue &value, const QString &sourceText)
     case QJsonValue::Object: {
         const QJsonObject object = value.toObject();
         QStringList members;
-        for (const QString &key : keysInSourceOrder(object, sourceText))
-            members.append(key + u": "_s + plainText(object.value(key)));
+        for (const auto &[key, member] : membersInSourceOrder(object, sourceText))
+            members.append(key + u": "_s + plainText(member));
         return u'{' + members.join(u", "_s) + u'}';
     }
     case QJsonValue::Array: {

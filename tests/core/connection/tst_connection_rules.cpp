@@ -199,6 +199,10 @@ void TestConnectionRules::plainMapForm()
     const ConnectionHistory::Loaded huge =
         ConnectionHistory::fromStored({uR"({"n":2222222222222222222225,"m":-1e300,"ip":""})"_s});
     QCOMPARE(huge.plainMaps, (QStringList{u"{n: 2.2222222222222222e+21, m: -1.0000000000000001e+300, ip: }"_s}));
+    // A key Qt's own lookup misses after parsing it still shows its value.
+    const ConnectionHistory::Loaded latin1 =
+        ConnectionHistory::fromStored({u"{\"ip\":\"1.2.3.4\",\"o\u00C3 and a long tail\":\"kept\"}"_s});
+    QCOMPARE(latin1.plainMaps, (QStringList{u"{ip: 1.2.3.4, o\u00C3 and a long tail: kept}"_s}));
 }
 
 void TestConnectionRules::longStoredListIsCut()
