@@ -86,6 +86,8 @@ private Q_SLOTS:
     void settingsReachThePage();
     void mouseIsTouchBelow750_data();
     void mouseIsTouchBelow750();
+    void aClickFollowsALink_data();
+    void aClickFollowsALink();
     void watchdogReloadsAPageThatNeverFinishes();
     void finishedLoadCancelsTheWatchdog();
     void portErrorPage_data();
@@ -381,6 +383,33 @@ void TestWebViewPage::mouseIsTouchBelow750()
         QVERIFY(!seen.contains(u"touchstart"_s));
         QVERIFY(!seen.contains(u"pointerdown:touch"_s));
     }
+}
+
+void TestWebViewPage::aClickFollowsALink_data()
+{
+    QTest::addColumn<QString>("version");
+    QTest::newRow("as touch (7.4.2)") << u"7.4.2"_s;
+    QTest::newRow("as mouse (7.6.0)") << u"7.6.0"_s;
+}
+
+// A click on a link follows it, whether the mouse reaches the page as a
+// mouse or as touch: the touch lands where the mouse is.
+void TestWebViewPage::aClickFollowsALink()
+{
+    QFETCH(QString, version);
+    WebViewPage *page = openLoaded(u"/?lang=en"_s, version);
+    QVERIFY(page);
+    // Clicks until the page has moved on (its compositor may still be
+    // starting when the load is reported).
+    const int before = m_robot->requestCount(u"/page2"_s);
+    QElapsedTimer waited;
+    waited.start();
+    while (m_robot->requestCount(u"/page2"_s) == before && waited.elapsed() < 15000) {
+        userClick(page, u"page2"_s);
+        pause(500);
+    }
+    WAIT_VERIFY(page->webPage()->url().path() == u"/page2"_s, loadWait);
+    QCOMPARE(m_robot->requestCount(u"/page2"_s), before + 1);
 }
 
 void TestWebViewPage::watchdogReloadsAPageThatNeverFinishes()

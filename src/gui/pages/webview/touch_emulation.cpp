@@ -68,10 +68,11 @@ bool TouchEmulation::filterInput(QWidget *target, QEvent *event)
 
 void TouchEmulation::sendTouch(QWidget *target, QEvent::Type type, const QMouseEvent *mouse)
 {
-    const QEventPoint::State state = type == QEvent::TouchBegin ? QEventPoint::State::Pressed
-        : type == QEvent::TouchEnd                              ? QEventPoint::State::Released
-                                                                : QEventPoint::State::Updated;
-    const QEventPoint point(0, state, mouse->position(), mouse->globalPosition());
-    QTouchEvent touch(type, touchScreen(), mouse->modifiers(), {point});
+    // The touch point is the mouse's own point: it holds the position in the
+    // target, in its window and on the screen, and the state (pressed, moved,
+    // released) that goes with the event. A point made with QEventPoint's
+    // public constructor has no position in the target (it stays 0,0), and
+    // the page would get every touch in its top left corner.
+    QTouchEvent touch(type, touchScreen(), mouse->modifiers(), {mouse->points().constFirst()});
     QCoreApplication::sendEvent(target, &touch);
 }
