@@ -5,9 +5,9 @@
 #include "core/logviewer/export_manifest.h"
 #include "support/fuzz_support.h"
 
+#include <QHash>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QHash>
 #include <QSet>
 
 namespace {

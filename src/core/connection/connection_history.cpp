@@ -19,11 +19,10 @@ QString jsonString(const QString &text)
 }
 
 // The members of `object` in the order their keys first appear in `source`
-// (a JSON object keeps no order of its own); keys not found go last.
-// The members of an object in the order they appear in its source text.
-// They are read by iterating the object: Qt 6.4's QJsonObject::value()
-// misses a key that its own parser stored when the key holds U+00C3
-// followed by 15 or more characters.
+// (a JSON object keeps no order of its own); keys not found go last. They
+// are read by iterating the object: Qt 6.4's QJsonObject::value() misses a
+// key that its own parser stored when the key holds U+00C3 followed by 15
+// or more characters.
 QList<std::pair<QString, QJsonValue>> membersInSourceOrder(const QJsonObject &object, const QString &source)
 {
     QList<std::pair<QString, QJsonValue>> members;
