@@ -1,28 +1,39 @@
-// A 64 MiB blob that a robot page offers, saved through the client's blob
-// path, against the engine saving the same blob itself, in the same run.
+// Blobs that a robot page offers through a link it clicks from a script,
+// saved by the connection page, against a bare web view whose engine saves
+// the same blob, alternately in the same run.
 //
 // Run by hand (not part of CTest), with a display:
 //
 //     cmake --build build --target bench_blob_download
-//     QTWEBENGINE_DISABLE_SANDBOX=1 xvfb-run -a ./build/bench/bench_blob_download --rounds 3 --mib 64 [--breakdown]
+//     QTWEBENGINE_DISABLE_SANDBOX=1 xvfb-run -a -s "-screen 0 1920x1080x24" \
+//         ./build/bench/bench_blob_download --rounds 3 --mib 64,1024
 //
 // The simulated robot's page "/dl/big" builds the blob when it loads (not
 // timed) and offers it through a link with a download attribute, clicked by
-// a script. Each round, alternately:
-//  - engine: a plain QWebEngineView with a profile of its own; the engine's
-//    download request is accepted into a folder and saved by Chromium;
-//  - client: the connection page; the page scripts read the blob, hand it
-//    as Base64 through the bridge, and FileUtils decodes and writes it.
-// Time runs from the click to the complete file on disk (size checked, and
-// the bytes compared after the clock stops). Memory: the peak, sampled
-// every 20 ms, of the resident memory of this process and its engine
-// processes, minus the same just before the click. Prints every round, the
-// medians, and the ratios client / engine (goals: time <= 2, memory growth
-// <= 4x the blob).
+// a script. Each round, for each size, alternately:
+//  - engine: a plain QWebEngineView with a disk-based profile of its own
+//    (as the connection pages have); its download request is accepted into
+//    a folder and the engine saves the file;
+//  - client: the connection page; its scripts leave the link to the engine,
+//    the page answers the engine's request with a temporary file in the
+//    downloads folder and renames it into place once complete.
+// Time runs from the click to the complete file under its final name (size
+// checked; the bytes are compared after the clock stops); before each click
+// the disk is synced, so that no run pays for the writes of the one before. Memory: the peak,
+// sampled every 20 ms, of the resident memory of this process and of the
+// engine's processes (renderer, GPU and utility helpers), minus the same
+// just before the click. The page's longest stall: the longest gap between
+// the page's animation frames from the click until the file is complete,
+// measured in the page. Also printed: the longest gap of this process's
+// event loop (the GUI thread) over the same span.
+//
+// Prints every run, then per size the medians and the client / engine time
+// ratio. Goals: time ratio <= 1.2, peak growth <= 64 MiB whatever the size,
+// the page's longest stall <= 100 ms.
 
+#include "core/presence/connection_presence.h"
 #include "download_pages.h"
 #include "gui/app_frame.h"
-#include "gui/pages/webview/page_script_host.h"
 #include "gui/pages/webview/robot_web_page.h"
 #include "gui/pages/webview/webview_page.h"
 #include "gui/widgets/page_stack.h"
@@ -37,6 +48,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QTimer>
 #include <QWebEngineDownloadRequest>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
@@ -44,6 +56,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
 
 using namespace Qt::StringLiterals;
 
@@ -53,23 +69,10 @@ struct Run
 {
     qint64 ms = -1;
     qint64 peakGrowthKiB = 0;
+    double pageStallMs = -1;
+    qint64 guiGapMs = 0;
     bool bytesEqual = false;
 };
-
-// Runs the event loop until `done()` holds or `timeoutMs` pass, sampling
-// memory every 20 ms; gives the peak total (own + helpers) in KiB.
-qint64 runUntil(const std::function<bool()> &done, int timeoutMs)
-{
-    qint64 peak = 0;
-    Bench::waitUntil(
-        [&] {
-            const Memory m = sampleMemory();
-            peak = std::max(peak, m.ownKiB + m.helpersKiB);
-            return done();
-        },
-        timeoutMs, 20);
-    return peak;
-}
 
 qint64 totalKiB()
 {
@@ -77,15 +80,97 @@ qint64 totalKiB()
     return m.ownKiB + m.helpersKiB;
 }
 
-void settle()
+// Runs the event loop until `done()` holds or `timeoutMs` pass, sampling
+// memory every 20 ms; gives the peak total (own + helpers) in KiB, and the
+// event loop's longest gap in `longestGapMs`.
+qint64 runUntil(const std::function<bool()> &done, int timeoutMs, qint64 *longestGapMs = nullptr)
 {
-    Bench::runFor(1500);
+    qint64 peak = 0;
+    QElapsedTimer clock;
+    clock.start();
+    qint64 last = 0;
+    qint64 longest = 0;
+    QTimer tick;
+    tick.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        const qint64 now = clock.elapsed();
+        longest = std::max(longest, now - last);
+        last = now;
+    });
+    tick.start(2);
+    Bench::waitUntil(
+        [&] {
+            const Memory m = sampleMemory();
+            peak = std::max(peak, m.ownKiB + m.helpersKiB);
+            return done();
+        },
+        timeoutMs, 20);
+    if (longestGapMs)
+        *longestGapMs = std::max(longest, clock.elapsed() - last);
+    return peak;
 }
 
-bool fileIs(const QString &path, const QByteArray &expected)
+QVariant evaluate(QWebEnginePage *page, const QString &script)
+{
+    QVariant result;
+    bool answered = false;
+    page->runJavaScript(script, [&](const QVariant &value) {
+        result = value;
+        answered = true;
+    });
+    Bench::waitUntil([&] { return answered; }, 30000);
+    return result;
+}
+
+// The file's bytes, compared in pieces against the blob's pattern.
+bool fileIs(const QString &path, qint64 size)
 {
     QFile file(path);
-    return file.open(QIODevice::ReadOnly) && file.readAll() == expected;
+    if (!file.open(QIODevice::ReadOnly) || file.size() != size)
+        return false;
+    constexpr qint64 piece = 64 << 20;
+    for (qint64 at = 0; at < size; at += piece) {
+        const qint64 n = std::min(piece, size - at);
+        // The pattern repeats every 256 bytes: a piece at a multiple of 256
+        // is the pattern's start.
+        if (file.read(n) != DownloadPages::patternBytes(n))
+            return false;
+    }
+    return true;
+}
+
+// Clicks the page's blob link and waits for `path` to hold the whole blob.
+Run measure(QWebEnginePage *page, const QString &name, const QString &path, qint64 size,
+            const std::function<bool()> &complete)
+{
+    Run run;
+    // The engine settles after the page's load (the blob's bytes move from
+    // the renderer to the browser's blob storage and the page's array is
+    // collected: four seconds a GiB), and the disk has written what the runs
+    // before left in the page cache.
+#ifdef Q_OS_UNIX
+    ::sync();
+#endif
+    Bench::runFor(1500 + int(size * 4000 / (qint64(1) << 30)));
+    evaluate(page, u"watchFrames(); true"_s);
+    const qint64 before = totalKiB();
+    QElapsedTimer timer;
+    timer.start();
+    page->runJavaScript(u"window.offerTopBlob('%1')"_s.arg(name));
+    const qint64 peak = runUntil([&] { return complete() && QFileInfo(path).size() == size; }, 600000, &run.guiGapMs);
+    run.ms = QFileInfo(path).size() == size ? timer.elapsed() : -1;
+    run.peakGrowthKiB = peak - before;
+    run.pageStallMs = evaluate(page, u"stopWatchingFrames()"_s).toDouble();
+    run.bytesEqual = fileIs(path, size);
+    return run;
+}
+
+void print(const char *who, const Run &run)
+{
+    std::printf("  %-6s %7lld ms, peak +%5lld MiB, page stall %6.1f ms, GUI thread gap %4lld ms, bytes %s\n", who,
+                static_cast<long long>(run.ms), static_cast<long long>(run.peakGrowthKiB / 1024), run.pageStallMs,
+                static_cast<long long>(run.guiGapMs), run.bytesEqual ? "equal" : "DIFFER");
+    std::fflush(stdout);
 }
 
 } // namespace
@@ -97,15 +182,14 @@ int main(int argc, char *argv[])
     {
         QApplication app(argc, argv);
         QCommandLineParser parser;
-        parser.addOption({u"rounds"_s, u"Rounds."_s, u"n"_s, u"3"_s});
-        parser.addOption({u"mib"_s, u"Blob size in MiB."_s, u"n"_s, u"64"_s});
-        parser.addOption({u"breakdown"_s, u"Also time the page's side alone (reading, message)."_s});
+        parser.addOption({u"rounds"_s, u"Rounds per size."_s, u"n"_s, u"3"_s});
+        parser.addOption({u"mib"_s, u"Blob sizes in MiB, separated by commas."_s, u"list"_s, u"64,1024"_s});
         parser.addHelpOption();
         parser.process(app);
         const int rounds = parser.value(u"rounds"_s).toInt();
-        const bool breakdownWanted = parser.isSet(u"breakdown"_s);
-        const qint64 size = parser.value(u"mib"_s).toLongLong() * 1024 * 1024;
-        const QByteArray expected = DownloadPages::patternBytes(size);
+        QList<qint64> sizes;
+        for (const QString &mib : parser.value(u"mib"_s).split(u',', Qt::SkipEmptyParts))
+            sizes << mib.toLongLong() * 1024 * 1024;
 
         WebInterface robot;
         QString error;
@@ -113,7 +197,6 @@ int main(int argc, char *argv[])
             std::fprintf(stderr, "%s\n", qPrintable(error));
             return 1;
         }
-        const QUrl pageUrl(u"http://127.0.0.1:%1/dl/big?size=%2"_s.arg(robot.port()).arg(size));
         QDir().mkpath(QDir::homePath() + u"/Downloads"_s);
         const QString clientFile = QDir::homePath() + u"/Downloads/BrontaviDownload/client.bin"_s;
         const QString engineDir = QDir::homePath() + u"/engine"_s;
@@ -123,14 +206,15 @@ int main(int argc, char *argv[])
         frame.show();
         frame.pageStack()->push(new Page);
 
-        const auto engine = [&]() -> Run {
-            Run run;
+        // The reference: a bare view whose engine saves the blob.
+        const auto engine = [&](qint64 size) -> Run {
             QFile::remove(engineDir + u"/engine.bin"_s);
-            QWebEngineProfile profile;
+            QWebEngineProfile profile(u"bench-reference"_s);
+            profile.setPersistentStoragePath(QDir::homePath() + u"/bench-reference"_s);
             QWebEngineView view;
             auto *page = new QWebEnginePage(&profile, &view);
             view.setPage(page);
-            view.resize(800, 600);
+            view.resize(1024, 660);
             view.show();
             bool loaded = false;
             QObject::connect(page, &QWebEnginePage::loadFinished, [&](bool ok) { loaded = ok; });
@@ -143,108 +227,74 @@ int main(int argc, char *argv[])
                                                   [&finished, download] { finished = download->isFinished(); });
                                  download->accept();
                              });
-            page->load(pageUrl);
-            runUntil([&] { return loaded; }, 60000);
-            settle();
-            const qint64 before = totalKiB();
-            QElapsedTimer timer;
-            timer.start();
-            page->runJavaScript(u"window.offerTopBlob('engine.bin')"_s);
-            const qint64 peak = runUntil([&] { return finished; }, 120000);
-            run.ms = finished ? timer.elapsed() : -1;
-            run.peakGrowthKiB = peak - before;
-            run.bytesEqual = fileIs(engineDir + u"/engine.bin"_s, expected);
+            page->load(QUrl(u"http://127.0.0.1:%1/dl/big?size=%2"_s.arg(robot.port()).arg(size)));
+            Bench::waitUntil([&] { return loaded; }, 120000);
+            const Run run = measure(page, u"engine.bin"_s, engineDir + u"/engine.bin"_s, size,
+                                    [&] { return finished; });
             view.setPage(nullptr);
             delete page;
+            QFile::remove(engineDir + u"/engine.bin"_s);
             return run;
         };
 
-        const auto client = [&]() -> Run {
-            Run run;
+        // The connection page.
+        const auto client = [&](qint64 size) -> Run {
             QFile::remove(clientFile);
-            auto *page = new WebViewPage(pageUrl.toString(), u"7.6.0"_s);
+            const QString url = u"http://127.0.0.1:%1/dl/big?size=%2"_s.arg(robot.port()).arg(size);
+            auto *page = new WebViewPage(url, u"7.6.0"_s, WebViewPage::Timings(),
+                                         ConnectionPresence::start(MqttManager::factory(), url));
             frame.pageStack()->push(page);
-            runUntil([&] { return page->isPageLoaded(); }, 60000);
-            settle();
-            // What the page's side costs on its own: reading the blob as a
-            // data URL, and turning that into the channel's JSON message.
-            if (breakdownWanted) {
-            page->webPage()->runJavaScript(uR"(
-              window.breakdown = null;
-              (() => {
-                const start = performance.now();
-                fetch(window.blobUrl).then((r) => r.blob()).then((blob) => {
-                  const reader = new FileReader();
-                  reader.onload = () => {
-                    const read = performance.now();
-                    const content = String(reader.result).substring(String(reader.result).indexOf(',') + 1);
-                    const json = JSON.stringify({ type: 6, object: 'kestrovaHost', method: 'call',
-                                                  args: ['blobToBase64Handler', [content, blob.type, 'x']] });
-                    window.breakdown = [read - start, performance.now() - read, json.length];
-                  };
-                  reader.readAsDataURL(blob);
-                });
-              })();)"_s);
-            QVariantList breakdown;
-            runUntil([&] {
-                page->webPage()->runJavaScript(u"window.breakdown"_s,
-                                               [&](const QVariant &v) { breakdown = v.toList(); });
-                return breakdown.size() == 3;
-            }, 60000);
-            if (breakdown.size() == 3)
-                std::printf("  page side: read as data URL %.0f ms, channel message built %.0f ms (%lld characters)\n",
-                            breakdown.at(0).toDouble(), breakdown.at(1).toDouble(),
-                            static_cast<long long>(breakdown.at(2).toDouble()));
-            settle();
-            }
-
-            const qint64 before = totalKiB();
-            QElapsedTimer timer;
-            timer.start();
-            page->webPage()->runJavaScript(u"window.offerTopBlob('client.bin')"_s);
-            qint64 receivedMs = -1;
-            QObject::connect(page->findChild<PageScriptHost *>(), &PageScriptHost::called, page,
-                             [&](const QString &handler) {
-                                 if (handler == u"blobToBase64Handler")
-                                     receivedMs = timer.elapsed();
-                             });
-            const qint64 peak =
-                runUntil([&] { return QFileInfo(clientFile).size() == size; }, 120000);
-            std::printf("  client: the host had the content after %lld ms\n", static_cast<long long>(receivedMs));
-            run.ms = QFileInfo(clientFile).size() == size ? timer.elapsed() : -1;
-            run.peakGrowthKiB = peak - before;
-            run.bytesEqual = fileIs(clientFile, expected);
+            Bench::waitUntil([&] { return page->isPageLoaded(); }, 120000);
+            // Complete once the file has its final name (the page renames it
+            // when the engine has finished).
+            const Run run = measure(page->webPage(), u"client.bin"_s, clientFile, size, [] { return true; });
+            Bench::waitUntil([&] { return !page->isDownloading(); }, 10000);
             frame.pageStack()->pop();
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QFile::remove(clientFile);
             return run;
         };
 
-        QList<qint64> engineMs, clientMs, engineKiB, clientKiB;
-        std::printf("blob: %lld MiB\n", static_cast<long long>(size / (1024 * 1024)));
-        for (int round = 0; round < rounds; ++round) {
-            const Run e = engine();
-            settle();
-            const Run c = client();
-            settle();
-            std::printf("round %d: engine %lld ms, peak +%lld MiB, bytes %s | client %lld ms, peak +%lld MiB, bytes %s\n",
-                        round + 1, static_cast<long long>(e.ms), static_cast<long long>(e.peakGrowthKiB / 1024),
-                        e.bytesEqual ? "equal" : "DIFFER", static_cast<long long>(c.ms),
-                        static_cast<long long>(c.peakGrowthKiB / 1024), c.bytesEqual ? "equal" : "DIFFER");
-            std::fflush(stdout);
-            engineMs << e.ms;
-            clientMs << c.ms;
-            engineKiB << e.peakGrowthKiB;
-            clientKiB << c.peakGrowthKiB;
-            if (!e.bytesEqual || !c.bytesEqual)
-                result = 1;
+        struct Summary
+        {
+            qint64 size;
+            QList<qint64> engineMs, clientMs, engineKiB, clientKiB;
+            QList<double> engineStall, clientStall;
+        };
+        QList<Summary> summaries;
+        for (const qint64 size : sizes) {
+            Summary summary{size, {}, {}, {}, {}, {}, {}};
+            std::printf("blob: %lld MiB\n", static_cast<long long>(size / (1024 * 1024)));
+            for (int round = 0; round < rounds; ++round) {
+                std::printf(" round %d\n", round + 1);
+                const Run e = engine(size);
+                print("engine", e);
+                Bench::runFor(2000);
+                const Run c = client(size);
+                print("client", c);
+                Bench::runFor(2000);
+                summary.engineMs << e.ms;
+                summary.clientMs << c.ms;
+                summary.engineKiB << e.peakGrowthKiB;
+                summary.clientKiB << c.peakGrowthKiB;
+                summary.engineStall << e.pageStallMs;
+                summary.clientStall << c.pageStallMs;
+                if (!e.bytesEqual || !c.bytesEqual || e.ms < 0 || c.ms < 0)
+                    result = 1;
+            }
+            summaries << summary;
         }
-        const qint64 em = Bench::median(engineMs), cm = Bench::median(clientMs);
-        const qint64 ek = Bench::median(engineKiB), ck = Bench::median(clientKiB);
-        std::printf("median: engine %lld ms, client %lld ms, time ratio %.2f (goal <= 2)\n",
-                    static_cast<long long>(em), static_cast<long long>(cm), em > 0 ? double(cm) / em : -1.0);
-        std::printf("median peak growth: engine %lld MiB, client %lld MiB = %.2fx the blob (goal <= 4)\n",
-                    static_cast<long long>(ek / 1024), static_cast<long long>(ck / 1024),
-                    double(ck) * 1024 / double(size));
+        for (const Summary &s : summaries) {
+            const qint64 em = Bench::median(s.engineMs), cm = Bench::median(s.clientMs);
+            std::printf("%lld MiB, medians: engine %lld ms, client %lld ms, time ratio %.2f (goal <= 1.2); "
+                        "peak growth engine +%lld MiB, client +%lld MiB (goal <= 64); "
+                        "page stall engine %.1f ms, client %.1f ms (goal <= 100)\n",
+                        static_cast<long long>(s.size / (1024 * 1024)), static_cast<long long>(em),
+                        static_cast<long long>(cm), em > 0 ? double(cm) / double(em) : -1.0,
+                        static_cast<long long>(Bench::median(s.engineKiB) / 1024),
+                        static_cast<long long>(Bench::median(s.clientKiB) / 1024), Bench::median(s.engineStall),
+                        Bench::median(s.clientStall));
+        }
     }
     TestSupport::tearDownTemporaryHome();
     return result;

@@ -72,13 +72,14 @@ int main(int argc, char *argv[])
     DiscoveryOptions options = robots.discoveryOptions();
     options.probeInterval = std::chrono::milliseconds(2000);
     options.cleanupInterval = std::chrono::milliseconds(2000);
-    HomeScreen::setDiscoveryOptionsForTesting(&options);
+    ProgramCollaborators collaborators;
+    collaborators.discovery = options;
 
     AppFrame frame;
     frame.resize(1280, 760);
     frame.show();
-    HomeScreen *home = ProgramWiring::makeHomeScreen({});
-    frame.pageStack()->push(home);
+    ProgramWiring wiring(frame.pageStack(), collaborators);
+    HomeScreen *home = wiring.showHomeScreen();
 
     // From `start` to the first robot in the table; `reply` gets the part
     // of it from the first probe the robot saw to the row (the reply time).
@@ -158,7 +159,6 @@ int main(int argc, char *argv[])
                 "seen to row, median) %lld ms = %lld ms, ratio %.2f (goal <= 1.0)\n",
                 static_cast<long long>(back), static_cast<long long>(period), static_cast<long long>(reply),
                 static_cast<long long>(period + reply), double(back) / double(period + reply));
-    HomeScreen::setDiscoveryOptionsForTesting(nullptr);
     Preferences::instance().waitForWrites();
     TestSupport::tearDownTemporaryHome();
     return 0;

@@ -16,11 +16,17 @@
 // 2. Base64: a --base64-mib MiB Base64 text (the length of the text) saved
 //    with isBase64 = true: time and growth of peak resident memory above the
 //    memory held before the call (which includes the text itself).
+// 3. The file system under the downloads folder: --size-mib MiB written
+//    with plain write() calls of 32 KiB (HttpDownload::writeBlockSize),
+//    64 KiB, 1 MiB and 4 MiB, twice each: time and system CPU time, the
+//    figures the block size is chosen by.
 //
 // Memory figures need Linux (/proc/self/status, /proc/self/clear_refs).
 
 #include "core/download/download_exception.h"
 #include "core/download/file_utils.h"
+#include "core/download/http_download.h"
+#include "support/bench_report.h"
 #include "support/process_memory.h"
 #include "support/test_main.h"
 
@@ -37,9 +43,10 @@
 #include <QTcpSocket>
 
 #include <algorithm>
-#include <cstdio>
 #ifdef Q_OS_LINUX
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 #endif
 #include <optional>
 
@@ -47,13 +54,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr qint64 MiB = 1 << 20;
+using Bench::print;
 
-void print(const QString &line)
-{
-    std::printf("%s\n", line.toUtf8().constData());
-    std::fflush(stdout);
-}
+constexpr qint64 MiB = 1 << 20;
 
 // Serves `size` bytes to every GET until killed. Prints the port first.
 int serve(qint64 size)
@@ -89,19 +92,6 @@ int serve(qint64 size)
     }
 }
 
-// CPU seconds (user + system) used so far by this process or by its
-// finished children.
-double cpuSeconds(bool children)
-{
-#ifdef Q_OS_LINUX
-    rusage usage{};
-    getrusage(children ? RUSAGE_CHILDREN : RUSAGE_SELF, &usage);
-    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-#else
-    return 0;
-#endif
-}
-
 struct Run
 {
     double seconds = 0;
@@ -134,17 +124,17 @@ Run ours(const QString &url)
 {
     const qint64 base = Bench::statusKiB("VmRSS");
     Bench::resetPeak();
-    const double cpu = cpuSeconds(false);
+    const double cpu = Bench::processCpuSeconds();
     QElapsedTimer timer;
     timer.start();
     Run run = measure(FileUtils::downloadFile(url, u"ours.bin"_s), base, timer);
-    run.cpu = cpuSeconds(false) - cpu;
+    run.cpu = Bench::processCpuSeconds() - cpu;
     return run;
 }
 
 Run curl(const QString &url, const QString &target)
 {
-    const double cpu = cpuSeconds(true);
+    const double cpu = Bench::childrenCpuSeconds();
     QElapsedTimer timer;
     timer.start();
     QProcess process;
@@ -153,9 +143,48 @@ Run curl(const QString &url, const QString &target)
     if (!process.waitForFinished(-1) || process.exitCode() != 0)
         run.error = u"curl failed: "_s + QString::fromLocal8Bit(process.readAllStandardError());
     run.seconds = timer.nsecsElapsed() / 1e9;
-    run.cpu = cpuSeconds(true) - cpu;
+    run.cpu = Bench::childrenCpuSeconds() - cpu;
     return run;
 }
+
+#ifdef Q_OS_LINUX
+struct WriteRun
+{
+    double seconds = 0;
+    double systemSeconds = 0;
+};
+
+// Writes `size` bytes to a new file at `path` in pieces of `piece` bytes
+// with write(2), then removes it.
+WriteRun plainWrites(const QString &path, qint64 size, qint64 piece)
+{
+    QByteArray block(piece, Qt::Uninitialized);
+    for (qsizetype i = 0; i < block.size(); ++i)
+        block[i] = char(i * 7);
+    WriteRun run;
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (fd < 0)
+        return run;
+    rusage before{};
+    getrusage(RUSAGE_SELF, &before);
+    QElapsedTimer timer;
+    timer.start();
+    for (qint64 done = 0; done < size;) {
+        const ssize_t n = ::write(fd, block.constData(), size_t(qMin(piece, size - done)));
+        if (n <= 0)
+            break;
+        done += n;
+    }
+    ::close(fd);
+    run.seconds = timer.nsecsElapsed() / 1e9;
+    rusage after{};
+    getrusage(RUSAGE_SELF, &after);
+    run.systemSeconds = (after.ru_stime.tv_sec - before.ru_stime.tv_sec)
+                        + (after.ru_stime.tv_usec - before.ru_stime.tv_usec) / 1e6;
+    QFile::remove(path);
+    return run;
+}
+#endif
 
 QString mibPerSecond(qint64 bytes, double seconds)
 {
@@ -249,10 +278,10 @@ int main(int argc, char *argv[])
             print(u"best: curl %1, ours %2, ratio %3"_s.arg(mibPerSecond(size, curlTimes.first()),
                                                           mibPerSecond(size, ourTimes.first()))
                       .arg(curlTimes.first() / ourTimes.first(), 0, 'f', 2));
-            print(u"median: curl %1, ours %2, ratio %3 (goal >= 0.80)"_s
+            print(u"median: curl %1, ours %2, ratio %3 (goal >= 0.95)"_s
                       .arg(mibPerSecond(size, medianCurl), mibPerSecond(size, medianOurs))
                       .arg(medianCurl / medianOurs, 0, 'f', 2));
-            print(u"largest resident memory growth %1 (goal < 64 MiB)"_s.arg(mib(worstGrowth)));
+            print(u"largest resident memory growth %1 (goal < 32 MiB)"_s.arg(mib(worstGrowth)));
         }
 
         print(u"== Base64, %1 MiB of text"_s.arg(base64MiB));
@@ -275,6 +304,20 @@ int main(int argc, char *argv[])
                       .arg(b.seconds, 0, 'f', 2)
                       .arg(mib(b.growthKiB), mib(text.size() * 2 / 1024)));
         }
+
+#ifdef Q_OS_LINUX
+        print(u"== plain writes of %1 MiB into the downloads folder"_s.arg(sizeMiB));
+        const QString path = home + u"/Downloads/writes.bin"_s;
+        for (int round = 0; round < 2; ++round) {
+            for (const qint64 piece : {HttpDownload::writeBlockSize, qint64(64 << 10), MiB, 4 * MiB}) {
+                const WriteRun w = plainWrites(path, size, piece);
+                print(u"%1 KiB pieces: %2 s, %3, system CPU %4 s"_s.arg(piece / 1024)
+                          .arg(w.seconds, 0, 'f', 2)
+                          .arg(mibPerSecond(size, w.seconds))
+                          .arg(w.systemSeconds, 0, 'f', 2));
+            }
+        }
+#endif
     }
     TestSupport::tearDownTemporaryHome();
     return status;

@@ -18,6 +18,7 @@
 // memory of this process and of all its engine helper processes (renderer,
 // GPU, utility) and prints the medians (Linux only, from /proc).
 
+#include "core/presence/connection_presence.h"
 #include "gui/app_frame.h"
 #include "gui/pages/webview/robot_web_page.h"
 #include "gui/pages/webview/webview_page.h"
@@ -71,7 +72,8 @@ int main(int argc, char *argv[])
         bool done = false;
         QElapsedTimer timer;
         timer.start();
-        auto *connection = new WebViewPage(url, u"7.6.0"_s);
+        auto *connection = new WebViewPage(url, u"7.6.0"_s, WebViewPage::Timings(),
+                                           ConnectionPresence::start(MqttManager::factory(), url));
         frame.pageStack()->push(connection);
         QObject::connect(connection->webPage(), &RobotWebPage::pageLoadStopped, connection,
                          [&] { done = true; });

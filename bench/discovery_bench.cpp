@@ -10,10 +10,11 @@
 // The client has one address in each /24 network, so each probe tick sends
 // one broadcast per network; robot-sim plays the robots, 250 per network.
 // Reported: the client's CPU time per second of wall time (all threads), the
-// GUI-thread time per reply (from the moment the socket wakes the event loop
-// or the previous reply was handled, to the listener's notification), its
-// median and 99th percentile, and whether every robot stays listed with no
-// robot aged out or added again.
+// GUI-thread time per reply (from the start of the event that reads it, or
+// the previous reply handled in that event, to the listener's notification),
+// its median and 99th percentile, the longest single event delivery of the
+// GUI thread (a stall of the window), and whether every robot stays listed
+// with no robot aged out or added again.
 
 #include "core/device/device_manager.h"
 #include "support/bench_robots.h"
@@ -46,7 +47,8 @@ double threadCpuSeconds()
 using Bench::processCpuSeconds;
 using Bench::say;
 
-// Times every socket wake-up of the GUI thread, split at each reply.
+// Times every event the GUI thread's loop delivers (nested deliveries count
+// towards the outer one), split at each reply.
 class BenchApplication : public QCoreApplication
 {
 public:
@@ -54,20 +56,21 @@ public:
 
     bool notify(QObject *receiver, QEvent *event) override
     {
-        if (event->type() != QEvent::SockAct || !measuring)
+        if (!measuring || depth > 0)
             return QCoreApplication::notify(receiver, event);
-        inSocketEvent = true;
+        ++depth;
         clock.start();
         lastMark = 0;
         const bool result = QCoreApplication::notify(receiver, event);
-        inSocketEvent = false;
+        longestEvent = std::max(longestEvent, clock.nsecsElapsed());
+        --depth;
         return result;
     }
 
     // Called by the listener: one reply handled.
     void replyHandled()
     {
-        if (!measuring || !inSocketEvent)
+        if (!measuring || depth == 0)
             return;
         const qint64 now = clock.nsecsElapsed();
         samples.push_back(now - lastMark);
@@ -76,9 +79,10 @@ public:
 
     bool measuring = false;
     std::vector<qint64> samples;  // nanoseconds per reply
+    qint64 longestEvent = 0;      // nanoseconds
 
 private:
-    bool inSocketEvent = false;
+    int depth = 0;
     QElapsedTimer clock;
     qint64 lastMark = 0;
 };
@@ -193,9 +197,11 @@ int main(int argc, char *argv[])
         say(u"  client CPU %1 ms/s (%2 % of one core); GUI thread CPU %3 ms/s"_s.arg(cpu * 1000 / elapsed, 0, 'f', 1)
                 .arg(cpu * 100 / elapsed, 0, 'f', 2)
                 .arg(gui * 1000 / elapsed, 0, 'f', 1));
-        say(u"  GUI-thread time per reply: median %1 us, p99 %2 us (%3 samples)"_s.arg(median, 0, 'f', 2)
+        say(u"  GUI-thread time per reply: median %1 us, p99 %2 us (%3 samples); longest event %4 ms"_s
+                .arg(median, 0, 'f', 2)
                 .arg(p99, 0, 'f', 2)
-                .arg(samples.size()));
+                .arg(samples.size())
+                .arg(double(app.longestEvent) / 1e6, 0, 'f', 2));
         say(u"  listing: %1 of %2 listed at the end, fewest during the run %3, aged out %4, added again %5, "
             "changed %6 -> %7"_s.arg(listed.size())
                 .arg(robots)

@@ -1,12 +1,17 @@
 #!/usr/bin/env bash
-# Runs the discovery benchmark for 100, 1,000 and 5,000 robots, each in fresh
-# network namespaces (root only). Usage: bench/discovery_bench.sh [build-dir]
-# [seconds]. Figures go to standard error; the client's log is discarded.
+# Runs the discovery benchmark for 100, 1,000, 5,000 and 20,000 robots, each
+# in fresh network namespaces with 250 robots per /24 network (root only).
+# Usage: bench/discovery_bench.sh [build-dir] [seconds] [robots...].
+# Figures go to standard error; the client's log is discarded.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build}
 seconds=${2:-30}
-for robots in 100 1000 5000; do
-  "$root/scripts/netns.sh" --networks 20 --robots-per-network 250 -- \
+shift $(($# < 2 ? $# : 2))
+sizes=("$@")
+((${#sizes[@]})) || sizes=(100 1000 5000 20000)
+for robots in "${sizes[@]}"; do
+  networks=$(((robots + 249) / 250))
+  "$root/scripts/netns.sh" --networks $((networks < 20 ? 20 : networks)) --robots-per-network 250 -- \
     "$build/bench/discovery_bench" --robots "$robots" --seconds "$seconds" >/dev/null
 done

@@ -19,7 +19,11 @@
 // - while all robots answer (and the table is sorted by a header click every
 //   5 seconds, as a user would): GUI-thread stalls, as the lateness of a
 //   4 ms heartbeat timer and as the duration of single event deliveries
-//   (p99, maximum), the client's CPU share of one core, and sort times.
+//   (p99, maximum), the client's CPU share of one core, and sort times;
+// - a search typed into the field above the table, key by key: each key's
+//   filtering of the full table with its repaint, and Escape's;
+// - the reference, measured before the robots start: the CPU share of the
+//   same heartbeat and clicks on the home screen with no robot answering.
 
 #include "core/device/device_manager.h"
 #include "core/generated/l10n.h"
@@ -28,12 +32,17 @@
 #include "gui/cobots.h"
 #include "gui/pages/home/header_cell.h"
 #include "gui/pages/home/home_screen.h"
+#include "gui/pages/home/robot_filter_model.h"
+#include "gui/pages/home/robot_search_field.h"
 #include "gui/pages/home/robot_table_model.h"
+#include "gui/pages/webview/shared_gl_context.h"
 #include "gui/splash.h"
 #include "gui/theme.h"
 #include "gui/widgets/page_stack.h"
 #include "platform/platform.h"
 #include "support/bench_robots.h"
+#include "support/start_timing.h"
+#include "support/timed_application.h"
 #include "support/test_main.h"
 
 #include <QApplication>
@@ -46,6 +55,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <vector>
 
 #include <time.h>
@@ -55,35 +65,11 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+using Bench::FirstPaint;
+using Bench::msecsSinceProcessStart;
 using Bench::processCpuSeconds;
+using Bench::residentMegabytes;
 using Bench::say;
-
-// Milliseconds since this process started (the kernel counts in clock ticks).
-double msecsSinceProcessStart()
-{
-    QFile stat(u"/proc/self/stat"_s);
-    if (!stat.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray line = stat.readAll();
-    // Field 22, counted after the command name in parentheses.
-    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-    const double startSeconds = fields.value(19).toDouble() / double(sysconf(_SC_CLK_TCK));
-    timespec now{};
-    clock_gettime(CLOCK_BOOTTIME, &now);
-    return (double(now.tv_sec) + double(now.tv_nsec) / 1e9 - startSeconds) * 1000.0;
-}
-
-double residentMegabytes()
-{
-    QFile status(u"/proc/self/status"_s);
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    }
-    return -1;
-}
 
 double percentile(std::vector<double> values, double p)
 {
@@ -94,69 +80,6 @@ double percentile(std::vector<double> values, double p)
     return values[k];
 }
 
-// Times every event delivered straight from the event loop (nested
-// deliveries count towards the outer one).
-class BenchApplication : public QApplication
-{
-public:
-    using QApplication::QApplication;
-
-    bool notify(QObject *receiver, QEvent *event) override
-    {
-        if (!measuring || depth > 0)
-            return QApplication::notify(receiver, event);
-        ++depth;
-        QElapsedTimer timer;
-        timer.start();
-        const QEvent::Type type = event->type();
-        const QString receiverClass = QString::fromLatin1(receiver->metaObject()->className());
-        const bool result = QApplication::notify(receiver, event);
-        const double msecs = double(timer.nsecsElapsed()) / 1e6;
-        eventMsecs.push_back(msecs);
-        if (msecs > slowestMsecs) {
-            slowestMsecs = msecs;
-            slowest = u"%1 to %2"_s.arg(int(type)).arg(receiverClass);
-        }
-        --depth;
-        return result;
-    }
-
-    bool measuring = false;
-    std::vector<double> eventMsecs;
-    double slowestMsecs = 0;
-    QString slowest;  // event type and receiver of the slowest delivery
-
-private:
-    int depth = 0;
-};
-
-// Runs `then` once, when `widget` has been painted for the first time.
-class FirstPaint : public QObject
-{
-public:
-    FirstPaint(QWidget *widget, std::function<void()> then)
-        : QObject(widget)
-        , m_then(std::move(then))
-    {
-        widget->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint && m_then) {
-            auto *widget = static_cast<QWidget *>(watched);
-            widget->removeEventFilter(this);
-            // After the paint itself.
-            QTimer::singleShot(0, this, [then = std::move(m_then)] { then(); });
-            m_then = nullptr;
-        }
-        return false;
-    }
-
-private:
-    std::function<void()> m_then;
-};
 
 } // namespace
 
@@ -167,7 +90,8 @@ int main(int argc, char *argv[])
     int exitCode = 0;
     {
         // The program's start-up sequence, as in src/app/main.cpp.
-        BenchApplication app(argc, argv);
+        SharedGlContext::deferCreation();
+        Bench::TimedApplication app(argc, argv);
         LoggerManager().initLogger().waitForFinished();
         const std::optional<AppLocale> savedLocale = Cobots::_loadSavedLocale();
         Platform::instance().requestLandscapeOrientation();
@@ -176,17 +100,20 @@ int main(int argc, char *argv[])
         QCommandLineParser parser;
         const QCommandLineOption robotsOption(u"robots"_s, u"number of robots"_s, u"n"_s, u"5000"_s);
         const QCommandLineOption secondsOption(u"seconds"_s, u"measuring time"_s, u"s"_s, u"30"_s);
-        parser.addOptions({robotsOption, secondsOption});
+        const QCommandLineOption referenceOption(u"reference-seconds"_s, u"reference time, no robot answering"_s,
+                                                 u"s"_s, u"10"_s);
+        parser.addOptions({robotsOption, secondsOption, referenceOption});
         parser.addHelpOption();
         parser.process(app);
         const int robots = parser.value(robotsOption).toInt();
         const int seconds = parser.value(secondsOption).toInt();
+        const int referenceSeconds = parser.value(referenceOption).toInt();
         const QStringList addresses = Bench::robotAddresses(robots, u"home_bench"_s);
         if (addresses.isEmpty())
             return 2;
 
         double splashShownAt = -1, homeShownAt = -1, rssAtHome = -1;
-        Cobots root(savedLocale);
+        Cobots root(savedLocale, ProgramCollaborators());
         root.resize(1280, 800);
         new FirstPaint(root.pageStack()->top(), [&] { splashShownAt = msecsSinceProcessStart(); });
         HomeScreen *home = nullptr;
@@ -204,19 +131,6 @@ int main(int argc, char *argv[])
         // start-up figures are those of an empty network.
         while (homeShownAt < 0)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-        QProcess sim;
-        if (!Bench::startRobots(sim, QStringLiteral(KESTROVA_ROBOT_SIM_PATH), addresses,
-                                {u"--name"_s, u"Robot {n}"_s, u"--version"_s, u"7.6.0"_s, u"--status"_s,
-                                 u"connectable"_s}))
-            return 1;
-
-        RobotTableModel *model = home->tableModel();
-        QElapsedTimer wall;
-        wall.start();
-        while (model->rowCount() < robots && wall.elapsed() < 60000)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
-        const double listedAfter = double(wall.elapsed()) / 1000.0;
-        const int listed = model->rowCount();
 
         // The heartbeat: how late a 4 ms timer fires is how long the GUI
         // thread was kept from its events.
@@ -244,22 +158,79 @@ int main(int argc, char *argv[])
             sortMsecs.push_back(double(timer.nsecsElapsed()) / 1e6);
         });
 
+        // The reference: the same heartbeat and header clicks while no robot
+        // answers, for what the benchmark itself costs.
+        const auto runFor = [&](int msecs) {
+            beat.start();
+            heartbeat.start();
+            sorter.start();
+            QTimer::singleShot(msecs, &app, &QCoreApplication::quit);
+            app.exec();
+            heartbeat.stop();
+            sorter.stop();
+        };
+        QElapsedTimer idleWindow;
+        idleWindow.start();
+        const double idleCpuStart = processCpuSeconds();
+        runFor(referenceSeconds * 1000);
+        const double idleCpu = (processCpuSeconds() - idleCpuStart) / (double(idleWindow.nsecsElapsed()) / 1e9);
+        lateness.clear();
+        sortMsecs.clear();
+        click = 0;
+
+        QProcess sim;
+        if (!Bench::startRobots(sim, QStringLiteral(KESTROVA_ROBOT_SIM_PATH), addresses,
+                                {u"--name"_s, u"Robot {n}"_s, u"--version"_s, u"7.6.0"_s, u"--status"_s,
+                                 u"connectable"_s}))
+            return 1;
+
+        RobotTableModel *model = home->tableModel();
+        QElapsedTimer wall;
+        wall.start();
+        app.measuring = true;
+        while (model->rowCount() < robots && wall.elapsed() < 60000)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+        app.measuring = false;
+        const double listedAfter = double(wall.elapsed()) / 1000.0;
+        const int listed = model->rowCount();
+        const double fillP99 = percentile(app.eventMsecs, 0.99);
+        const double fillCpuP99 = percentile(app.eventCpuMsecs, 0.99);
+        const double fillLongest =
+            app.eventMsecs.empty() ? 0 : *std::max_element(app.eventMsecs.begin(), app.eventMsecs.end());
+        app.clearTimes();
+
         app.measuring = true;
         const double cpuStart = processCpuSeconds();
         QElapsedTimer window;
         window.start();
-        beat.start();
-        heartbeat.start();
-        sorter.start();
-        QTimer::singleShot(seconds * 1000, &app, &QCoreApplication::quit);
-        app.exec();
+        runFor(seconds * 1000);
         app.measuring = false;
-        heartbeat.stop();
-        sorter.stop();
         const double elapsed = double(window.nsecsElapsed()) / 1e9;
         const double cpu = processCpuSeconds() - cpuStart;
         const double rssFull = residentMegabytes();
         const int listedAtEnd = model->rowCount();
+
+        // A user looking for one robot by typing in the search field, a key
+        // every 150 ms, with the robots still answering: each key's filtering
+        // of the full table with its repaint; then Escape shows all again.
+        std::vector<double> keyMsecs;
+        const QString typed = u"robot %1"_s.arg(robots * 6 / 7);
+        const auto timed = [&](const std::function<void()> &press) {
+            QTest::qWait(150);
+            QElapsedTimer timer;
+            timer.start();
+            press();
+            home->repaint();
+            const double msecs = double(timer.nsecsElapsed()) / 1e6;
+            keyMsecs.push_back(msecs);
+            return msecs;
+        };
+        home->searchField()->setFocus();
+        for (const QChar c : typed)
+            timed([&] { QTest::keyClick(home->searchField(), c.toLatin1()); });
+        const int found = home->filterModel()->rowCount();
+        const double escapeMsecs = timed([&] { QTest::keyClick(home->searchField(), Qt::Key_Escape); });
+        const int afterEscape = home->filterModel()->rowCount();
         sim.kill();
         sim.waitForFinished();
 
@@ -272,25 +243,42 @@ int main(int argc, char *argv[])
         say(u"  resident memory: %1 MB when the home screen was shown, %2 MB with %3 rows"_s.arg(rssAtHome, 0, 'f', 1)
                 .arg(rssFull, 0, 'f', 1)
                 .arg(listedAtEnd));
-        say(u"  table: %1 of %2 robots listed %3 s after the robots started, %4 at the end"_s.arg(listed)
+        say(u"  table: %1 of %2 robots listed %3 s after the robots started (meanwhile single event delivery"
+            " p99 %4 ms, max %5 ms; CPU time in one event p99 %6 ms), %7 at the end"_s.arg(listed)
                 .arg(robots)
                 .arg(listedAfter, 0, 'f', 1)
+                .arg(fillP99, 0, 'f', 3)
+                .arg(fillLongest, 0, 'f', 2)
+                .arg(fillCpuP99, 0, 'f', 3)
                 .arg(listedAtEnd));
         say(u"  GUI-thread stalls: heartbeat lateness p99 %1 ms, max %2 ms (%3 beats); single event delivery"
-            " p99 %4 ms, max %5 ms (%6 events; slowest: event type %7)"_s.arg(percentile(lateness, 0.99), 0, 'f', 2)
+            " p99 %4 ms, max %5 ms (%6 events; slowest: event type %7); the GUI thread's CPU time in one event:"
+            " p99 %8 ms"_s.arg(percentile(lateness, 0.99), 0, 'f', 2)
                 .arg(lateness.empty() ? 0 : *std::max_element(lateness.begin(), lateness.end()), 0, 'f', 2)
                 .arg(lateness.size())
                 .arg(percentile(app.eventMsecs, 0.99), 0, 'f', 3)
                 .arg(app.eventMsecs.empty() ? 0 : *std::max_element(app.eventMsecs.begin(), app.eventMsecs.end()),
                      0, 'f', 2)
                 .arg(app.eventMsecs.size())
-                .arg(app.slowest));
-        say(u"  client CPU: %1 % of one core"_s.arg(cpu * 100 / elapsed, 0, 'f', 2));
+                .arg(app.slowest)
+                .arg(percentile(app.eventCpuMsecs, 0.99), 0, 'f', 3));
+        say(u"  client CPU: %1 % of one core; with no robot answering (the same heartbeat and clicks, %2 s"
+            " before): %3 %"_s.arg(cpu * 100 / elapsed, 0, 'f', 2)
+                .arg(referenceSeconds)
+                .arg(idleCpu * 100, 0, 'f', 2));
         say(u"  sort of the full table by a header click, with repaint: median %1 ms, max %2 ms (%3 sorts)"_s
                 .arg(percentile(sortMsecs, 0.5), 0, 'f', 2)
                 .arg(sortMsecs.empty() ? 0 : *std::max_element(sortMsecs.begin(), sortMsecs.end()), 0, 'f', 2)
                 .arg(sortMsecs.size()));
-        exitCode = listed == robots && listedAtEnd == robots ? 0 : 1;
+        say(u"  search of the full table as a user types \"%1\", each key with its repaint: median %2 ms, max %3 ms"
+            " (%4 keys); %5 rows left; Escape back to %6 rows: %7 ms"_s.arg(typed)
+                .arg(percentile(keyMsecs, 0.5), 0, 'f', 2)
+                .arg(keyMsecs.empty() ? 0 : *std::max_element(keyMsecs.begin(), keyMsecs.end()), 0, 'f', 2)
+                .arg(keyMsecs.size())
+                .arg(found)
+                .arg(afterEscape)
+                .arg(escapeMsecs, 0, 'f', 2));
+        exitCode = listed == robots && listedAtEnd == robots && found == 1 && afterEscape == listedAtEnd ? 0 : 1;
         Preferences::instance().waitForWrites();
         LoggerManager().flush();
     }

@@ -7,17 +7,22 @@
 # Windows: an NSIS installer around the program and the Qt runtime that
 # Qt's deployment tool gathers (see docs/windows.md).
 
+# Included by the program's project and by the installer check in tests/win32
+# (scripts/test_windows.sh), which builds the Windows installer around a
+# stand-in for the program: files are named from this file's own place.
+cmake_path(GET CMAKE_CURRENT_LIST_DIR PARENT_PATH kestrova_packaging_root)
+
 include(GNUInstallDirs)
 
 if(NOT WIN32)
-  install(FILES "${PROJECT_SOURCE_DIR}/packaging/linux/kestrova.desktop"
+  install(FILES "${kestrova_packaging_root}/packaging/linux/kestrova.desktop"
     DESTINATION "${CMAKE_INSTALL_DATADIR}/applications")
-  install(DIRECTORY "${PROJECT_SOURCE_DIR}/assets/icons/hicolor"
+  install(DIRECTORY "${kestrova_packaging_root}/assets/icons/hicolor"
     DESTINATION "${CMAKE_INSTALL_DATADIR}/icons")
-  install(FILES "${PROJECT_SOURCE_DIR}/tools/robot-sim/demo.json"
+  install(FILES "${kestrova_packaging_root}/tools/robot-sim/demo.json"
     DESTINATION "${CMAKE_INSTALL_DATADIR}/kestrova/robot-sim")
 endif()
-install(DIRECTORY "${PROJECT_SOURCE_DIR}/assets/licenses/"
+install(DIRECTORY "${kestrova_packaging_root}/assets/licenses/"
   DESTINATION "${CMAKE_INSTALL_DATADIR}/doc/kestrova/licenses")
 
 set(CPACK_PACKAGE_NAME "kestrova")
@@ -33,7 +38,7 @@ set(CPACK_STRIP_FILES ON)
 if(WIN32)
   set(CPACK_GENERATOR "NSIS")
   set(CPACK_PACKAGE_INSTALL_DIRECTORY "Kestrova")
-  set(CPACK_NSIS_MUI_ICON "${PROJECT_SOURCE_DIR}/assets/icons/kestrova.ico")
+  set(CPACK_NSIS_MUI_ICON "${kestrova_packaging_root}/assets/icons/kestrova.ico")
   set(CPACK_NSIS_INSTALLED_ICON_NAME "bin\\\\kestrova.exe")
   set(CPACK_NSIS_CREATE_ICONS_EXTRA
     "CreateShortCut '$SMPROGRAMS\\\\$STARTMENU_FOLDER\\\\Kestrova.lnk' '$INSTDIR\\\\bin\\\\kestrova.exe'")
@@ -42,8 +47,14 @@ if(WIN32)
   # port 5688; Windows Firewall drops them unless the program is allowed in.
   set(CPACK_NSIS_EXTRA_INSTALL_COMMANDS
     "nsExec::ExecToLog 'netsh advfirewall firewall add rule name=\\\"Kestrova robot discovery\\\" dir=in action=allow protocol=UDP remoteport=5688 program=\\\"$INSTDIR\\\\bin\\\\kestrova.exe\\\" enable=yes profile=any'")
+  # CPack's uninstaller deletes the installation's key below the vendor's
+  # (Software\<vendor>\<registry key>, the install location) but leaves the
+  # vendor's key behind, empty: both go here, the vendor's only if empty.
+  set(CPACK_PACKAGE_INSTALL_REGISTRY_KEY "Kestrova")
   set(CPACK_NSIS_EXTRA_UNINSTALL_COMMANDS
-    "nsExec::ExecToLog 'netsh advfirewall firewall delete rule name=\\\"Kestrova robot discovery\\\"'")
+    "nsExec::ExecToLog 'netsh advfirewall firewall delete rule name=\\\"Kestrova robot discovery\\\"'
+  DeleteRegKey SHCTX 'Software\\\\${CPACK_PACKAGE_VENDOR}\\\\${CPACK_PACKAGE_INSTALL_REGISTRY_KEY}'
+  DeleteRegKey /ifempty SHCTX 'Software\\\\${CPACK_PACKAGE_VENDOR}'")
 else()
   set(CPACK_GENERATOR "DEB")
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

@@ -4,15 +4,16 @@
 #   - every Win32 helper (src/platform/win32/*.cpp, plain C++ without Qt) is
 #     syntax-checked with the MinGW-w64 cross compiler against its Windows
 #     headers, with the definitions the Windows build gives it
-#     (KESTROVA_WIN32_DEFINITIONS in src/platform/CMakeLists.txt), warnings
-#     as errors;
+#     (KESTROVA_WIN32_DEFINITIONS in src/platform/win32/CMakeLists.txt),
+#     warnings as errors;
 #   - the Qt-facing Windows adapters (platform_windows.cpp,
-#     socket_options_windows.cpp) are syntax-checked with this machine's
+#     quit_requests_windows.cpp, socket_options_windows.cpp) are syntax-checked with this machine's
 #     compiler against the Qt headers installed here: that checks their use
 #     of Qt and of the helpers' interfaces, not anything Windows-specific;
 #   - the version resource (src/app/kestrova.rc.in, filled in as CMake does)
 #     is compiled with the MinGW-w64 resource compiler, icon included.
-# Linking, running and the installer need Windows: see docs/windows.md.
+# Linking the helpers, running their tests under Wine and the installer:
+# scripts/test_windows.sh, the next step of CI (see docs/windows.md).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cxx=x86_64-w64-mingw32-g++-posix
@@ -56,9 +57,10 @@ cmake_value() {
 }
 
 # --- the Win32 helpers, with MinGW-w64 -----------------------------------
-definitions=$(cmake_value src/platform/CMakeLists.txt KESTROVA_WIN32_DEFINITIONS)
+helpers_cmake=src/platform/win32/CMakeLists.txt
+definitions=$(cmake_value $helpers_cmake KESTROVA_WIN32_DEFINITIONS)
 if [[ -z $definitions ]]; then
-  echo "check_windows: KESTROVA_WIN32_DEFINITIONS not found in src/platform/CMakeLists.txt" >&2
+  echo "check_windows: KESTROVA_WIN32_DEFINITIONS not found in $helpers_cmake" >&2
   exit 1
 fi
 flags=(-std=c++20 -fsyntax-only -Wall -Wextra -Werror -I"$root/src")
@@ -70,8 +72,8 @@ helpers=("$root"/src/platform/win32/*.cpp)
 for file in "${helpers[@]}"; do
   name=${file#"$root"/src/platform/}
   # A file checked here but not built on Windows would be a false comfort.
-  grep -q -F "$name" "$root/src/platform/CMakeLists.txt" \
-    || fail "$name is not in src/platform/CMakeLists.txt"
+  grep -q -w -F "${file##*/}" "$root/$helpers_cmake" \
+    || fail "$name is not in $helpers_cmake"
   start "$name does not compile for Windows" "$cxx" "${flags[@]}" "$file"
 done
 # The helpers' headers are what the Qt side includes: plain C++ only, so
@@ -103,7 +105,8 @@ configure() { # <template> <output>
 mkdir -p "$scratch/include"
 configure "$root/src/platform/app_version.h.in" "$scratch/include/app_version.h"
 read -r -a qt_flags <<<"$(pkg-config --cflags Qt6Core Qt6Gui)"
-for file in platform_windows.cpp socket_options_windows.cpp; do
+adapters=(platform_windows.cpp quit_requests_windows.cpp socket_options_windows.cpp)
+for file in "${adapters[@]}"; do
   start "src/platform/$file does not compile against Qt" g++ -std=c++20 -fsyntax-only -fPIC -Wall -Wextra \
     -Werror -I"$root/src" -I"$scratch/include" "${qt_flags[@]}" "$root/src/platform/$file"
 done
@@ -118,4 +121,4 @@ finish
 if ((failed)); then
   exit 1
 fi
-echo "check_windows: ${#helpers[@]} Win32 helpers, 2 adapters and the version resource compile"
+echo "check_windows: ${#helpers[@]} Win32 helpers, ${#adapters[@]} adapters and the version resource compile"

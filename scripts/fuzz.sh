@@ -38,23 +38,39 @@ fi
 
 export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
-summary=()
-status=0
-for target in "${targets[@]}"; do
-  corpus=$build/corpus/$target
-  artifacts=$build/artifacts/$target
+# One target per core at a time: each runs for its full time, the run as a
+# whole takes a fraction of one after another.
+fuzz_one() {
+  local target=$1
+  local corpus=$build/corpus/$target artifacts=$build/artifacts/$target
+  local log=$build/fuzz-$target.log
   mkdir -p "$corpus" "$artifacts"
-  log=$build/fuzz-$target.log
-  extra=()
+  local extra=()
   [[ -f $root/fuzz/$target/dict ]] && extra+=(-dict="$root/fuzz/$target/dict")
   # A target's own libFuzzer flags, one a line, "#" for comments.
   [[ -f $root/fuzz/$target/flags ]] && mapfile -t -O ${#extra[@]} extra < <(grep -v -e '^#' -e '^$' "$root/fuzz/$target/flags")
   echo "== fuzz_$target: $seconds s"
-  if ! "$build/fuzz/fuzz_$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-      -max_len=4096 -print_final_stats=1 -artifact_prefix="$artifacts/" "${extra[@]}" \
-      "$corpus" "$root/fuzz/$target/corpus" >"$log" 2>&1; then
+  local result=0
+  "$build/fuzz/fuzz_$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+    -max_len=4096 -print_final_stats=1 -artifact_prefix="$artifacts/" "${extra[@]}" \
+    "$corpus" "$root/fuzz/$target/corpus" >"$log" 2>&1 || result=$?
+  echo "$result" >"$log.status"
+}
+for target in "${targets[@]}"; do
+  while (($(jobs -rp | wc -l) >= $(nproc))); do
+    wait -n || true
+  done
+  fuzz_one "$target" &
+done
+wait
+
+summary=()
+status=0
+for target in "${targets[@]}"; do
+  log=$build/fuzz-$target.log
+  if [[ $(cat "$log.status" 2>/dev/null) != 0 ]]; then
     tail -n 60 "$log"
-    echo "fuzz_$target: FINDING (see $artifacts)"
+    echo "fuzz_$target: FINDING (see $build/artifacts/$target)"
     status=1
   fi
   execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)

@@ -19,7 +19,8 @@ fi
 
 if ((sanitize)); then
   export KESTROVA_BUILD_DIR=${KESTROVA_BUILD_DIR:-$root/build-asan}
-  export KESTROVA_CMAKE_ARGS="-DKESTROVA_SANITIZE=address,undefined ${KESTROVA_CMAKE_ARGS:-}"
+  # Only what the suite runs: no benchmarks, no developer tools.
+  export KESTROVA_CMAKE_ARGS="-DKESTROVA_SANITIZE=address,undefined -DKESTROVA_EXTRAS=OFF ${KESTROVA_CMAKE_ARGS:-}"
   supp=$root/tests/sanitizers
   # Halt at the first error; Chromium's helper processes are not ours and not
   # instrumented, but they inherit these variables harmlessly. No

@@ -1,32 +1,17 @@
 #include "bench_robots.h"
 
-#include <cstdio>
+#include "support/netns_run.h"
 
-#include <sys/resource.h>
+#include <QTemporaryFile>
 
 using namespace Qt::StringLiterals;
 
 namespace Bench {
 
-void say(const QString &line)
-{
-    std::fprintf(stderr, "%s\n", qPrintable(line));
-    std::fflush(stderr);
-}
-
-double processCpuSeconds()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
-           + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
 QStringList robotAddresses(int count, const QString &benchName)
 {
-    const QStringList addresses =
-        qEnvironmentVariable("KESTROVA_NETNS_ROBOT_ADDRESSES").split(u' ', Qt::SkipEmptyParts);
-    if (qEnvironmentVariable("KESTROVA_NETNS_ROBOTS").isEmpty() || addresses.size() < count) {
+    const QStringList addresses = NetnsRun::robotAddresses();
+    if (NetnsRun::robotsNamespace().isEmpty() || addresses.size() < count) {
         say(u"%1: run inside scripts/netns.sh with at least %2 robot addresses"_s.arg(benchName).arg(count));
         return {};
     }
@@ -37,8 +22,15 @@ bool startRobots(QProcess &sim, const QString &simPath, const QStringList &addre
 {
     sim.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     sim.setStandardOutputFile(QProcess::nullDevice());
-    sim.start(u"ip"_s, QStringList{u"netns"_s, u"exec"_s, qEnvironmentVariable("KESTROVA_NETNS_ROBOTS"), simPath,
-                                   u"--addresses"_s, addresses.join(u' ')}
+    // In a file: 20,000 addresses are more than one argument may hold. It
+    // lives as long as the process object.
+    auto *list = new QTemporaryFile(&sim);
+    if (!list->open() || list->write(addresses.join(u'\n').toLatin1()) < 0 || !list->flush()) {
+        say(u"cannot write the robots' addresses: "_s + list->errorString());
+        return false;
+    }
+    sim.start(u"ip"_s, QStringList{u"netns"_s, u"exec"_s, NetnsRun::robotsNamespace(), simPath,
+                                   u"--addresses-file"_s, list->fileName(), u"--no-web"_s}
                            + replyOptions);
     if (!sim.waitForStarted()) {
         say(u"robot-sim did not start"_s);

@@ -2,7 +2,7 @@
 // object of members (texts of any characters, integers, booleans, nested
 // objects); property: a JSON parser reads the written text back to the same
 // members and values.
-#include "core/logviewer/export_manifest.h"
+#include "core/log_viewer/export_manifest.h"
 #include "support/fuzz_support.h"
 
 #include <QHash>

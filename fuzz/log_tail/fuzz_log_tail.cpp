@@ -4,7 +4,7 @@
 // Property: when the window holds the whole file, the lines are exactly the
 // last ones of splitting the whole decoded file; with a smaller window they
 // are still its last lines, only the first may be cut at its start.
-#include "core/logviewer/log_tail.h"
+#include "core/log_viewer/log_tail.h"
 #include "support/fuzz_support.h"
 
 #include <QFile>

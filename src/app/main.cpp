@@ -1,22 +1,33 @@
 // The entry point: toolkit, logging, saved language, orientation, root.
 
+#include "core/generated/l10n.h"
 #include "core/logger/logger_manager.h"
+#include "core/presence/mqtt_client_host.h"
 #include "core/settings/preferences.h"
 #include "gui/cobots.h"
+#include "gui/pages/webview/shared_gl_context.h"
 #include "gui/theme.h"
 #include "platform/platform.h"
+#include "platform/quit_requests.h"
 
 #include "app_version.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QIcon>
+#include <QThreadPool>
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <optional>
 
 namespace {
+
+// How long the end of the program waits for the work still running on the
+// shared thread pool before the preferences and the log are written for the
+// last time (the presence channel's departure waits on its own host).
+constexpr int backgroundWorkWaitMs = 2000;
 
 const char helpText[] =
     "Usage: kestrova [options]\n"
@@ -80,6 +91,9 @@ int main(int argc, char *argv[])
         return *answered;
 
     // 1. The toolkit first, so that platform services work before any screen.
+    //    The OpenGL context the web pages share is made with the first robot
+    //    page, not here (it loads the system's OpenGL).
+    SharedGlContext::deferCreation();
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral(KESTROVA_COMPANY_NAME));
     QCoreApplication::setApplicationName(QStringLiteral(KESTROVA_APP_NAME));
@@ -103,14 +117,44 @@ int main(int argc, char *argv[])
 
     // 5. The application root.
     Theme::apply(app);
-    int exitCode = 0;
-    {
-        Cobots root(savedLocale);
-        root.show();
-        exitCode = app.exec();
-    }
+    auto root = std::make_unique<Cobots>(savedLocale, ProgramCollaborators());
 
-    Preferences::instance().waitForWrites();
-    LoggerManager().flush();
+    // The program's departure, once, however it ends: the root goes (an
+    // open connection page tells the robot "Exited" and closes its channel,
+    // the web profile writes its cookies and storage), the channel's last
+    // messages leave, the shared pool's work ends, the preferences and the
+    // log are written.
+    bool departed = false;
+    const auto depart = [&] {
+        if (departed)
+            return;
+        departed = true;
+        root.reset();
+        MqttClientHost::drain();
+        QThreadPool::globalInstance()->waitForDone(backgroundWorkWaitMs);
+        Preferences::instance().waitForWrites();
+        LoggerManager().flush();
+    };
+
+    // Asked to end by the system (a signal, the end of the session): as
+    // when the user closes the window.
+    QuitRequests quitRequests;
+    quitRequests.setSessionEndReason([] { return S::current().sessionEndReason(); });
+    QObject::connect(&quitRequests, &QuitRequests::quitRequested, &app, [](const QString &reason) {
+        LoggerManager().info(QStringLiteral("收到退出请求: ") + reason);
+        QCoreApplication::quit();
+    });
+    // The session ends with the return from this handler: depart now.
+    QObject::connect(
+        &quitRequests, &QuitRequests::sessionEnding, &app,
+        [&depart] {
+            LoggerManager().info(QStringLiteral("收到退出请求: 会话结束"));
+            depart();
+        },
+        Qt::DirectConnection);
+
+    root->show();
+    const int exitCode = app.exec();
+    depart();
     return exitCode;
 }

@@ -1,10 +1,7 @@
 #include "gui/cobots.h"
 
-#include "core/settings/preferences.h"
 #include "core/settings/saved_locale.h"
 #include "gui/app_frame.h"
-#include "gui/program_wiring.h"
-#include "gui/splash.h"
 #include "gui/toolkit_translations.h"
 #include "gui/widgets/page_stack.h"
 
@@ -13,24 +10,25 @@
 
 using namespace Qt::StringLiterals;
 
-Cobots::Cobots(std::optional<AppLocale> savedLocale, const QLocale &systemLocale, QWidget *parent)
+Cobots::Cobots(std::optional<AppLocale> savedLocale, ProgramCollaborators collaborators,
+               const QLocale &systemLocale, QWidget *parent)
     : QMainWindow(parent)
     , savedLocale(std::move(savedLocale))
     , m_systemLocale(systemLocale)
     , _locale(this->savedLocale)
     , m_toolkitTranslations(std::make_unique<ToolkitTranslations>())
     , m_frame(new AppFrame(this))
+    , m_wiring(nullptr)
 {
     setWindowTitle(u"Kestrova"_s);
     setCentralWidget(m_frame);
     resize(1280, 800);
     setMinimumSize(900, 560);
     applyLocale();
-    // Named routes: the home screen's menu and the connection page open the
-    // log viewer by name.
-    ProgramWiring::registerRoutes(pageStack());
-    // The first screen; it hands the language switch on to the home screen.
-    pageStack()->push(new SplashScreen([this] { toggleLanguage(); }));
+    collaborators.toggleLanguage = [this] { toggleLanguage(); };
+    m_wiring = new ProgramWiring(pageStack(), std::move(collaborators), this);
+    m_wiring->registerRoutes();
+    m_wiring->showSplashScreen();
 }
 
 Cobots::~Cobots() = default;
@@ -68,10 +66,7 @@ void Cobots::toggleLanguage()
                                    : AppLocale{u"en"_s, std::nullopt, u"US"_s};
     _locale = next;
     applyLocale();
-    // Stored in the background, language first; the store keeps call order.
-    Preferences &preferences = Preferences::instance();
-    preferences.setString(u"language_code"_s, next.languageCode);
-    preferences.setString(u"country_code"_s, next.countryCode.value_or(QString()));
+    SavedLocale::save(next);
 }
 
 void Cobots::applyLocale()

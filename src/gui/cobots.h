@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/generated/l10n.h"
+#include "gui/program_wiring.h"
 
 #include <QLocale>
 #include <QMainWindow>
@@ -14,15 +15,19 @@ class ToolkitTranslations;
 
 // The application root: the main window titled "Kestrova", its frame (page
 // stack and message bars), the display language and the language switch.
+// The program's wiring (ProgramWiring) is made here, from `collaborators`,
+// and starts the first screen.
 class Cobots : public QMainWindow
 {
     Q_OBJECT
 
 public:
     // `savedLocale` is the language chosen in an earlier run, if any;
-    // `systemLocale` the operating system's preferred locale.
-    explicit Cobots(std::optional<AppLocale> savedLocale, const QLocale &systemLocale = QLocale::system(),
-                    QWidget *parent = nullptr);
+    // `collaborators` what the program is made of (ProgramCollaborators()
+    // for the product's); `systemLocale` the operating system's preferred
+    // locale. The language switch is the root's own.
+    Cobots(std::optional<AppLocale> savedLocale, ProgramCollaborators collaborators,
+           const QLocale &systemLocale = QLocale::system(), QWidget *parent = nullptr);
     ~Cobots() override;
 
     // Reads the locale saved under "language_code" and "country_code": none
@@ -42,6 +47,7 @@ public:
 
     PageStack *pageStack() const;
     AppFrame *frame() const { return m_frame; }
+    ProgramWiring *wiring() const { return m_wiring; }
 
 private:
     void applyLocale();
@@ -52,4 +58,5 @@ private:
     AppLocalizationDelegate m_delegate;
     std::unique_ptr<ToolkitTranslations> m_toolkitTranslations;
     AppFrame *m_frame;
+    ProgramWiring *m_wiring;
 };

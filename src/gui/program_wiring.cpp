@@ -1,80 +1,318 @@
 #include "gui/program_wiring.h"
 
+#include "core/connection/connection_url.h"
+#include "core/connection/manual_address.h"
+#include "core/generated/intl/messages_all.h"
+#include "core/generated/l10n.h"
+#include "core/logger/logger_manager.h"
+#include "core/presence/connection_presence.h"
+#include "core/settings/saved_locale.h"
+#include "gui/app_version_query.h"
 #include "gui/dialog/connect_dialog.h"
+#include "gui/dialog/device_not_found_dialog.h"
 #include "gui/dialog/history_dialog.h"
 #include "gui/dialog/manual_connect_dialog.h"
+#include "gui/dialog/robot_networks_dialog.h"
+#include "gui/pages/about/about_page.h"
+#include "gui/pages/help/help_page.h"
 #include "gui/pages/home/home_screen.h"
+#include "gui/pages/licenses/license_page.h"
 #include "gui/pages/log_viewer/log_viewer_page.h"
+#include "gui/pages/webview/shared_gl_context.h"
 #include "gui/pages/webview/webview_page.h"
+#include "gui/splash.h"
+#include "gui/widgets/page_stack.h"
+#include "gui/widgets/snack_bar.h"
+#include "platform/platform.h"
 
-#include <QPointer>
+#include <QClipboard>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QHostAddress>
+#include <QUrl>
+
+#include <exception>
+#include <memory>
 
 using namespace Qt::StringLiterals;
 
-namespace ProgramWiring {
-
-QList<Route> routes()
-{
-    return {
-        {logViewerRoute, [] { return static_cast<Page *>(new LogViewerPage); }},
-    };
-}
-
-void registerRoutes(PageStack *stack)
-{
-    for (const Route &route : routes())
-        stack->registerRoute(route.name, route.factory);
-}
-
 namespace {
-bool logViewerAvailable(const HomeScreen *home)
+// The web-interface address of `address` in the language shown now.
+QString webInterfaceUrl(const QString &address)
 {
-    return home->isMounted() && home->pageStack()->hasRoute(logViewerRoute);
+    return ConnectionUrl::compose(address, Intl::languageOf(Intl::currentLocaleName()));
 }
 
-Page *makeConnectionPage(HomeScreen *home, const QString &url, const QString &version)
+void openInBrowser(const QString &url)
 {
-    auto *page = new WebViewPage(url, version);
-    // The page's log button leads to the log viewer's route: shown only
-    // while that route exists.
-    if (auto *logButton = page->findChild<QWidget *>(u"logViewerButton"_s))
-        logButton->setVisible(logViewerAvailable(home));
-    return page;
+    const QUrl target(url);
+    if (Platform::instance().canLaunchUrl(target))
+        Platform::instance().launchUrl(target);
 }
 } // namespace
 
-void wireHomeScreen(HomeScreen *home)
-{
-    const QPointer<HomeScreen> screen(home);
-    const auto addToHistory = [screen](const RobotDevice &device) {
-        if (screen)
-            screen->_addToHistory(device);
-    };
-    const auto openWebView = [screen](const QString &address, const QString &version) {
-        if (screen)
-            screen->_openWebView(address, version);
-    };
+const QString ProgramWiring::logViewerRoute = u"/logViewer"_s;
 
-    home->setConnectionPageFactory([screen](const QString &url, const QString &version) -> Page * {
-        return screen ? makeConnectionPage(screen, url, version) : nullptr;
-    });
-    QObject::connect(home, &HomeScreen::connectRequested, home,
-                     [home, addToHistory, openWebView](const RobotDevice &device) {
-                         showConnectDialog(home, device, addToHistory, openWebView);
-                     });
-    QObject::connect(home, &HomeScreen::manualConnectionRequested, home, [home, addToHistory, openWebView] {
-        showManualConnectDialog(home, home->ipController(), home->formKey(), addToHistory, openWebView);
-    });
-    QObject::connect(home, &HomeScreen::historyRequested, home, [home, openWebView] {
-        showHistoryDialog(home, home->history(), openWebView);
-    });
+ProgramWiring::ProgramWiring(PageStack *stack, ProgramCollaborators collaborators, QObject *parent)
+    : QObject(parent)
+    , m_stack(stack)
+    , m_collaborators(std::move(collaborators))
+{
 }
 
-HomeScreen *makeHomeScreen(std::function<void()> onToggleLanguage)
+ProgramWiring::~ProgramWiring() = default;
+
+void ProgramWiring::registerRoutes()
 {
-    auto *home = new HomeScreen(std::move(onToggleLanguage));
+    m_stack->registerRoute(logViewerRoute, [] { return static_cast<Page *>(new LogViewerPage); });
+}
+
+SplashScreen *ProgramWiring::showSplashScreen()
+{
+    auto *splash = new SplashScreen;
+    connect(splash, &SplashScreen::finished, this, [this] { showHomeScreen(); });
+    m_stack->push(splash);
+    return splash;
+}
+
+HomeScreen *ProgramWiring::showHomeScreen()
+{
+    // Each home screen owns its discovery service.
+    auto *discovery = new DeviceManager(m_collaborators.discovery);
+    discovery->setRobotNetworks(m_robotNetworks.networks());
+    connect(&m_robotNetworks, &RobotNetworkStore::changed, discovery, &DeviceManager::setRobotNetworks);
+    auto *home = new HomeScreen(discovery);
+    discovery->setParent(home);
     wireHomeScreen(home);
+    m_home = home;
+    if (m_stack->depth() > 0)
+        m_stack->replace(home);
+    else
+        m_stack->push(home);
     return home;
 }
 
-} // namespace ProgramWiring
+void ProgramWiring::wireHomeScreen(HomeScreen *home)
+{
+    DeviceManager *discovery = home->deviceManager();
+    // The discovery service runs while the home screen is on the stack; the
+    // history is read each time a home screen is placed there.
+    connect(home, &Page::entered, this, [this, discovery] {
+        m_history.load();
+        m_robotNetworks.load();
+        discovery->startDiscovery();
+    });
+    connect(home, &Page::removed, discovery, &DeviceManager::stopDiscovery);
+
+    home->setLogViewerAvailable([this] { return isLogViewerAvailable(); });
+
+    const QPointer<ProgramWiring> self(this);
+    const AddToHistoryCallback addToHistory = [self](const RobotDevice &device) {
+        if (self)
+            self->_addToHistory(device);
+    };
+    // A typed or remembered address comes with no known version: the
+    // robot is asked for its record first.
+    const ConnectCallback connectByAddress = [self](const QString &address, const QString &) {
+        if (self)
+            self->connectToAddress(address);
+    };
+
+    connect(home, &HomeScreen::connectRequested, this,
+            [this, home](const RobotDevice &device) { answerRobotChosen(home, device); });
+    connect(home, &HomeScreen::manualConnectionRequested, home, [home, addToHistory, connectByAddress] {
+        SharedGlContext::prepare();
+        showManualConnectDialog(home, home->ipController(), home->formKey(), addToHistory, connectByAddress);
+    });
+    connect(home, &HomeScreen::historyRequested, this, [this, home, connectByAddress] {
+        SharedGlContext::prepare();
+        showHistoryDialog(home, &m_history, connectByAddress);
+    });
+    connect(home, &HomeScreen::languageToggleRequested, this, [this] {
+        if (m_collaborators.toggleLanguage)
+            m_collaborators.toggleLanguage();
+    });
+    connect(home, &HomeScreen::helpRequested, home, [home] {
+        if (home->isMounted())
+            home->pageStack()->push(new HelpPage);
+    });
+    connect(home, &HomeScreen::aboutRequested, home, [home] {
+        if (home->isMounted())
+            home->pageStack()->push(new AboutPage);
+    });
+    connect(home, &HomeScreen::robotNetworksRequested, this,
+            [this, home] { showRobotNetworksDialog(home, &m_robotNetworks); });
+    connect(home, &HomeScreen::licensesRequested, this, [this, home] { showLicensePage(home); });
+    connect(home, &HomeScreen::logViewerRequested, this, &ProgramWiring::showLogViewer);
+    connect(home, &HomeScreen::deviceNotFoundHelpRequested, home, [home] { showDeviceNotFoundHelpDialog(home); });
+    connect(home, &HomeScreen::copyAddressRequested, home,
+            [](const QString &ip) { QGuiApplication::clipboard()->setText(ip); });
+    connect(home, &HomeScreen::openInBrowserRequested, home,
+            [](const QString &ip) { openInBrowser(webInterfaceUrl(ip)); });
+}
+
+void ProgramWiring::answerRobotChosen(HomeScreen *home, const RobotDevice &device)
+{
+    if (device.status() != RobotStatus::connectable) {
+        postRobotBar(home, device.status());
+        return;
+    }
+    // While the user confirms, the robot page's OpenGL context is made in
+    // the background.
+    SharedGlContext::prepare();
+    const QPointer<ProgramWiring> self(this);
+    showConnectDialog(
+        home, device,
+        [self](const RobotDevice &chosen) {
+            if (self)
+                self->_addToHistory(chosen);
+        },
+        [self](const QString &address, const QString &version) {
+            if (self)
+                self->_openWebView(address, version);
+        });
+}
+
+void ProgramWiring::postRobotBar(HomeScreen *home, RobotStatus status)
+{
+    SnackBar bar;
+    bar.text = status == RobotStatus::occupied ? S::current().deviceOccupied() : S::current().deviceUnavailable();
+    bar.durationMs = robotMessageMsecs;
+    SnackBarHost::post(home, bar);
+}
+
+void ProgramWiring::connectToAddress(const QString &address)
+{
+    const std::optional<ManualAddress::Address> typed = ManualAddress::parse(address);
+    const QPointer<HomeScreen> home = m_home;
+    if (!typed || !home || !home->isMounted()) {
+        // Nothing to ask, or no list to wait on: as a robot of unknown
+        // version (the address in canonical form where it has one).
+        _openWebView(typed ? typed->text() : address, RobotDevice::unknownVersion);
+        return;
+    }
+    const QString canonical = typed->text();
+    const QString host = typed->hostText();
+
+    // One question at a time: a newer request replaces an older one.
+    delete m_recordQuery;
+    auto *query = new RobotRecordQuery(
+        RobotProbe::Options{m_collaborators.discovery.bindAddress, m_collaborators.discovery.probePort},
+        m_collaborators.recordQuery, this);
+    m_recordQuery = query;
+    const auto finish = [this, home, query, canonical, host](const std::optional<RobotDevice> &record) {
+        query->deleteLater();
+        if (home)
+            home->hideConnecting();
+        answerRecord(canonical, host, record);
+    };
+    connect(query, &RobotRecordQuery::answered, this, [finish](const RobotDevice &robot) { finish(robot); });
+    connect(query, &RobotRecordQuery::unanswered, this, [finish] { finish(std::nullopt); });
+
+    LoggerManager().info(u"查询设备信息: "_s + host);
+    home->showConnecting(canonical);
+    query->ask(QHostAddress(typed->ipv4));
+}
+
+void ProgramWiring::answerRecord(const QString &address, const QString &host, const std::optional<RobotDevice> &record)
+{
+    const LoggerManager logger;
+    if (!record) {
+        logger.info(u"设备未应答: "_s + host);
+        _openWebView(address, RobotDevice::unknownVersion);
+        return;
+    }
+    logger.info(u"设备信息: "_s + record->name() + u" ("_s + record->ip() + u") "_s + record->version() + u" "_s
+                + RobotStatusText::value(record->status()));
+    // As a row of the table with this record.
+    if (record->status() == RobotStatus::connectable)
+        _openWebView(address, record->version());
+    else if (m_home && m_home->isMounted())
+        postRobotBar(m_home, record->status());
+}
+
+void ProgramWiring::showLicensePage(HomeScreen *home)
+{
+    AppVersionQuery::query().then(home, [home](const Platform::AppVersion &version) {
+        if (!home->isMounted())
+            return;
+        auto *page = new LicensePage(version.appName, version.versionWithBuild());
+        // The language saved last is shown again on return.
+        connect(page, &Page::closed, home, [home] {
+            const std::optional<AppLocale> saved = SavedLocale::load();
+            if (!saved)
+                return;
+            S::load(*saved);
+            QEvent languageChange(QEvent::LanguageChange);
+            QCoreApplication::sendEvent(home, &languageChange);
+        });
+        home->pageStack()->push(page);
+    });
+}
+
+bool ProgramWiring::isLogViewerAvailable() const
+{
+    return m_stack->hasRoute(logViewerRoute);
+}
+
+void ProgramWiring::showLogViewer()
+{
+    m_stack->pushNamed(logViewerRoute);
+}
+
+void ProgramWiring::_addToHistory(const RobotDevice &device)
+{
+    m_history.add(device);
+}
+
+Page *ProgramWiring::makeConnectionPage(const QString &url, const QString &version)
+{
+    if (m_collaborators.connectionPage)
+        return m_collaborators.connectionPage(url, version);
+    // The presence channel first: the broker is answering while the page
+    // and its web view are being made.
+    std::unique_ptr<MqttManager> presence(ConnectionPresence::start(m_collaborators.presence, url));
+    auto *page = new WebViewPage(url, version, m_collaborators.connectionTimings, presence.release());
+    page->setLogViewerAvailable(isLogViewerAvailable());
+    connect(page, &WebViewPage::logViewerRequested, this, &ProgramWiring::showLogViewer);
+    return page;
+}
+
+std::optional<QString> ProgramWiring::pushConnectionPage(const QString &url, const QString &version)
+{
+    const QPointer<HomeScreen> home = m_home;
+    if (!home || !home->isMounted())
+        return u"the robot list is not shown"_s;
+    home->deviceManager()->stopDiscovery();
+    Page *page = nullptr;
+    try {
+        page = makeConnectionPage(url, version);
+    } catch (const std::exception &e) {
+        return QString::fromUtf8(e.what());
+    }
+    if (!page)
+        return u"the connection page could not be made"_s;
+    connect(page, &Page::closed, home, [home] {
+        if (home->isMounted())
+            home->deviceManager()->startDiscovery();
+    });
+    home->pageStack()->push(page);
+    return std::nullopt;
+}
+
+void ProgramWiring::_openWebView(const QString &address, const QString &version)
+{
+    const QString url = webInterfaceUrl(address);
+    const LoggerManager logger;
+    logger.info(u"准备连接的设备地址："_s + url);
+    SharedGlContext::prepare();
+    const std::optional<QString> failure = pushConnectionPage(url, version);
+    if (!failure)
+        return;
+    logger.error(u"WebView 打开失败: "_s + *failure);
+    openInBrowser(url);
+    // The robot list must not stay empty behind the browser.
+    if (m_home && m_home->isMounted())
+        m_home->deviceManager()->startDiscovery();
+}

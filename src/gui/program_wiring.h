@@ -1,53 +1,182 @@
 #pragma once
 
-#include "gui/widgets/page_stack.h"
+#include "core/connection/connection_timings.h"
+#include "core/connection/history_store.h"
+#include "core/device/device_manager.h"
+#include "core/device/robot_network_store.h"
+#include "core/device/robot_record_query.h"
+#include "core/presence/mqtt_manager.h"
 
-#include <QList>
+#include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 class HomeScreen;
+class Page;
+class PageStack;
+class SplashScreen;
 
-// What the program does when the user acts, in one place: the named routes
-// of the page stack, and the answers to the home screen's requests.
-//
-//   a connectable robot chosen (click or Enter)  -> confirmation dialog
-//   the manual-connection button                 -> manual-connection dialog
-//   the history button                           -> history dialog
-//   each dialog's connect                        -> HomeScreen::_addToHistory
-//                                                   (not from the history),
-//                                                   HomeScreen::_openWebView
-//   _openWebView                                 -> the connection page
-//                                                   (WebViewPage) over the list
-//   "Log Viewer" (home menu, connection page)    -> the route "/logViewer",
-//                                                   offered only while it is
-//                                                   registered
-//
-// Help, about and the licences are opened by the home screen itself.
-namespace ProgramWiring {
-
-// The name of the log viewer's route.
-inline const QString logViewerRoute = QStringLiteral("/logViewer");
-
-struct Route
+// What the program is made of, handed to the wiring. The defaults are the
+// product's; tests and tools put in their own (loopback discovery, their
+// broker's port, shorter timings).
+struct ProgramCollaborators
 {
-    QString name;
-    PageStack::RouteFactory factory;
+    // How the home screens' discovery services look for robots; the record
+    // of an address connected to by hand is asked the same way (the same
+    // bind address and probe port), by unicast.
+    DiscoveryOptions discovery;
+    // How long that record is waited for.
+    RecordQueryTimings recordQuery;
+    // Makes the presence channel of each connection, started as its
+    // connection page is made and handed to that page.
+    PresenceFactory presence = MqttManager::factory();
+    // The connection page's timers.
+    ConnectionTimings connectionTimings;
+    // Makes the connection page for a web-interface address and a robot
+    // version; unset, a WebViewPage with the timings above and a presence
+    // channel made with `presence`.
+    std::function<Page *(const QString &url, const QString &version)> connectionPage;
+    // The language switch (the application root's).
+    std::function<void()> toggleLanguage;
 };
 
-// The named routes of the program ("/logViewer": the log viewer);
-// registerRoutes() puts them on a stack (the application root does). Screens
-// ask the stack (PageStack::hasRoute) before they offer a route, so an entry
-// whose route is not registered is not shown.
-QList<Route> routes();
-void registerRoutes(PageStack *stack);
+// What the program does when the user acts, in one place. Screens and pages
+// draw and emit requests; every request is answered here.
+//
+//   who asks                    request                      answer
+//   --------------------------  ---------------------------  -----------------------------------------
+//   SplashScreen                finished (2 s, on top)       the home screen takes its place
+//   HomeScreen                  entered                      the history and the robot networks are
+//                                                            loaded, discovery starts
+//   HomeScreen                  removed                      discovery stops
+//   HomeScreen                  connectRequested(robot)      connectable: confirmation dialog (meanwhile
+//                                                            the robot page's OpenGL context is made in
+//                                                            the background: SharedGlContext::prepare);
+//                                                            occupied / unavailable: a 1-second bar
+//                                                            ("deviceOccupied" / "deviceUnavailable")
+//   confirmation dialog         Confirm                      _addToHistory(robot), then
+//                                                            _openWebView(robot's address, version)
+//   HomeScreen                  manualConnectionRequested    manual-connection dialog (the OpenGL context
+//                                                            as above); its Connect:
+//                                                            _addToHistory("Manual Add" record with the
+//                                                            typed address in canonical form), then
+//                                                            connectToAddress(that address)
+//   HomeScreen                  historyRequested             history dialog (the OpenGL context as above);
+//                                                            a row: connectToAddress(its
+//                                                            address); Clear History empties the
+//                                                            history and its stored form
+//   connectToAddress(address)   -                            asks the address for its robot's record
+//                                                            (RobotRecordQuery: the discovery probe by
+//                                                            unicast, at most RecordQueryTimings::wait);
+//                                                            meanwhile the home screen takes no input and
+//                                                            shows "Connecting to: " + address. The record
+//                                                            is met like a row of the table: connectable:
+//                                                            _openWebView(address, its version); occupied
+//                                                            / unavailable: the table's 1-second bar. No
+//                                                            answer: _openWebView(address, "v0.0.0.0")
+//   HomeScreen                  robotNetworksRequested       the robot-networks dialog; each change it
+//                                                            makes is stored (RobotNetworkStore) and
+//                                                            asked by the discovery service at once
+//   HomeScreen                  languageToggleRequested      the root's language switch
+//   HomeScreen                  helpRequested                HelpPage over the list
+//   HomeScreen                  aboutRequested               AboutPage over the list
+//   HomeScreen                  licensesRequested            LicensePage (name, version.build) once the
+//                                                            version is known; when it closes, the saved
+//                                                            language is loaded again
+//   HomeScreen                  logViewerRequested           the route logViewerRoute (the "more" menu
+//                                                            offers it only while it is registered)
+//   HomeScreen                  deviceNotFoundHelpRequested  the "Robot Not Found" help dialog
+//   HomeScreen                  copyAddressRequested(ip)     the address to the clipboard
+//   HomeScreen                  openInBrowserRequested(ip)   its web interface (in the language shown)
+//                                                            in the system browser
+//   _openWebView(address, ver)  -                            logs the address, stops discovery, starts
+//                                                            the connection's presence channel
+//                                                            (ConnectionPresence) and opens the
+//                                                            connection page with it over the list;
+//                                                            when that page closes, discovery starts
+//                                                            again.
+//                                                            A page that cannot be made: logged, the
+//                                                            address goes to the system browser,
+//                                                            discovery resumes
+//   WebViewPage                 logViewerRequested           the route logViewerRoute (its button is
+//                                                            shown only while the route is registered)
+//   WebViewPage                 its rules' leave (Back to    the page leaves by itself; its closing
+//                               List, Back on the first      starts discovery again (above)
+//                               page, refusal, errors, a
+//                               second renderer crash)
+//
+// Lives on the GUI thread, as long as the page stack it serves.
+class ProgramWiring : public QObject
+{
+    Q_OBJECT
 
-// A home screen with all its requests answered.
-HomeScreen *makeHomeScreen(std::function<void()> onToggleLanguage);
+public:
+    // The named routes.
+    static const QString logViewerRoute;  // "/logViewer": the log viewer
+    // How long the bar about an occupied or unavailable robot stays.
+    static constexpr int robotMessageMsecs = 1000;
 
-// Answers the requests of an existing home screen (tests and tools that
-// make the screen themselves).
-void wireHomeScreen(HomeScreen *home);
+    ProgramWiring(PageStack *stack, ProgramCollaborators collaborators, QObject *parent = nullptr);
+    ~ProgramWiring() override;
 
-} // namespace ProgramWiring
+    // Puts the named routes on the stack.
+    void registerRoutes();
+    // Pushes the start-up screen.
+    SplashScreen *showSplashScreen();
+    // Puts a home screen, with its own discovery service, in the place of the
+    // top page (on an empty stack: pushes it).
+    HomeScreen *showHomeScreen();
+
+    HistoryStore &history() { return m_history; }
+    // The robot networks every home screen's discovery service asks.
+    RobotNetworkStore &robotNetworks() { return m_robotNetworks; }
+
+    // Remembers `device` at the front of the connection history.
+    void _addToHistory(const RobotDevice &device);
+    // Connects to `address` (an IPv4 address, with or without a port, or an
+    // "http://" address): logs "准备连接的设备地址：" + the web-interface URL
+    // (in the language shown now), stops discovery (the table empties),
+    // starts the connection's presence channel and opens the connection page
+    // with the URL, `version` and that channel over the home screen;
+    // discovery starts again when that page has closed. When the page
+    // cannot be opened: logs "WebView 打开失败: " + the reason, hands the URL
+    // to the system browser when the platform can open it, and resumes
+    // discovery.
+    void _openWebView(const QString &address, const QString &version);
+
+    // Connects to an address the user gave by hand or chose in the history,
+    // whose robot's version and status are not known: `address` in its
+    // canonical form (ManualAddress; "10.0.0.010" is 10.0.0.10) is asked for
+    // its robot's record first. Logs "查询设备信息: " + the address; then
+    // "设备信息: " + name (address) + version + status, or "设备未应答: " +
+    // the address. An address that is not four decimal parts (with an
+    // optional port) cannot be asked and is opened as it is.
+    void connectToAddress(const QString &address);
+
+private:
+    void wireHomeScreen(HomeScreen *home);
+    void answerRobotChosen(HomeScreen *home, const RobotDevice &device);
+    // The table's 1-second bar about a robot that is occupied or unavailable.
+    void postRobotBar(HomeScreen *home, RobotStatus status);
+    // Meets the record `host` gave for a connection to `address` (or its
+    // silence) as a row of the table.
+    void answerRecord(const QString &address, const QString &host, const std::optional<RobotDevice> &record);
+    void showLicensePage(HomeScreen *home);
+    void showLogViewer();
+    bool isLogViewerAvailable() const;
+    Page *makeConnectionPage(const QString &url, const QString &version);
+    // Pushes the connection page; the reason it could not, if it could not.
+    std::optional<QString> pushConnectionPage(const QString &url, const QString &version);
+
+    PageStack *m_stack;
+    const ProgramCollaborators m_collaborators;
+    HistoryStore m_history;
+    RobotNetworkStore m_robotNetworks;
+    // The home screen made last; the connections start from it.
+    QPointer<HomeScreen> m_home;
+    // The record question of the connection being prepared, if any.
+    QPointer<RobotRecordQuery> m_recordQuery;
+};

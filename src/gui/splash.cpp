@@ -1,8 +1,6 @@
 #include "gui/splash.h"
 
 #include "gui/colors.h"
-#include "gui/pages/home/home_screen.h"
-#include "gui/program_wiring.h"
 #include "gui/widgets/page_stack.h"
 
 #include <QPainter>
@@ -10,9 +8,8 @@
 
 using namespace Qt::StringLiterals;
 
-SplashScreen::SplashScreen(std::function<void()> onToggleLanguage, QWidget *parent)
+SplashScreen::SplashScreen(QWidget *parent)
     : Page(parent)
-    , onToggleLanguage(std::move(onToggleLanguage))
     , m_picture(QString::fromLatin1(picturePath))
 {
     setObjectName(u"splashScreen"_s);
@@ -29,10 +26,10 @@ QRectF SplashScreen::coverRect(const QSizeF &picture, const QSizeF &area)
 void SplashScreen::pageEntered()
 {
     m_logger.info(u"应用启动，进入启动画面"_s);
-    QTimer::singleShot(displayMsecs, Qt::PreciseTimer, this, &SplashScreen::showHomeScreen);
+    QTimer::singleShot(displayMsecs, Qt::PreciseTimer, this, &SplashScreen::finishWhenOnTop);
 }
 
-void SplashScreen::showHomeScreen()
+void SplashScreen::finishWhenOnTop()
 {
     if (!isMounted())
         return;
@@ -40,16 +37,16 @@ void SplashScreen::showHomeScreen()
     if (stack->top() != this) {
         // Something was placed over the start-up screen: the home screen
         // takes this screen's place once it is on top again.
-        connect(stack, &PageStack::topChanged, this, &SplashScreen::showWhenOnTop, Qt::UniqueConnection);
+        connect(stack, &PageStack::topChanged, this, &SplashScreen::onTopChanged, Qt::UniqueConnection);
         return;
     }
-    stack->replace(ProgramWiring::makeHomeScreen(onToggleLanguage));
+    Q_EMIT finished();
 }
 
-void SplashScreen::showWhenOnTop(Page *top)
+void SplashScreen::onTopChanged(Page *top)
 {
     if (top == this)
-        showHomeScreen();
+        finishWhenOnTop();
 }
 
 void SplashScreen::resizeEvent(QResizeEvent *event)

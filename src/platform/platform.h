@@ -26,6 +26,10 @@ public:
         QString appName;
         QString version;
         QString buildNumber;
+
+        // The version and the build number as one: version + "." + build
+        // ("1.0.0.1"), as every version line of the program shows it.
+        QString versionWithBuild() const { return version + QLatin1Char('.') + buildNumber; }
     };
 
     // Facts about the computer, in a fixed order (key, value). Values are

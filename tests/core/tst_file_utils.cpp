@@ -2,6 +2,7 @@
 #include "core/download/download_exception.h"
 #include "core/download/file_utils.h"
 #include "platform/platform.h"
+#include "support/download_outcome.h"
 #include "support/free_port.h"
 #include "support/log_reader.h"
 #include "support/test_http_server.h"
@@ -58,27 +59,6 @@ public:
 private:
     Platform &m_native;
 };
-
-struct Outcome
-{
-    bool finished = false;
-    QString path;
-    std::optional<DownloadException> error;
-};
-
-Outcome await(QFuture<QString> future)
-{
-    Outcome outcome;
-    outcome.finished = QTest::qWaitFor([&] { return future.isFinished(); }, 20000);
-    if (!outcome.finished)
-        return outcome;
-    try {
-        outcome.path = future.result();
-    } catch (const DownloadException &e) {
-        outcome.error = e;
-    }
-    return outcome;
-}
 
 QString awaitText(QFuture<QString> future)
 {
@@ -225,7 +205,7 @@ private slots:
         m_server.setResponse(path, {200, body});
         const qsizetype requestsBefore = m_server.requests().size();
 
-        const Outcome outcome = await(FileUtils::downloadFile(m_server.url(path), filename));
+        const DownloadOutcome outcome = awaitDownload(FileUtils::downloadFile(m_server.url(path), filename));
 
         QVERIFY(outcome.finished);
         QVERIFY2(!outcome.error, outcome.error ? outcome.error->what() : "");
@@ -244,7 +224,7 @@ private slots:
 
     void httpNotFound()
     {
-        const Outcome outcome = await(FileUtils::downloadFile(m_server.url(u"/missing.traj"_s)));
+        const DownloadOutcome outcome = awaitDownload(FileUtils::downloadFile(m_server.url(u"/missing.traj"_s)));
 
         QVERIFY(outcome.finished);
         QVERIFY(outcome.error);
@@ -254,6 +234,9 @@ private slots:
         QCOMPARE(outcome.error->message, message);
         QCOMPARE(outcome.error->toString(), u"DownloadException(code: -1, message: "_s + message + u')');
         QCOMPARE(QString::fromUtf8(outcome.error->what()), outcome.error->toString());
+        QCOMPARE(outcome.error->failure.reason, DownloadFailure::Reason::httpStatus);
+        QCOMPARE(outcome.error->failure.detail, u"404"_s);
+        QCOMPARE(outcome.error->failure.text, u"DownloadException(code: 404, message: 下载失败，状态码: 404)"_s);
         QCOMPARE(filesBelow(m_base), QStringList());
         const QString log = writtenLog();
         QVERIFY(log.contains(u"下载失败，状态码: 404"_s));
@@ -263,7 +246,7 @@ private slots:
     void httpStatusOtherThan200()
     {
         m_server.setResponse(u"/forbidden.traj"_s, {403, "no"});
-        const Outcome outcome = await(FileUtils::downloadFile(m_server.url(u"/forbidden.traj"_s)));
+        const DownloadOutcome outcome = awaitDownload(FileUtils::downloadFile(m_server.url(u"/forbidden.traj"_s)));
         QVERIFY(outcome.error);
         QCOMPARE(outcome.error->message,
                  u"下载过程中发生错误: DownloadException(code: 403, message: 下载失败，状态码: 403)"_s);
@@ -297,12 +280,13 @@ private slots:
         QVERIFY(!future.isFinished());
 
         reset ? m_server.resetHeldConnections() : m_server.closeHeldConnections();
-        const Outcome outcome = await(future);
+        const DownloadOutcome outcome = awaitDownload(future);
 
         QVERIFY(outcome.finished);
         QVERIFY(outcome.error);
         QCOMPARE(outcome.error->code, -1);
         QVERIFY2(outcome.error->message.startsWith(u"下载过程中发生错误: "_s), outcome.error->what());
+        QCOMPARE(outcome.error->failure.reason, DownloadFailure::Reason::connectionClosed);
         QCOMPARE(readFile(finalPath), QByteArray("older backup"));
         QCOMPARE(filesBelow(m_base), QStringList{u"BrontaviBackup/"_s + name});
     }
@@ -311,26 +295,31 @@ private slots:
     {
         QTest::addColumn<QString>("url");
         QTest::addColumn<QString>("textPart");
+        QTest::addColumn<DownloadFailure::Reason>("reason");
+        using Reason = DownloadFailure::Reason;
         // A port on which nothing listens.
         const quint16 closed = FreePort::tcp();
         QVERIFY(closed != 0);
         const QString refused = u"http://127.0.0.1:%1/file.traj"_s.arg(closed);
-        QTest::newRow("refused") << refused << u"refused"_s;
-        QTest::newRow("local file") << u"file:///etc/hostname"_s << u"Unsupported address"_s;
-        QTest::newRow("no host") << u"http:///x.traj"_s << u"Unsupported address"_s;
-        QTest::newRow("no file name") << m_server.url(u"/dir/"_s) << u"names no file"_s;
+        QTest::newRow("refused") << refused << u"refused"_s << Reason::connectionRefused;
+        QTest::newRow("local file") << u"file:///etc/hostname"_s << u"Unsupported address"_s
+                                    << Reason::unsupportedAddress;
+        QTest::newRow("no host") << u"http:///x.traj"_s << u"Unsupported address"_s << Reason::unsupportedAddress;
+        QTest::newRow("no file name") << m_server.url(u"/dir/"_s) << u"names no file"_s << Reason::noFileName;
     }
 
     void httpWithoutAnswer()
     {
         QFETCH(QString, url);
         QFETCH(QString, textPart);
+        QFETCH(DownloadFailure::Reason, reason);
         m_server.setResponse(u"/dir/"_s, {200, "index"});
-        const Outcome outcome = await(FileUtils::downloadFile(url));
+        const DownloadOutcome outcome = awaitDownload(FileUtils::downloadFile(url));
         QVERIFY(outcome.error);
         QCOMPARE(outcome.error->code, -1);
         QVERIFY2(outcome.error->message.startsWith(u"下载过程中发生错误: "_s), outcome.error->what());
         QVERIFY2(outcome.error->message.contains(textPart, Qt::CaseInsensitive), outcome.error->what());
+        QCOMPARE(outcome.error->failure.reason, reason);
         QCOMPARE(filesBelow(m_base), QStringList());
     }
 
@@ -341,11 +330,11 @@ private slots:
         const QByteArray second = QByteArray(2 << 20, 'x');
         m_server.setResponse(u"/one/twice.traj"_s, {200, first});
         m_server.setResponse(u"/two/twice.traj"_s, {200, second});
-        const Outcome a = await(FileUtils::downloadFile(m_server.url(u"/one/twice.traj"_s)));
+        const DownloadOutcome a = awaitDownload(FileUtils::downloadFile(m_server.url(u"/one/twice.traj"_s)));
         QFuture<QString> f1 = FileUtils::downloadFile(m_server.url(u"/one/twice.traj"_s));
         QFuture<QString> f2 = FileUtils::downloadFile(m_server.url(u"/two/twice.traj"_s));
-        const Outcome o1 = await(f1);
-        const Outcome o2 = await(f2);
+        const DownloadOutcome o1 = awaitDownload(f1);
+        const DownloadOutcome o2 = awaitDownload(f2);
         QVERIFY(!a.error && !o1.error && !o2.error);
         QCOMPARE(o1.path, o2.path);
         const QByteArray saved = readFile(o1.path);
@@ -398,7 +387,7 @@ private slots:
         QFETCH(QByteArray, bytes);
         const qint64 from = QDateTime::currentMSecsSinceEpoch();
 
-        const Outcome outcome = await(FileUtils::downloadFile(uri, filename));
+        const DownloadOutcome outcome = awaitDownload(FileUtils::downloadFile(uri, filename));
 
         QVERIFY(outcome.finished);
         QVERIFY2(!outcome.error, outcome.error ? outcome.error->what() : "");
@@ -439,11 +428,13 @@ private slots:
     {
         QFETCH(QString, content);
         QFETCH(bool, isBase64);
-        const Outcome outcome = await(FileUtils::downloadFile(content, u"named.bin"_s, isBase64));
+        const DownloadOutcome outcome = awaitDownload(FileUtils::downloadFile(content, u"named.bin"_s, isBase64));
         QVERIFY(outcome.finished);
         QVERIFY(outcome.error);
         QCOMPARE(outcome.error->code, -1);
         QVERIFY2(outcome.error->message.startsWith(u"下载过程中发生错误: "_s), outcome.error->what());
+        QCOMPARE(outcome.error->failure.reason,
+                 isBase64 ? DownloadFailure::Reason::notBase64 : DownloadFailure::Reason::notDataUri);
         QCOMPARE(filesBelow(m_base), QStringList());
         QVERIFY(writtenLog().contains(outcome.error->message));
     }
@@ -451,12 +442,18 @@ private slots:
     void base64Content()
     {
         const QByteArray bytes = randomBytes((3 << 20) + 2);
-        const Outcome outcome =
-            await(FileUtils::downloadFile(QString::fromLatin1(bytes.toBase64()), u"robot.brontavi_data"_s, true));
+        const QFuture<QString> future =
+            FileUtils::downloadFile(QString::fromLatin1(bytes.toBase64()), u"robot.brontavi_data"_s, true);
+        const DownloadOutcome outcome = awaitDownload(future);
         QVERIFY2(!outcome.error, outcome.error ? outcome.error->what() : "");
         QCOMPARE(outcome.path, savedPath(u"BrontaviBackup"_s, u"robot.brontavi_data"_s));
         QVERIFY(readFile(outcome.path) == bytes);
         QVERIFY(writtenLog().contains(u"处理 base64 数据"_s));
+        // Its progress counted the bytes written, of the decoded size (in
+        // steps of whole KiB, see DownloadPromise::progress).
+        const QStringList progress = future.progressText().split(u'/');
+        QCOMPARE(progress.value(1).toLongLong(), bytes.size());
+        QVERIFY(progress.value(0).toLongLong() > bytes.size() - 1024);
     }
 
     // --- names and folders ---------------------------------------------------
@@ -503,7 +500,7 @@ private slots:
         QFETCH(QString, savedName);
         const qint64 from = QDateTime::currentMSecsSinceEpoch();
 
-        const Outcome outcome = await(FileUtils::downloadFile(u"SGk="_s, filename, true));
+        const DownloadOutcome outcome = awaitDownload(FileUtils::downloadFile(u"SGk="_s, filename, true));
 
         QVERIFY2(!outcome.error, outcome.error ? outcome.error->what() : "");
         const QString name = QFileInfo(outcome.path).fileName();
@@ -521,7 +518,7 @@ private slots:
     {
         const QString path = savedPath(u"BrontaviDownload"_s, u"same.traj"_s);
         writeFile(path, QByteArray(100000, 'o'));
-        const Outcome outcome = await(FileUtils::downloadFile(u"bmV3"_s, u"same.traj"_s, true));
+        const DownloadOutcome outcome = awaitDownload(FileUtils::downloadFile(u"bmV3"_s, u"same.traj"_s, true));
         QVERIFY(!outcome.error);
         QCOMPARE(outcome.path, path);
         QCOMPARE(readFile(path), QByteArray("new"));
@@ -532,10 +529,12 @@ private slots:
     {
         // A file where the sub-folder should be.
         writeFile(m_base + u"/BrontaviDownload"_s, "in the way");
-        const Outcome outcome = await(FileUtils::downloadFile(u"SGk="_s, u"x.traj"_s, true));
+        const DownloadOutcome outcome = awaitDownload(FileUtils::downloadFile(u"SGk="_s, u"x.traj"_s, true));
         QVERIFY(outcome.error);
         QCOMPARE(outcome.error->code, -1);
         QVERIFY(outcome.error->message.startsWith(u"下载过程中发生错误: "_s));
+        QCOMPARE(outcome.error->failure.reason, DownloadFailure::Reason::folderNotCreated);
+        QCOMPARE(outcome.error->failure.detail, m_base + m_nativeSeparator + u"BrontaviDownload"_s);
         QCOMPARE(readFile(m_base + u"/BrontaviDownload"_s), QByteArray("in the way"));
     }
 
@@ -578,7 +577,7 @@ private slots:
         platform.home = home.path();
         Platform::setInstanceForTesting(&platform);
 
-        const Outcome outcome = await(FileUtils::downloadFile(u"SGk="_s, u"p.traj"_s, true));
+        const DownloadOutcome outcome = awaitDownload(FileUtils::downloadFile(u"SGk="_s, u"p.traj"_s, true));
         QVERIFY(!outcome.error);
         QCOMPARE(outcome.path, home.path() + m_nativeSeparator + u"BrontaviDownload"_s + m_nativeSeparator
                                    + u"p.traj"_s);
@@ -592,9 +591,10 @@ private slots:
         platform.home = QString();
         Platform::setInstanceForTesting(&platform);
         QCOMPARE(awaitText(FileUtils::getDefaultDestinationDirectory()), QString());
-        const Outcome outcome = await(FileUtils::downloadFile(u"SGk="_s, u"p.traj"_s, true));
+        const DownloadOutcome outcome = awaitDownload(FileUtils::downloadFile(u"SGk="_s, u"p.traj"_s, true));
         QVERIFY(outcome.error);
         QCOMPARE(outcome.error->code, -1);
+        QCOMPARE(outcome.error->failure.reason, DownloadFailure::Reason::noFolder);
     }
 
     // --- the storage permission ----------------------------------------------
@@ -603,25 +603,30 @@ private slots:
     {
         QTest::addColumn<Platform::PermissionStatus>("answer");
         QTest::addColumn<QString>("message"); // empty: the download goes ahead
+        QTest::addColumn<QString>("said");    // what the message bar says of it (in English)
         using S = Platform::PermissionStatus;
-        QTest::newRow("granted on request") << S::granted << QString();
-        QTest::newRow("denied") << S::denied << u"用户拒绝了存储权限请求"_s;
-        QTest::newRow("permanently denied") << S::permanentlyDenied << u"用户永久拒绝了存储权限请求"_s;
-        QTest::newRow("restricted") << S::restricted << u"存储权限请求状态未知: restricted"_s;
-        QTest::newRow("limited") << S::limited << u"存储权限请求状态未知: limited"_s;
+        QTest::newRow("granted on request") << S::granted << QString() << QString();
+        QTest::newRow("denied") << S::denied << u"用户拒绝了存储权限请求"_s << u"The storage permission was denied"_s;
+        QTest::newRow("permanently denied") << S::permanentlyDenied << u"用户永久拒绝了存储权限请求"_s
+                                            << u"The storage permission was denied for good"_s;
+        QTest::newRow("restricted") << S::restricted << u"存储权限请求状态未知: restricted"_s
+                                    << u"The storage permission request ended as: restricted"_s;
+        QTest::newRow("limited") << S::limited << u"存储权限请求状态未知: limited"_s
+                                 << u"The storage permission request ended as: limited"_s;
     }
 
     void permission()
     {
         QFETCH(Platform::PermissionStatus, answer);
         QFETCH(QString, message);
+        QFETCH(QString, said);
         ScriptedPlatform platform(Platform::instance());
         platform.status = Platform::PermissionStatus::denied;
         platform.answer = answer;
         Platform::setInstanceForTesting(&platform);
         m_server.setResponse(u"/p.traj"_s, {200, "robot"});
 
-        const Outcome outcome = await(FileUtils::downloadFile(m_server.url(u"/p.traj"_s)));
+        const DownloadOutcome outcome = awaitDownload(FileUtils::downloadFile(m_server.url(u"/p.traj"_s)));
 
         QCOMPARE(platform.requests, 1);
         if (message.isEmpty()) {
@@ -632,6 +637,7 @@ private slots:
         QVERIFY(outcome.error);
         QCOMPARE(outcome.error->code, -2);
         QCOMPARE(outcome.error->message, message);
+        QCOMPARE(outcome.error->failure.describe(), said);
         QCOMPARE(filesBelow(m_base), QStringList());
         QVERIFY(writtenLog().contains(message));
     }
@@ -640,7 +646,7 @@ private slots:
     {
         ScriptedPlatform platform(Platform::instance());
         Platform::setInstanceForTesting(&platform);
-        const Outcome outcome = await(FileUtils::downloadFile(u"SGk="_s, u"g.traj"_s, true));
+        const DownloadOutcome outcome = awaitDownload(FileUtils::downloadFile(u"SGk="_s, u"g.traj"_s, true));
         QVERIFY(!outcome.error);
         QCOMPARE(platform.requests, 0);
     }

@@ -16,6 +16,12 @@
 #include <QThread>
 #include <QTimeZone>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <vector>
+
 #ifdef Q_OS_UNIX
 #include <csignal>
 #include <functional>
@@ -52,36 +58,26 @@ QByteArray readDayFile(const QString &day)
 }
 
 #ifdef Q_OS_UNIX
-// The day's file as a FIFO that nobody reads yet: the writer blocks opening
-// it, as on a stalled device, until release() opens the reading end.
-class StalledDayFile
+// The reading end of a pipe or FIFO, read without waiting.
+class PipeReader
 {
 public:
-    explicit StalledDayFile(const QString &day)
-        : m_path(logDirectory() + u'/' + day + u".log"_s)
+    ~PipeReader()
     {
-        // A write after the reader has gone fails instead of ending the test.
-        std::signal(SIGPIPE, SIG_IGN);
-        m_made = ::mkfifo(QFile::encodeName(m_path).constData(), 0600) == 0;
+        if (m_fd >= 0)
+            ::close(m_fd);
     }
-    ~StalledDayFile()
+    void open(int fd)
     {
-        // The writer goes back to a plain file before the reading end closes.
-        ::unlink(QFile::encodeName(m_path).constData());
-        LoggerManager().initLogger();
-        if (m_reader >= 0) {
-            LoggerManager().flush();
-            ::close(m_reader);
-        }
+        m_fd = fd;
+        ::fcntl(m_fd, F_SETFL, ::fcntl(m_fd, F_GETFL) | O_NONBLOCK);
     }
-    bool made() const { return m_made; }
-
-    void release() { m_reader = ::open(QFile::encodeName(m_path).constData(), O_RDONLY | O_NONBLOCK); }
-    // Reads what the writer has put through so far.
+    bool isOpen() const { return m_fd >= 0; }
+    // Reads what has been put through so far.
     QByteArray &drain()
     {
         char buffer[65536];
-        for (ssize_t n; (n = ::read(m_reader, buffer, sizeof buffer)) > 0;)
+        for (ssize_t n; (n = ::read(m_fd, buffer, sizeof buffer)) > 0;)
             m_read.append(buffer, n);
         return m_read;
     }
@@ -99,12 +95,77 @@ public:
     }
 
 private:
-    QString m_path;
-    bool m_made = false;
-    int m_reader = -1;
+    int m_fd = -1;
     QByteArray m_read;
 };
+
+// The day's file as a FIFO that nobody reads yet: the writer blocks opening
+// it, as on a stalled device, until release() opens the reading end.
+class StalledDayFile : public PipeReader
+{
+public:
+    explicit StalledDayFile(const QString &day)
+        : m_path(logDirectory() + u'/' + day + u".log"_s)
+    {
+        // A write after the reader has gone fails instead of ending the test.
+        std::signal(SIGPIPE, SIG_IGN);
+        m_made = ::mkfifo(QFile::encodeName(m_path).constData(), 0600) == 0;
+    }
+    ~StalledDayFile()
+    {
+        // The writer goes back to a plain file before the reading end closes.
+        ::unlink(QFile::encodeName(m_path).constData());
+        LoggerManager().initLogger();
+        if (isOpen())
+            LoggerManager().flush();
+    }
+    bool made() const { return m_made; }
+
+    void release() { open(::open(QFile::encodeName(m_path).constData(), O_RDONLY | O_NONBLOCK)); }
+
+private:
+    QString m_path;
+    bool m_made = false;
+};
+
+// Standard output pointed at a pipe that nobody reads until drain() is
+// called. While it lives, nothing but the logger may write to standard
+// output (a test's own messages would wait for the pipe): check afterwards.
+class UnreadStandardOutput : public PipeReader
+{
+public:
+    UnreadStandardOutput()
+    {
+        std::signal(SIGPIPE, SIG_IGN);
+        int ends[2];
+        if (::pipe(ends) != 0)
+            return;
+        std::fflush(stdout);
+        m_saved = ::dup(STDOUT_FILENO);
+        ::dup2(ends[1], STDOUT_FILENO);
+        ::close(ends[1]);
+        open(ends[0]);
+    }
+    ~UnreadStandardOutput()
+    {
+        if (m_saved >= 0) {
+            ::dup2(m_saved, STDOUT_FILENO);
+            ::close(m_saved);
+        }
+    }
+    bool made() const { return m_saved >= 0; }
+
+private:
+    int m_saved = -1;
+};
 #endif
+
+// Median of durations.
+qint64 median(std::vector<qint64> values)
+{
+    std::nth_element(values.begin(), values.begin() + qsizetype(values.size() / 2), values.end());
+    return values[values.size() / 2];
+}
 
 // The count of the warning that writing resumed, or -1 without one.
 int unwrittenCount(const QByteArray &log)
@@ -320,6 +381,7 @@ private Q_SLOTS:
         setClock(localMsecs(2024, 1, 10, 10, 0, 0, 0));
         StdoutCapture capture;
         LoggerManager().deleteLogsOfBefore7Day().waitForFinished();
+        LoggerManager().flush();  // its lines go through the echo's thread
 
         const QStringList left = QDir(dir).entryList(QDir::Files);
         QVERIFY(!left.contains(u"20240102.log"_s));   // 8 days old
@@ -346,14 +408,14 @@ private Q_SLOTS:
         StdoutCapture capture;
         LoggerManager().initLogger();  // the writer is stuck opening the FIFO
         LoggerManager().info(u"while the file is stalled"_s);
-        // On the console at once, although the writer cannot go on.
-        QVERIFY(capture.shown().endsWith(u"💡 while the file is stalled\n"_s.toUtf8()));
+        // On the console within moments, although the writer cannot go on.
+        QTRY_VERIFY(capture.shown().endsWith(u"💡 while the file is stalled\n"_s.toUtf8()));
 
         // Starting the file anew neither waits for the stuck writer nor
         // starts a second one beside it (this call would hang otherwise).
         LoggerManager().initLogger();
         LoggerManager().warning(u"after starting anew"_s);
-        QVERIFY(capture.shown().endsWith(u"\u26A0\uFE0F after starting anew\n"_s.toUtf8()));
+        QTRY_VERIFY(capture.shown().endsWith(u"\u26A0\uFE0F after starting anew\n"_s.toUtf8()));
 
         // Once the device moves again, both entries reach the file, in order.
         stalled.release();
@@ -372,14 +434,14 @@ private Q_SLOTS:
         setClock(localMsecs(2024, 8, 2, 8, 0, 0, 0));
         StalledDayFile stalled(u"20240802"_s);
         QVERIFY(stalled.made());
-        {
-            StdoutCapture quiet;
-            LoggerManager().initLogger();
-            // About 100 MB while the writer is stuck: the queue takes 64 MiB.
-            const QString padding(2000, u'.');
-            for (int i = 0; i < 50000; ++i)
-                LoggerManager().info(u"queued %1 "_s.arg(i) + padding);
-        }
+        // The echo of about 100 MB need not fill the test log; it is written
+        // on a thread of its own, so the capture lasts until the end.
+        StdoutCapture quiet;
+        LoggerManager().initLogger();
+        // About 100 MB while the writer is stuck: the queue takes 64 MiB.
+        const QString padding(2000, u'.');
+        for (int i = 0; i < 50000; ++i)
+            LoggerManager().info(u"queued %1 "_s.arg(i) + padding);
         stalled.release();
         // Once the queue has drained, the next entry is written again.
         // (The warning ends what the writer has to write.)
@@ -388,12 +450,10 @@ private Q_SLOTS:
                 return read.endsWith('\n') && read.right(300).contains(u"日志文件恢复写入"_s.toUtf8());
             },
             60000));
-        {
-            StdoutCapture quiet;
-            LoggerManager().info(u"after the stall"_s);
-        }
+        LoggerManager().info(u"after the stall"_s);
         QVERIFY(stalled.drainUntil([](const QByteArray &read) { return read.endsWith(u"💡 after the stall\n"_s.toUtf8()); },
                                    60000));
+        LoggerManager().flush();  // the rest of the echo into the capture
 
         const QByteArray &written = stalled.drain();
         const int kept = int(written.count(u"💡 queued "_s.toUtf8()));
@@ -405,6 +465,104 @@ private Q_SLOTS:
         const qsizetype notice = written.indexOf(u"日志文件恢复写入"_s.toUtf8());
         QVERIFY(written.lastIndexOf(u"💡 queued "_s.toUtf8()) < notice);
         QVERIFY(notice < written.indexOf(u"💡 after the stall"_s.toUtf8()));
+#endif
+    }
+
+    void standardOutputNobodyReadsHoldsNoCallBack()
+    {
+#ifndef Q_OS_UNIX
+        QSKIP("needs a pipe as standard output");
+#else
+        // 100,000 entries are about 20 MB of echo; a pipe holds 64 KiB.
+        constexpr int count = 100000;
+        setClock(localMsecs(2024, 11, 1, 8, 0, 0, 0));
+        const auto logTimed = [](const QString &text, std::vector<qint64> &ns) {
+            ns.reserve(count);
+            for (int i = 0; i < count; ++i) {
+                const auto start = std::chrono::steady_clock::now();
+                LoggerManager().info(text + QString::number(i));
+                ns.push_back((std::chrono::steady_clock::now() - start).count());
+            }
+        };
+
+        // The normal cost: the same calls with a standard output that takes
+        // everything at once.
+        std::vector<qint64> reference;
+        {
+            StdoutCapture taken;
+            logTimed(u"taken "_s, reference);
+            LoggerManager().flush();
+        }
+
+        // Nothing here may print through QtTest while standard output is the
+        // unread pipe; the checks come once it is restored.
+        std::vector<qint64> unread;
+        bool finished = false;
+        QByteArray echoed;
+        bool echoResumed = false;
+        {
+            UnreadStandardOutput output;
+            QVERIFY(output.made());
+            // On a thread of its own, so that a call that waits for the
+            // reader fails the test (after a minute, far beyond the few
+            // hundred milliseconds the calls take) rather than hanging it.
+            std::atomic<bool> done{false};
+            std::thread caller([&] {
+                logTimed(u"unread "_s, unread);
+                done = true;
+            });
+            finished = QTest::qWaitFor([&] { return done.load(); }, 60000);
+            while (!done) {
+                output.drain();
+                QThread::msleep(1);
+            }
+            caller.join();
+            // Every entry reaches the file; the echo is given up on.
+            LoggerManager().flush();
+            // Once the pipe is read, the echo goes on and says what it left out.
+            echoResumed = output.drainUntil(
+                [](const QByteArray &read) {
+                    return read.endsWith('\n') && read.right(300).contains(u"标准输出恢复写入"_s.toUtf8());
+                },
+                60000);
+            echoed = output.drain();
+        }
+        QVERIFY2(finished, "a logging call waited for standard output");
+
+        // A call costs what it costs with a standard output that takes
+        // everything. Medians, with a generous margin: a busy machine moves
+        // single calls, not the middle of 100,000; a call that waits for
+        // the pipe would not return at all.
+        const qint64 normal = median(reference);
+        const qint64 withUnread = median(unread);
+        QVERIFY2(withUnread <= 4 * normal + 1000,
+                 qPrintable(u"median %1 ns against %2 ns"_s.arg(withUnread).arg(normal)));
+
+        int inFile = 0;
+        int next = 0;
+        bool inOrder = true;
+        const QByteArray file = readDayFile(u"20241101"_s);
+        for (const QByteArray &line : file.split('\n')) {
+            if (line.startsWith(u"💡 unread "_s.toUtf8())) {
+                inOrder = inOrder && line.mid(qsizetype(strlen("💡 unread "))).toInt() == next;
+                ++next;
+                ++inFile;
+            }
+        }
+        QCOMPARE(inFile, count);
+        QVERIFY(inOrder);
+        QCOMPARE(unwrittenCount(file), -1);
+
+        // The echo: what it showed and what it said it left out are all
+        // lines of the entries (four each), the warning's own four aside.
+        QVERIFY(echoResumed);
+        static const QRegularExpression notice(u"\n\u26A0\uFE0F 标准输出恢复写入，未输出的行数: (\\d+)\n"_s);
+        const QRegularExpressionMatch told = notice.match(QString::fromUtf8(echoed));
+        QVERIFY(told.hasMatch());
+        const qint64 notShown = told.captured(1).toLongLong();
+        QVERIFY(notShown > 0);
+        QCOMPARE(echoed.count('\n') - 4 + notShown, qint64(count) * 4);
+        QVERIFY(echoed.startsWith("#0   LoggerManager::info ("));
 #endif
     }
 

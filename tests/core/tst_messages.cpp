@@ -31,7 +31,7 @@ private Q_SLOTS:
     {
         const auto en = messagesEn().messages().keys();
         const auto zh = messagesZh().messages().keys();
-        QCOMPARE(en.size(), 112);
+        QCOMPARE(en.size(), 156);
         QCOMPARE(QSet<QString>(en.cbegin(), en.cend()), QSet<QString>(zh.cbegin(), zh.cend()));
         // Every text differs between the languages except a few that are
         // the same word in both.
@@ -88,10 +88,18 @@ private Q_SLOTS:
         QCOMPARE(S::current().connectionInterruptedError(u"/reqPortError"_s),
                  u"Robot connection interrupted: /reqPortError"_s);
 
+        QCOMPARE(S::current().robotNetworkAddresses(u"1022"_s), u"1022 addresses"_s);
+        QCOMPARE(S::current().robotNetworkOverlaps(u"10.20.0.0/22"_s), u"Overlaps with 10.20.0.0/22"_s);
+        QCOMPARE(S::current().noRobotMatches(u"arm"_s), u"No robot matches \"arm\""_s);
+
         S::load(locale(u"zh"_s, u"CN"_s));
         QCOMPARE(S::current().loading(45), u"加载中 (45.0%)"_s);
         QCOMPARE(S::current().version(QString()), u"版本 "_s);
         QCOMPARE(S::current().fileDownloadComplete(u"/tmp/a.txt"_s), u"文件下载完成：/tmp/a.txt"_s);
+        // A text around the argument, in the place the language puts it.
+        QCOMPARE(S::current().robotNetworkAddresses(u"1022"_s), u"1022 个地址"_s);
+        QCOMPARE(S::current().robotNetworkOverlaps(u"10.20.0.0/22"_s), u"与 10.20.0.0/22 重叠"_s);
+        QCOMPARE(S::current().noRobotMatches(u"机械臂"_s), u"没有与“机械臂”匹配的机器人"_s);
     }
 
     void multiLineAndSharedTexts()

@@ -117,7 +117,7 @@ pass "the program started; its window fills the screen"
 
 # 1. The robot in the table, chosen with the mouse, confirmed with Enter.
 wait_for 30 "the robot did not appear in the table" grep -qF "发现设备: E2E Robot ($address)" "$log"
-click 224 76
+click 224 136   # the first row, under the search field and the header
 sleep 0.8
 key Return
 wait_for 30 "the robot's web interface got no request for its page" grep -qE "web request /\?lang=(en|zh)$" "$work/robot.out"

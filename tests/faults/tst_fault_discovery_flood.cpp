@@ -7,6 +7,7 @@
 #include "core/device/device_manager.h"
 #include "discovery_test_support.h"
 #include "support/log_reader.h"
+#include "support/netns_run.h"
 #include "support/test_main.h"
 
 #include <QElapsedTimer>
@@ -52,16 +53,10 @@ class TestFaultDiscoveryFlood : public QObject
 private slots:
     void garbageFlood()
     {
-        const QString skip = qEnvironmentVariable("KESTROVA_NETNS_SKIP");
-        if (!skip.isEmpty())
-            QSKIP(qPrintable(u"no network namespaces: "_s + skip));
-        const QString robotsNamespace = qEnvironmentVariable("KESTROVA_NETNS_ROBOTS");
-        if (robotsNamespace.isEmpty())
-            QSKIP("run this test through scripts/netns.sh (ctest does)");
-        const QStringList robots =
-            qEnvironmentVariable("KESTROVA_NETNS_ROBOT_ADDRESSES").split(u' ', Qt::SkipEmptyParts);
-        const QStringList clients =
-            qEnvironmentVariable("KESTROVA_NETNS_CLIENT_ADDRESSES").split(u' ', Qt::SkipEmptyParts);
+        KESTROVA_SKIP_OUTSIDE_NAMESPACES();
+        const QString robotsNamespace = NetnsRun::robotsNamespace();
+        const QStringList robots = NetnsRun::robotAddresses();
+        const QStringList clients = NetnsRun::clientAddresses();
         QCOMPARE(robots.size(), 2);
         QCOMPARE(clients.size(), 1);
         const QString a = robots.at(0), b = robots.at(1);

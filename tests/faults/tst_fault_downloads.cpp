@@ -1,112 +1,37 @@
 // Downloads under real faults: a full disk, a server that drips, one that
 // announces a wrong length, one that resets mid-body. In every case the
 // file saved earlier under the same name is kept byte for byte, no partial
-// file is left under any name, and the caller gets an error it can show.
+// file is left under any name, and the caller gets an error it can show,
+// with the reason its message bar names.
 #include "core/download/download_exception.h"
 #include "core/download/file_utils.h"
+#include "support/download_outcome.h"
 #include "support/log_reader.h"
+#include "support/test_http_server.h"
 #include "support/test_main.h"
 #include "fault_files.h"
 #include "tmpfs_mount.h"
 
 #include <QDir>
 #include <QFile>
-#include <QPointer>
-#include <QTcpServer>
-#include <QTcpSocket>
-#include <QTimer>
-
-#include <optional>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-// One scripted HTTP answer, byte by byte: the head (with the length the
-// test chooses to announce), then the body in pieces `interval` apart, then
-// an orderly close or a reset.
-struct Script
+// The answer for the download, byte by byte: the head with the length the
+// test chooses to announce (-1: the body's real length), then the body in
+// pieces `intervalMs` apart, then an orderly close or a reset.
+TestHttpServer::Response answer(qint64 announcedLength, const QByteArray &body, qsizetype pieceSize = 64 * 1024,
+                                int intervalMs = 0, bool reset = false)
 {
-    qint64 announcedLength = -1;  // -1: the body's real length
-    QByteArray body;
-    qsizetype pieceSize = 64 * 1024;
-    int intervalMs = 0;
-    bool reset = false;  // after the body, reset instead of closing
-};
-
-class ScriptedHttpServer : public QObject
-{
-public:
-    Script script;
-
-    bool listen()
-    {
-        connect(&m_server, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket *socket = m_server.nextPendingConnection())
-                serve(socket);
-        });
-        return m_server.listen(QHostAddress::LocalHost, 0);
-    }
-    QString url(const QString &path) const { return u"http://127.0.0.1:%1%2"_s.arg(m_server.serverPort()).arg(path); }
-
-private:
-    void serve(QTcpSocket *socket)
-    {
-        socket->setParent(this);
-        connect(socket, &QTcpSocket::readyRead, this, [this, socket] {
-            m_request[socket] += socket->readAll();
-            if (!m_request[socket].contains("\r\n\r\n") || m_started.contains(socket))
-                return;
-            m_started.insert(socket);
-            const qint64 length = script.announcedLength < 0 ? script.body.size() : script.announcedLength;
-            socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: "
-                          + QByteArray::number(length) + "\r\nConnection: close\r\n\r\n");
-            sendPiece(socket, 0);
-        });
-    }
-
-    void sendPiece(QPointer<QTcpSocket> socket, qsizetype offset)
-    {
-        if (!socket)
-            return;
-        if (offset >= script.body.size()) {
-            socket->flush();
-            if (script.reset)
-                socket->abort();  // SO_LINGER 0 is not needed: abort on a loaded socket sends RST
-            else
-                socket->disconnectFromHost();
-            return;
-        }
-        socket->write(script.body.mid(offset, script.pieceSize));
-        QTimer::singleShot(script.intervalMs, this, [this, socket, next = offset + script.pieceSize] {
-            sendPiece(socket, next);
-        });
-    }
-
-    QTcpServer m_server;
-    QHash<QTcpSocket *, QByteArray> m_request;
-    QSet<QTcpSocket *> m_started;
-};
-
-struct Outcome
-{
-    bool finished = false;
-    QString path;
-    std::optional<DownloadException> error;
-};
-
-Outcome await(QFuture<QString> future, int timeoutMs = 30000)
-{
-    Outcome outcome;
-    outcome.finished = QTest::qWaitFor([&] { return future.isFinished(); }, timeoutMs);
-    if (!outcome.finished)
-        return outcome;
-    try {
-        outcome.path = future.result();
-    } catch (const DownloadException &e) {
-        outcome.error = e;
-    }
-    return outcome;
+    TestHttpServer::Response response(200, body);
+    response.headers = {{"Content-Type", "application/octet-stream"}};
+    response.announcedLength = announcedLength;
+    response.pieceSize = pieceSize;
+    response.intervalMs = intervalMs;
+    response.resetAfterBody = reset;
+    return response;
 }
 
 const QString kName = u"backup.brontavi_data"_s;
@@ -119,7 +44,7 @@ class TestFaultDownloads : public QObject
     Q_OBJECT
 
 private:
-    ScriptedHttpServer m_server;
+    TestHttpServer m_server;
     QString m_folder;  // where kName is saved
 
     QString finalPath() const { return m_folder + u'/' + kName; }
@@ -151,16 +76,18 @@ private slots:
             QSKIP(qPrintable(mount.why()));
         QVERIFY(FaultFiles::write(finalPath(), kOlder));
         const qint64 freeBefore = mount.freeBytes();
-        m_server.script = {-1, FaultFiles::randomBytes(3 << 20)};
+        m_server.setResponse(u"/"_s + kName, answer(-1, FaultFiles::randomBytes(3 << 20)));
         LogReader log;
 
-        const Outcome outcome = await(FileUtils::downloadFile(m_server.url(u"/"_s + kName)));
+        const DownloadOutcome outcome = awaitDownload(FileUtils::downloadFile(m_server.url(u"/"_s + kName)));
 
         QVERIFY(outcome.finished);
         QVERIFY(outcome.error);
         QCOMPARE(outcome.error->code, -1);
         QVERIFY2(outcome.error->message.startsWith(u"下载过程中发生错误: "_s), outcome.error->what());
         QVERIFY2(outcome.error->message.contains(u"space"_s, Qt::CaseInsensitive), outcome.error->what());
+        QCOMPARE(outcome.error->failure.reason, DownloadFailure::Reason::diskFull);
+        QCOMPARE(outcome.error->failure.describe(), u"The file could not be saved: the disk is full"_s);
         QCOMPARE(LogReader::count(log.take(), u"下载过程中发生错误: "_s, u"error"_s), 1);
         QCOMPARE(FaultFiles::read(finalPath()), kOlder);
         QCOMPARE(FaultFiles::in(m_folder), QStringList{kName});
@@ -168,8 +95,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(mount.freeBytes() >= freeBefore, 5000);
 
         const QByteArray fits = FaultFiles::randomBytes(100 << 10);
-        m_server.script = {-1, fits};
-        const Outcome next = await(FileUtils::downloadFile(m_server.url(u"/"_s + kName)));
+        m_server.setResponse(u"/"_s + kName, answer(-1, fits));
+        const DownloadOutcome next = awaitDownload(FileUtils::downloadFile(m_server.url(u"/"_s + kName)));
         QVERIFY2(!next.error, next.error ? next.error->what() : "");
         QCOMPARE(FaultFiles::read(finalPath()), fits);
         QCOMPARE(FaultFiles::in(m_folder), QStringList{kName});
@@ -194,11 +121,12 @@ private slots:
         const QString base64 = QString::fromLatin1(FaultFiles::randomBytes(3 << 20).toBase64());
         const QString content = isBase64 ? base64 : u"data:application/octet-stream;base64,"_s + base64;
 
-        const Outcome outcome = await(FileUtils::downloadFile(content, kName, isBase64));
+        const DownloadOutcome outcome = awaitDownload(FileUtils::downloadFile(content, kName, isBase64));
 
         QVERIFY(outcome.finished);
         QVERIFY(outcome.error);
         QVERIFY2(outcome.error->message.contains(u"space"_s, Qt::CaseInsensitive), outcome.error->what());
+        QCOMPARE(outcome.error->failure.reason, DownloadFailure::Reason::diskFull);
         QCOMPARE(FaultFiles::read(finalPath()), kOlder);
         QCOMPARE(FaultFiles::in(m_folder), QStringList{kName});
     }
@@ -212,15 +140,17 @@ private slots:
             QSKIP(qPrintable(mount.why()));
         QVERIFY(FaultFiles::write(finalPath(), kOlder));
         QVERIFY2(mount.setReadOnly(true), qPrintable(mount.why()));
-        m_server.script = {-1, "new backup"};
+        m_server.setResponse(u"/"_s + kName, answer(-1, "new backup"));
 
-        const Outcome outcome = await(FileUtils::downloadFile(m_server.url(u"/"_s + kName)));
+        const DownloadOutcome outcome = awaitDownload(FileUtils::downloadFile(m_server.url(u"/"_s + kName)));
         QVERIFY(outcome.error);
         QVERIFY2(outcome.error->message.startsWith(u"下载过程中发生错误: "_s), outcome.error->what());
+        QCOMPARE(outcome.error->failure.reason, DownloadFailure::Reason::readOnly);
+        QCOMPARE(outcome.error->failure.describe(), u"The file could not be saved: the disk is read-only"_s);
         QCOMPARE(FaultFiles::read(finalPath()), kOlder);
 
         QVERIFY2(mount.setReadOnly(false), qPrintable(mount.why()));
-        const Outcome again = await(FileUtils::downloadFile(m_server.url(u"/"_s + kName)));
+        const DownloadOutcome again = awaitDownload(FileUtils::downloadFile(m_server.url(u"/"_s + kName)));
         QVERIFY2(!again.error, again.error ? again.error->what() : "");
         QCOMPARE(FaultFiles::read(finalPath()), QByteArray("new backup"));
         QCOMPARE(FaultFiles::in(m_folder), QStringList{kName});
@@ -230,14 +160,14 @@ private slots:
     // file stays in place meanwhile, and the whole body is saved at the end.
     void drippingServer()
     {
-        m_server.script = {-1, "DRIP", 1, 1000};
+        m_server.setResponse(u"/"_s + kName, answer(-1, "DRIP", 1, 1000));
         QFuture<QString> future = FileUtils::downloadFile(m_server.url(u"/"_s + kName));
         QTest::qWait(1500);
         QVERIFY(!future.isFinished());
         QCOMPARE(FaultFiles::read(finalPath()), kOlder);
         QCOMPARE(FaultFiles::in(m_folder), QStringList{kName});
 
-        const Outcome outcome = await(future, 20000);
+        const DownloadOutcome outcome = awaitDownload(future, 20000);
         QVERIFY(outcome.finished);
         QVERIFY2(!outcome.error, outcome.error ? outcome.error->what() : "");
         QCOMPARE(FaultFiles::read(finalPath()), QByteArray("DRIP"));
@@ -268,15 +198,16 @@ private slots:
         QFETCH(QByteArray, body);
         QFETCH(bool, reset);
         QFETCH(QByteArray, saved);
-        m_server.script = {announced, body, 64 * 1024, 0, reset};
+        m_server.setResponse(u"/"_s + kName, answer(announced, body, 64 * 1024, 0, reset));
         LogReader log;
 
-        const Outcome outcome = await(FileUtils::downloadFile(m_server.url(u"/"_s + kName)));
+        const DownloadOutcome outcome = awaitDownload(FileUtils::downloadFile(m_server.url(u"/"_s + kName)));
 
         QVERIFY(outcome.finished);
         if (saved.isEmpty()) {
             QVERIFY(outcome.error);
             QVERIFY2(outcome.error->message.startsWith(u"下载过程中发生错误: "_s), outcome.error->what());
+            QCOMPARE(outcome.error->failure.reason, DownloadFailure::Reason::connectionClosed);
             QCOMPARE(LogReader::count(log.take(), u"下载过程中发生错误: "_s, u"error"_s), 1);
             QCOMPARE(FaultFiles::read(finalPath()), kOlder);
         } else {

@@ -8,6 +8,7 @@
 // a reload fails and the page leaves with its message ("Robot connection
 // interrupted: [NETWORK_CONNECTION_LOST] ..."), and nothing hangs.
 // Once the link is up again, the robot's page opens and loads as before.
+#include "core/presence/connection_presence.h"
 #include "core/presence/mqtt_manager.h"
 #include "gui/app_frame.h"
 #include "gui/pages/webview/webview_page.h"
@@ -18,6 +19,7 @@
 #include "core/generated/l10n.h"
 #include "support/wait_for.h"
 #include "support/log_reader.h"
+#include "support/netns_run.h"
 #include "support/test_main.h"
 
 #include <QApplication>
@@ -81,7 +83,9 @@ class TestFaultLinkDown : public QObject
     // channel is up.
     WebViewPage *openRobotPage()
     {
-        auto *page = new WebViewPage(u"http://%1:5613?lang=en"_s.arg(m_address), u"7.6.0"_s);
+        const QString url = u"http://%1:5613?lang=en"_s.arg(m_address);
+        auto *page = new WebViewPage(url, u"7.6.0"_s, WebViewPage::Timings(),
+                                     ConnectionPresence::start(MqttManager::factory(), url));
         m_frame->pageStack()->push(page);
         const bool ready = waitFor(
             [page] {
@@ -95,15 +99,11 @@ class TestFaultLinkDown : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        const QString skip = qEnvironmentVariable("KESTROVA_NETNS_SKIP");
-        if (!skip.isEmpty())
-            QSKIP(qPrintable(u"no network namespaces: "_s + skip));
-        m_robots = qEnvironmentVariable("KESTROVA_NETNS_ROBOTS");
-        if (m_robots.isEmpty())
-            QSKIP("run this test through scripts/netns.sh (ctest does)");
+        KESTROVA_SKIP_OUTSIDE_NAMESPACES();
+        m_robots = NetnsRun::robotsNamespace();
         if (qEnvironmentVariable("DISPLAY").isEmpty())
             QSKIP("no display: run ctest under xvfb-run");
-        m_address = qEnvironmentVariable("KESTROVA_NETNS_ROBOT_ADDRESSES").split(u' ', Qt::SkipEmptyParts).value(0);
+        m_address = NetnsRun::robotAddresses().value(0);
         QVERIFY(!m_address.isEmpty());
         S::load(AppLocale{u"en"_s, std::nullopt, u"US"_s});
     }

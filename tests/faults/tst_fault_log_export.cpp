@@ -5,8 +5,8 @@
 // one is left in the folder, the page goes on working, and the next export
 // that fits replaces the earlier one.
 #include "core/generated/l10n.h"
-#include "core/logviewer/log_export.h"
-#include "core/logviewer/log_viewer_state.h"
+#include "core/log_viewer/log_export.h"
+#include "core/log_viewer/log_viewer_state.h"
 #include "gui/app_frame.h"
 #include "gui/pages/log_viewer/log_viewer_page.h"
 #include "gui/theme.h"
@@ -19,7 +19,7 @@
 #include "support/test_main.h"
 #include "fault_files.h"
 #include "tmpfs_mount.h"
-#include "../core/logviewer/log_file_fixture.h"
+#include "../core/log_viewer/log_file_fixture.h"
 
 #include <QApplication>
 #include <QDir>
@@ -73,8 +73,7 @@ class TestFaultLogExport : public QObject
         m_frame->show();
         if (!QTest::qWaitForWindowExposed(m_frame.get()))
             return nullptr;
-        auto *page = new LogViewerPage;
-        page->state()->setLogDirectoryForTesting([folder = m_logs.path()] { return folder; });
+        auto *page = new LogViewerPage({{}, [folder = m_logs.path()] { return folder; }});
         m_frame->pageStack()->push(page);
         if (!QTest::qWaitFor([page] { return page->downloadButton()->isEnabled(); }, 10000))
             return nullptr;

@@ -56,8 +56,7 @@ private slots:
         m_broker = std::make_unique<TestPresenceBroker>();
         QString error;
         QVERIFY2(m_broker->start(&error), qPrintable(error));
-        MqttManager::useBrokerPortForTesting(m_broker->port());
-        m_manager = std::make_unique<MqttManager>(u"127.0.0.1"_s, RandomUtils::getRandomString());
+        m_manager = std::make_unique<MqttManager>(u"127.0.0.1"_s, RandomUtils::getRandomString(), m_broker->port());
         m_manager->connect();
         QTRY_COMPARE_WITH_TIMEOUT(announcements(), 1, 15000);
         QCOMPARE(m_manager->state(), MqttManager::State::connected);
@@ -67,7 +66,6 @@ private slots:
     {
         m_manager.reset();
         m_broker.reset();
-        MqttManager::useBrokerPortForTesting(0);
     }
 
     void brokerKilledAndRestarted()

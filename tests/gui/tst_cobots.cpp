@@ -71,16 +71,12 @@ private Q_SLOTS:
     void initTestCase()
     {
         Theme::apply(*qApp);
-        // The root opens on the start-up screen, which brings up the home
-        // screen and its discovery after two seconds: keep that on loopback.
-        HomeScreen::setDiscoveryOptionsForTesting(&m_discovery);
     }
-    void cleanupTestCase() { HomeScreen::setDiscoveryOptionsForTesting(nullptr); }
     void init() { clearStore(); }
 
     void windowTitleAndFont()
     {
-        Cobots root(std::nullopt, QLocale(QLocale::English, QLocale::UnitedStates));
+        Cobots root(std::nullopt, m_collaborators, QLocale(QLocale::English, QLocale::UnitedStates));
         QCOMPARE(root.windowTitle(), u"Kestrova"_s);
         QCOMPARE(QApplication::font().family(), u"SourceHanSansSC"_s);
         // Served by the same design under its Noto name, so Chinese renders.
@@ -128,7 +124,7 @@ private Q_SLOTS:
 
     void germanSystemStartsChineseAndFirstToggleGivesEnglish()
     {
-        Cobots root(Cobots::_loadSavedLocale(), QLocale(QLocale::German, QLocale::Germany));
+        Cobots root(Cobots::_loadSavedLocale(), m_collaborators, QLocale(QLocale::German, QLocale::Germany));
         QCOMPARE(Intl::currentLocaleName(), u"zh_CN"_s);
         QCOMPARE(S::current().about(), u"关于"_s);
         root.toggleLanguage();
@@ -140,7 +136,7 @@ private Q_SLOTS:
     {
         // Nothing chosen yet, English shown because of the system: the first
         // press switches, as the button promises.
-        Cobots root(Cobots::_loadSavedLocale(), QLocale(QLocale::English, QLocale::UnitedStates));
+        Cobots root(Cobots::_loadSavedLocale(), m_collaborators, QLocale(QLocale::English, QLocale::UnitedStates));
         QCOMPARE(S::current().about(), u"About"_s);
         QVERIFY(!root.locale().has_value());
 
@@ -160,7 +156,7 @@ private Q_SLOTS:
         Preferences::instance().setString(u"country_code"_s, u"CN"_s);
         Preferences::instance().waitForWrites();
         Preferences::instance().reload();  // as at the next start
-        Cobots root(Cobots::_loadSavedLocale(), QLocale(QLocale::English, QLocale::UnitedStates));
+        Cobots root(Cobots::_loadSavedLocale(), m_collaborators, QLocale(QLocale::English, QLocale::UnitedStates));
         QCOMPARE(Intl::currentLocaleName(), u"zh_CN"_s);
         QCOMPARE(S::current().switchLanguage(), u"Switch to English"_s);
     }
@@ -173,7 +169,7 @@ private Q_SLOTS:
         const std::optional<AppLocale> saved = Cobots::_loadSavedLocale();
         QVERIFY(saved.has_value());
         QCOMPARE(saved->countryCode, std::optional<QString>(QString()));
-        Cobots root(saved, QLocale(QLocale::German));
+        Cobots root(saved, m_collaborators, QLocale(QLocale::German));
         QCOMPARE(Intl::currentLocaleName(), u"en"_s);
         QCOMPARE(S::current().about(), u"About"_s);
         root.toggleLanguage();
@@ -183,7 +179,7 @@ private Q_SLOTS:
 
     void openScreenIsRedrawnInTheNewLanguage()
     {
-        Cobots root(std::nullopt, QLocale(QLocale::English));
+        Cobots root(std::nullopt, m_collaborators, QLocale(QLocale::English));
         auto *page = new LabelPage;
         root.pageStack()->push(page);
         root.show();
@@ -193,8 +189,10 @@ private Q_SLOTS:
     }
 
 private:
+    // The root opens on the start-up screen, which brings up the home screen
+    // and its discovery after two seconds: keep that on loopback.
     LoopbackRobots m_robots;
-    const DiscoveryOptions m_discovery = m_robots.discoveryOptions();
+    const ProgramCollaborators m_collaborators = m_robots.collaborators();
 };
 
 KESTROVA_TEST_MAIN(TestCobots, QApplication)

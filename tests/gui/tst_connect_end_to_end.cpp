@@ -6,9 +6,16 @@
 // the robot, Down to select it, Enter for its confirmation, Enter to
 // confirm. The robot's web interface must then receive the request for its
 // page with the interface language.
+//
+// Also: the program asked to end by a signal leaves as when its window is
+// closed (the robot hears it leave, the robot's login survives a restart).
 
+#include "support/netns_run.h"
 #include "support/test_main.h"
 
+#include "support/log_reader.h"
+
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -16,9 +23,14 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryFile>
+#include <QUrl>
+#include <QUrlQuery>
 
 #include <algorithm>
 #include <memory>
+#include <optional>
+
+#include <signal.h>
 
 using namespace Qt::StringLiterals;
 
@@ -43,6 +55,14 @@ public:
     {
         m_process.start(program, arguments);
         return m_process.waitForStarted();
+    }
+    qint64 pid() const { return m_process.processId(); }
+    // Waits up to `ms` for the process to end by itself.
+    bool waitForEnd(int ms) { return m_process.waitForFinished(ms); }
+    bool endedNormally() const
+    {
+        return m_process.state() == QProcess::NotRunning && m_process.exitStatus() == QProcess::NormalExit
+            && m_process.exitCode() == 0;
     }
     // Everything it wrote so far.
     const QString &output()
@@ -98,11 +118,18 @@ private Q_SLOTS:
     void robotChosenFromTheKeyboardGetsTheRequest();
     void pageWithAnErrorStatusIsALoadedPage();
     void pageDialogWaitsForTheUser();
+    void quitBySignalLeavesAsClosingTheWindow();
 
 private:
     // Starts robot-sim with one robot (`settings` added to its configuration
     // file) and the program, and connects to the robot from the keyboard.
     void connectToRobot(const QJsonObject &settings = {});
+    // Starts the program and connects to the robot from the keyboard.
+    void startProgramAndConnect();
+    // What the robot's home page last reported finding from the visit
+    // before (see robot-sim's "webHomeRemembers"), as the query of its
+    // "/remembered" request numbered `visit` (1 for the first).
+    std::optional<QUrlQuery> remembered(int visit);
     QString tail() { return m_program->output().right(3000) + u"\nrobot-sim: "_s + m_robot->output().right(2000); }
 
     std::unique_ptr<QTemporaryFile> m_config;
@@ -116,19 +143,14 @@ private:
 
 void TestConnectEndToEnd::initTestCase()
 {
-    const QString skip = qEnvironmentVariable("KESTROVA_NETNS_SKIP");
-    if (!skip.isEmpty())
-        QSKIP(qPrintable(u"no network namespaces: "_s + skip));
-    if (qEnvironmentVariable("KESTROVA_NETNS_ROBOTS").isEmpty())
-        QSKIP("run this test through scripts/netns.sh (ctest does): discovery broadcasts only inside "
-              "network namespaces");
+    KESTROVA_SKIP_OUTSIDE_NAMESPACES();
     if (qEnvironmentVariable("DISPLAY").isEmpty())
         QSKIP("no display: run ctest under xvfb-run");
     if (QStandardPaths::findExecutable(u"xdotool"_s).isEmpty())
         QSKIP("xdotool is missing (scripts/setup.sh installs it)");
     QVERIFY2(!qEnvironmentVariable("KESTROVA_APP").isEmpty(), "KESTROVA_APP is not set");
     QVERIFY2(!qEnvironmentVariable("KESTROVA_ROBOT_SIM").isEmpty(), "KESTROVA_ROBOT_SIM is not set");
-    m_address = qEnvironmentVariable("KESTROVA_NETNS_ROBOT_ADDRESSES").split(u' ', Qt::SkipEmptyParts).value(0);
+    m_address = NetnsRun::robotAddresses().value(0);
     QVERIFY(!m_address.isEmpty());
 }
 
@@ -153,11 +175,16 @@ void TestConnectEndToEnd::connectToRobot(const QJsonObject &settings)
     m_config->flush();
 
     m_robot = std::make_unique<Child>();
-    QVERIFY(m_robot->start(u"ip"_s, {u"netns"_s, u"exec"_s, qEnvironmentVariable("KESTROVA_NETNS_ROBOTS"),
+    QVERIFY(m_robot->start(u"ip"_s, {u"netns"_s, u"exec"_s, NetnsRun::robotsNamespace(),
                                      qEnvironmentVariable("KESTROVA_ROBOT_SIM"), u"--config"_s,
                                      m_config->fileName(), u"--verbose"_s}));
     QTRY_VERIFY_WITH_TIMEOUT(m_robot->said(u"web interface on http://%1:5613/"_s.arg(m_address)), 10000);
+    startProgramAndConnect();
+}
 
+void TestConnectEndToEnd::startProgramAndConnect()
+{
+    const int requestsBefore = m_robot->count(u"web request /?lang="_s);
     // The program logs to its standard output as well.
     m_program = std::make_unique<Child>();
     QVERIFY(m_program->start(qEnvironmentVariable("KESTROVA_APP"), {}));
@@ -177,7 +204,7 @@ void TestConnectEndToEnd::connectToRobot(const QJsonObject &settings)
     QVERIFY(xdotool({u"key"_s, u"Return"_s}));  // Confirm
 
     static const QRegularExpression request(uR"(web request /\?lang=(en|zh)\b)"_s);
-    QTRY_VERIFY2_WITH_TIMEOUT(m_robot->said(u"web request /?lang="_s), qPrintable(tail()), 30000);
+    QTRY_VERIFY2_WITH_TIMEOUT(m_robot->count(u"web request /?lang="_s) > requestsBefore, qPrintable(tail()), 30000);
     const QRegularExpressionMatch match = request.match(m_robot->output());
     QVERIFY2(match.hasMatch(), qPrintable(tail()));
     m_lang = match.captured(1);
@@ -254,6 +281,89 @@ void TestConnectEndToEnd::pageDialogWaitsForTheUser()
     QCOMPARE(m_robot->count(u"web request /answer"_s), 1);
     QCOMPARE(m_robot->count(u"web request /?lang="_s), 1);
     QCOMPARE(m_program->count(u"开始加载页面: "_s), 1);
+}
+
+std::optional<QUrlQuery> TestConnectEndToEnd::remembered(int visit)
+{
+    static const QRegularExpression report(uR"(web request (/remembered\?\S*))"_s);
+    QRegularExpressionMatchIterator it = report.globalMatch(m_robot->output());
+    const QString set = u"t"_s + QString::number(visit);
+    while (it.hasNext()) {
+        const QUrlQuery query(QUrl(it.next().captured(1)));
+        if (query.queryItemValue(u"set"_s) == set)
+            return query;
+    }
+    return std::nullopt;
+}
+
+// SIGTERM, as a logout, a shutdown or `kill` sends it, 2 s after the robot's
+// page set its login: the program leaves as when its window is closed. The
+// robot hears "Exited" once, followed by a DISCONNECT (its will is not
+// published); the program ends by itself, with exit code 0 and its
+// departure in the log; at the next start the robot's page finds the login
+// cookie and the local-storage item it set.
+void TestConnectEndToEnd::quitBySignalLeavesAsClosingTheWindow()
+{
+    if (QStandardPaths::findExecutable(u"mosquitto_sub"_s).isEmpty())
+        QSKIP("mosquitto_sub is missing (scripts/setup.sh installs it)");
+    connectToRobot({{u"brokerPort"_s, 5617}, {u"webHomeRemembers"_s, true}});
+    if (QTest::currentTestFailed())
+        return;
+    QTRY_VERIFY2_WITH_TIMEOUT(remembered(1).has_value(), qPrintable(tail()), 20000);
+    QCOMPARE(remembered(1)->queryItemValue(u"cookie"_s, QUrl::FullyDecoded), QString());
+    QCOMPARE(remembered(1)->queryItemValue(u"storage"_s), QString());
+
+    // An independent subscriber on the robot's broker (its plain listener
+    // inside the robot's namespace).
+    static const QRegularExpression plainListener(uR"(plain listener 127\.0\.0\.1:(\d+))"_s);
+    QTRY_VERIFY2_WITH_TIMEOUT(plainListener.match(m_robot->output()).hasMatch(), qPrintable(tail()), 10000);
+    const QString plainPort = plainListener.match(m_robot->output()).captured(1);
+    Child subscriber;
+    QVERIFY(subscriber.start(u"ip"_s, {u"netns"_s, u"exec"_s, qEnvironmentVariable("KESTROVA_NETNS_ROBOTS"),
+                                       u"mosquitto_sub"_s, u"-h"_s, u"127.0.0.1"_s, u"-p"_s, plainPort, u"-i"_s,
+                                       u"kestrova-test-subscriber"_s, u"-t"_s, u"CobotClient/#"_s, u"-v"_s}));
+    QTRY_VERIFY2_WITH_TIMEOUT(m_robot->said(u"as kestrova-test-subscriber"_s), qPrintable(tail()), 10000);
+
+    static const QRegularExpression clientIdLine(u"MQTT 客户端初始化成功，客户端ID: (\\w+)"_s);
+    const QString clientId = clientIdLine.match(m_program->output()).captured(1);
+    QVERIFY2(!clientId.isEmpty(), qPrintable(tail()));
+    QTRY_VERIFY2_WITH_TIMEOUT(m_program->said(u"MQTT 客户端已连接"_s), qPrintable(tail()), 20000);
+
+    // The login was set; 2 s later the system asks the program to end.
+    QTest::qWait(2000);
+    QElapsedTimer ending;
+    ending.start();
+    QCOMPARE(::kill(pid_t(m_program->pid()), SIGTERM), 0);
+    QVERIFY2(m_program->waitForEnd(10000), qPrintable(tail()));
+    const qint64 endedAfterMs = ending.elapsed();
+    // The figure, for the record (the program's target is 3 s); a hang
+    // fails above.
+    qInfo("the program ended %lld ms after SIGTERM", static_cast<long long>(endedAfterMs));
+    QVERIFY2(m_program->endedNormally(), qPrintable(tail()));
+
+    // The robot heard the departure, with a DISCONNECT: no will.
+    const QString exited = u"CobotClient/Exited "_s + clientId;
+    QTRY_VERIFY2_WITH_TIMEOUT(subscriber.said(exited), qPrintable(tail()), 10000);
+    QTRY_VERIFY2_WITH_TIMEOUT(m_robot->said(u"broker: Client "_s + clientId + u" disconnected."_s),
+                              qPrintable(tail()), 10000);
+    QTest::qWait(3000);
+    QCOMPARE(subscriber.count(exited), 1);
+    QVERIFY2(!m_robot->said(u"Client "_s + clientId + u" closed its connection"_s), qPrintable(tail()));
+
+    // The departure is in the log file, after the request to quit.
+    const QString log = writtenLog();
+    const qsizetype asked = log.lastIndexOf(u"收到退出请求: SIGTERM"_s);
+    QVERIFY2(asked >= 0, qPrintable(log.right(3000)));
+    QVERIFY2(log.indexOf(u"离开连接页面"_s, asked) > asked, qPrintable(log.right(3000)));
+    QVERIFY2(log.indexOf(u"MQTT 消息已发送: "_s + clientId, asked) > asked, qPrintable(log.right(3000)));
+
+    // The next start: the robot's page finds its login.
+    startProgramAndConnect();
+    if (QTest::currentTestFailed())
+        return;
+    QTRY_VERIFY2_WITH_TIMEOUT(remembered(2).has_value(), qPrintable(tail()), 20000);
+    QCOMPARE(remembered(2)->queryItemValue(u"cookie"_s, QUrl::FullyDecoded), u"robotLogin=t1"_s);
+    QCOMPARE(remembered(2)->queryItemValue(u"storage"_s), u"t1"_s);
 }
 
 KESTROVA_TEST_MAIN(TestConnectEndToEnd, QCoreApplication)

@@ -3,9 +3,13 @@
 // page with real Qt WebEngine against the simulated robot's web interface on
 // loopback (run under Xvfb), and back to the list. Also the three dialogs on
 // their own (keys, validation, Clear History), the history across starts of
-// the screen, and the robot row's context menu.
+// the screen, and the robot row's context menu. A typed or remembered
+// address is asked for its robot's record first (the loopback robots answer
+// probes sent to their own address) and read in decimal whatever zeros it
+// carries.
 
 #include "core/connection/connection_history.h"
+#include "core/connection/history_store.h"
 #include "core/generated/l10n.h"
 #include "core/settings/preferences.h"
 #include "gui/app_frame.h"
@@ -13,6 +17,7 @@
 #include "gui/dialog/history_dialog.h"
 #include "gui/dialog/manual_connect_dialog.h"
 #include "gui/dialog/rounded_dialog.h"
+#include "gui/pages/home/connecting_overlay.h"
 #include "gui/pages/home/home_bottom_bar.h"
 #include "gui/pages/home/home_screen.h"
 #include "gui/pages/home/robot_table_model.h"
@@ -24,6 +29,7 @@
 #include "gui/widgets/page_stack.h"
 #include "gui/widgets/snack_bar.h"
 #include "gui/widgets/text_controller.h"
+#include "support/free_port.h"
 #include "support/log_reader.h"
 #include "support/loopback_robots.h"
 #include "support/test_main.h"
@@ -95,8 +101,15 @@ private Q_SLOTS:
     void cleanup();
     void confirmOpensThePageAndDiscoveryComesBack_data();
     void confirmOpensThePageAndDiscoveryComesBack();
+    void confirmStartsThePresenceChannelBeforeThePage();
     void manualEntryLoadsTheRobotInterface();
     void manualDialogChecksOnlyOnConnectAndKeepsTextOnCancel();
+    void manualDialogRefuses_data();
+    void manualDialogRefuses();
+    void typedAddressIsReadInDecimalEverywhere();
+    void theRecordDecidesLikeATableRow_data();
+    void theRecordDecidesLikeATableRow();
+    void whileAskingTheListWaits();
     void enterAndEscape_data();
     void enterAndEscape();
     void manualRecordIsNamedInTheLanguageOfTheMoment();
@@ -110,8 +123,8 @@ private:
     WebInterface m_web;
     std::unique_ptr<TestPlatform> m_platform;
     std::unique_ptr<LoopbackRobots> m_robots;
-    DiscoveryOptions m_options;
     std::unique_ptr<AppFrame> m_frame;
+    std::unique_ptr<ProgramWiring> m_wiring;
     HomeScreen *m_home = nullptr;
 };
 
@@ -130,12 +143,10 @@ void TestConnecting::init()
     m_platform->recordLaunches();
     m_platform->setCanLaunch(true);
     m_robots = std::make_unique<LoopbackRobots>();
-    m_options = m_robots->discoveryOptions();
-    HomeScreen::setDiscoveryOptionsForTesting(&m_options);
     m_frame = std::make_unique<AppFrame>();
     m_frame->resize(1100, 700);
-    m_home = ProgramWiring::makeHomeScreen({});
-    m_frame->pageStack()->push(m_home);
+    m_wiring = std::make_unique<ProgramWiring>(m_frame->pageStack(), m_robots->collaborators());
+    m_home = m_wiring->showHomeScreen();
     m_frame->show();
     m_frame->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(m_frame.get()));
@@ -144,7 +155,7 @@ void TestConnecting::init()
 void TestConnecting::cleanup()
 {
     m_frame.reset();
-    HomeScreen::setDiscoveryOptionsForTesting(nullptr);
+    m_wiring.reset();
     m_robots.reset();
     m_platform.reset();
 }
@@ -194,8 +205,8 @@ void TestConnecting::confirmOpensThePageAndDiscoveryComesBack()
     QVERIFY(!page->findChild<IconButton *>(u"logViewerButton"_s)->isHidden());
 
     // Remembered at the front, stored as the compact two-member text.
-    QCOMPARE(m_home->history().size(), 1);
-    QCOMPARE(m_home->history().first().name(), u"Cell A"_s);
+    QCOMPARE(m_wiring->history().entries().size(), 1);
+    QCOMPARE(m_wiring->history().entries().first().name(), u"Cell A"_s);
     Preferences::instance().waitForWrites();
     QCOMPARE(Preferences::instance().getStringList(historyKey),
              QStringList{uR"({"name":"Cell A","ip":"127.0.0.30"})"_s});
@@ -208,6 +219,48 @@ void TestConnecting::confirmOpensThePageAndDiscoveryComesBack()
     QCOMPARE(stack->top(), m_home);
     QVERIFY(m_home->deviceManager()->isDiscovering());
     QTRY_COMPARE_WITH_TIMEOUT(model->rowCount(), 1, 5000);
+}
+
+// The presence channel does not wait for the page: the wiring makes it and
+// starts its connect on Confirm, before the page (and its web view) exist,
+// and hands it to the page.
+void TestConnecting::confirmStartsThePresenceChannelBeforeThePage()
+{
+    PageStack *stack = m_frame->pageStack();
+    QList<Page *> topWhenMade;
+    QList<MqttManager *> made;
+    ProgramCollaborators collaborators = m_robots->collaborators();
+    collaborators.presence = [&, inner = MqttManager::factory(FreePort::tcp())](
+                                 const QString &host, const QString &clientId, QObject *parent) {
+        topWhenMade.append(stack->top());
+        made.append(inner(host, clientId, parent));
+        return made.constLast();
+    };
+    ProgramWiring wiring(stack, collaborators);
+    HomeScreen *home = wiring.showHomeScreen();
+    m_robots->setRobot(u"127.0.0.31"_s, reply(u"Cell B"_s, u"connectable"_s));
+    QTRY_COMPARE(home->tableModel()->rowCount(), 1);
+    RobotTableView *table = home->tableView();
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->cellRect(0, 0).center());
+    RoundedDialog *dialog = openDialog(home, u"connectDialog"_s);
+    QVERIFY(dialog);
+
+    LogReader log;
+    QTest::mouseClick(dialog->findChildren<QPushButton *>().at(1), Qt::LeftButton);
+    auto *page = qobject_cast<WebViewPage *>(stack->top());
+    QVERIFY(page);
+    QCOMPARE(made.size(), 1);
+    QCOMPARE(topWhenMade, QList<Page *>{home});
+    QCOMPARE(page->mqttManager(), made.first());
+    QCOMPARE(page->mqttManager()->host, u"127.0.0.31"_s);
+    QCOMPARE(made.first()->parent(), static_cast<QObject *>(page));
+    // Connecting already (nothing listens on its port, so it fails soon).
+    QVERIFY(made.first()->state() != MqttManager::State::configured);
+    const QStringList lines = LogReader::texts(log.take());
+    const qsizetype started = lines.indexOf(u"info: MQTT 客户端初始化成功，客户端ID: "_s + made.first()->clientId);
+    const qsizetype entered = lines.indexOf(u"info: 进入连接页面"_s);
+    QVERIFY2(started >= 0 && entered > started, qPrintable(lines.join(u'\n')));
+    page->leave();
 }
 
 void TestConnecting::manualEntryLoadsTheRobotInterface()
@@ -224,16 +277,24 @@ void TestConnecting::manualEntryLoadsTheRobotInterface()
     QTest::keyClicks(field, address);
     QCOMPARE(m_home->ipController()->text(), address);
     const int before = m_web.requestCount(u"/"_s);
+    LogReader log;
     QTest::keyClick(field, Qt::Key_Return);
 
-    auto *page = qobject_cast<WebViewPage *>(stack->top());
-    QVERIFY(page);
+    // No robot answers at 127.0.0.1: after the bounded wait the page opens
+    // as for a robot of unknown version.
+    QVERIFY(!dialog->isVisible());
+    QVERIFY(m_home->connectingOverlay()->isVisible());
+    WebViewPage *page = nullptr;
+    QTRY_VERIFY((page = qobject_cast<WebViewPage *>(stack->top())));
+    QVERIFY(!m_home->connectingOverlay()->isVisible());
     QCOMPARE(page->url, u"http://%1?lang=en"_s.arg(address));
     QCOMPARE(page->version, u"v0.0.0.0"_s);
-    QVERIFY(!dialog->isVisible());
+    const QStringList logged = LogReader::texts(log.take());
+    QVERIFY(logged.contains(u"info: 查询设备信息: 127.0.0.1"_s));
+    QVERIFY(logged.contains(u"info: 设备未应答: 127.0.0.1"_s));
     QVERIFY(m_home->ipController()->text().isEmpty());
-    QCOMPARE(m_home->history().first().name(), u"Manual Add"_s);
-    QCOMPARE(m_home->history().first().ip(), address);
+    QCOMPARE(m_wiring->history().entries().first().name(), u"Manual Add"_s);
+    QCOMPARE(m_wiring->history().entries().first().ip(), address);
     // No log viewer yet: the page does not offer a button that would
     // do nothing.
     QVERIFY(page->findChild<IconButton *>(u"logViewerButton"_s)->isHidden());
@@ -241,6 +302,13 @@ void TestConnecting::manualEntryLoadsTheRobotInterface()
     QTRY_VERIFY_WITH_TIMEOUT(page->isPageLoaded(), loadWait);
     QVERIFY(m_web.requestCount(u"/"_s) > before);
     QCOMPARE(page->webView()->url().query(), u"lang=en"_s);
+
+    // The page's request for the log viewer opens its route over the page.
+    stack->registerRoute(ProgramWiring::logViewerRoute, [] { return new StandInPage; });
+    Q_EMIT page->logViewerRequested();
+    QVERIFY(dynamic_cast<StandInPage *>(stack->top()));
+    QVERIFY(stack->pop());
+    QCOMPARE(stack->top(), page);
 
     // Back to List: the list again, discovery running.
     m_robots->setRobot(u"127.0.0.31"_s, reply(u"Cell B"_s, u"connectable"_s));
@@ -267,7 +335,7 @@ void TestConnecting::manualDialogChecksOnlyOnConnectAndKeepsTextOnCancel()
     QCOMPARE(form->errorText(), u"Invalid IP address format\nCorrect format example: 192.168.1.1"_s);
     QVERIFY(dialog->isVisible());
     QCOMPARE(m_frame->pageStack()->top(), m_home);
-    QVERIFY(m_home->history().isEmpty());
+    QVERIFY(m_wiring->history().entries().isEmpty());
 
     QTest::mouseClick(dialog->findChild<QPushButton *>(u"textButton"_s), Qt::LeftButton);
     QVERIFY(!dialog->isVisible());
@@ -278,6 +346,212 @@ void TestConnecting::manualDialogChecksOnlyOnConnectAndKeepsTextOnCancel()
     QCOMPARE(again->findChild<QLineEdit *>(u"ipAddressField"_s)->text(), u"192.168.1.256"_s);
     QVERIFY(again->findChild<AddressForm *>()->errorText().isEmpty());
     again->reject();
+}
+
+void TestConnecting::manualDialogRefuses_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("port above 65535") << u"127.0.0.55:65536"_s;
+    QTest::newRow("port of five nines") << u"127.0.0.55:99999"_s;
+    QTest::newRow("port 0") << u"127.0.0.55:0"_s;
+    QTest::newRow("part above 255") << u"127.0.0.256"_s;
+}
+
+// Refused with the invalid-address message: nothing remembered, nothing
+// asked, nothing opened.
+void TestConnecting::manualDialogRefuses()
+{
+    QFETCH(QString, typed);
+    m_robots->setRobot(u"127.0.0.55"_s, reply(u"Cell E"_s, u"connectable"_s));
+    QTest::mouseClick(m_home->bottomBar()->manualConnectionButton(), Qt::LeftButton);
+    RoundedDialog *dialog = openDialog(m_home, u"manualConnectDialog"_s);
+    QVERIFY(dialog);
+    auto *form = dialog->findChild<AddressForm *>();
+    QTest::keyClicks(form->field(), typed);
+    QTest::keyClick(form->field(), Qt::Key_Return);
+    QCOMPARE(form->errorText(), u"Invalid IP address format\nCorrect format example: 192.168.1.1"_s);
+    QVERIFY(dialog->isVisible());
+    QVERIFY(!m_home->connectingOverlay()->isVisible());
+    QTest::qWait(300);
+    QCOMPARE(m_frame->pageStack()->top(), m_home);
+    QVERIFY(m_wiring->history().entries().isEmpty());
+    Preferences::instance().waitForWrites();
+    QVERIFY(Preferences::instance().getStringList(historyKey).isEmpty());
+    QCOMPARE(m_robots->unicastProbeCount(u"127.0.0.55"_s), 0);
+    dialog->reject();
+}
+
+// "127.0.0.010" is 127.0.0.10, never 127.0.0.8 (010 read as octal): the
+// record is asked of .10, the page, the history entry, the presence channel
+// and the log lines use "127.0.0.10", and only the web interface at .10
+// hears from the program.
+void TestConnecting::typedAddressIsReadInDecimalEverywhere()
+{
+    WebInterface meant;
+    WebInterface other;
+    QVERIFY(meant.listen(QHostAddress(u"127.0.0.10"_s), 0, 0));
+    QVERIFY(other.listen(QHostAddress(u"127.0.0.8"_s), meant.port(), 0));
+    m_robots->setRobot(u"127.0.0.10"_s, reply(u"Meant"_s, u"connectable"_s, u"7.5.0"_s));
+    m_robots->setRobot(u"127.0.0.8"_s, reply(u"Other"_s, u"connectable"_s, u"7.4.2"_s));
+    QStringList presenceHosts;
+    ProgramCollaborators collaborators = m_robots->collaborators();
+    collaborators.presence = [&presenceHosts, inner = MqttManager::factory(FreePort::tcp())](
+                                 const QString &host, const QString &clientId, QObject *parent) {
+        presenceHosts.append(host);
+        return inner(host, clientId, parent);
+    };
+    ProgramWiring wiring(m_frame->pageStack(), collaborators);
+    HomeScreen *home = wiring.showHomeScreen();
+    PageStack *stack = m_frame->pageStack();
+
+    const QString port = QString::number(meant.port());
+    const QString expected = u"127.0.0.10:"_s + port;
+    const QString url = u"http://"_s + expected + u"?lang=en"_s;
+    LogReader log;
+    QTest::mouseClick(home->bottomBar()->manualConnectionButton(), Qt::LeftButton);
+    RoundedDialog *dialog = openDialog(home, u"manualConnectDialog"_s);
+    QVERIFY(dialog);
+    QTest::keyClicks(dialog->findChild<QLineEdit *>(u"ipAddressField"_s), u"127.000.0.010:"_s + port);
+    QTest::mouseClick(dialog->findChild<QPushButton *>(u"connectButton"_s), Qt::LeftButton);
+
+    WebViewPage *page = nullptr;
+    QTRY_VERIFY((page = qobject_cast<WebViewPage *>(stack->top())));
+    QCOMPARE(page->url, url);
+    // The robot at .10 answered: its version, so no touch emulation.
+    QCOMPARE(page->version, u"7.5.0"_s);
+    QVERIFY(!page->emulatesTouch());
+    QCOMPARE(wiring.history().entries().first().ip(), expected);
+    Preferences::instance().waitForWrites();
+    QCOMPARE(Preferences::instance().getStringList(historyKey).first(),
+             uR"({"name":"Manual Add","ip":"%1"})"_s.arg(expected));
+    QCOMPARE(presenceHosts, QStringList{u"127.0.0.10"_s});
+    QCOMPARE(m_robots->unicastProbeCount(u"127.0.0.10"_s), 1);
+    QCOMPARE(m_robots->unicastProbeCount(u"127.0.0.8"_s), 0);
+
+    QTRY_VERIFY_WITH_TIMEOUT(page->isPageLoaded(), loadWait);
+    QVERIFY(meant.requestCount(u"/"_s) >= 1);
+    QCOMPARE(other.requestCount(u"/"_s), 0);
+    const QStringList logged = LogReader::texts(log.take());
+    QVERIFY(logged.contains(u"info: 查询设备信息: 127.0.0.10"_s));
+    QVERIFY(logged.contains(u"info: 设备信息: Meant (127.0.0.10) 7.5.0 connectable"_s));
+    QVERIFY(logged.contains(u"info: 准备连接的设备地址："_s + url));
+    for (const QString &line : logged)
+        QVERIFY2(!line.contains(u".010"_s) && !line.contains(u"127.000"_s), qPrintable(line));
+    page->leave();
+}
+
+void TestConnecting::theRecordDecidesLikeATableRow_data()
+{
+    QTest::addColumn<QString>("path");  // "typed" or "history"
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<QString>("version");
+    QTest::addColumn<QString>("bar");  // empty: the page opens
+    const QString occupied = u"This robot is occupied and temporarily unavailable for connection"_s;
+    const QString unavailable = u"This robot is unavailable, some features may be limited"_s;
+    for (const QString &path : {u"typed"_s, u"history"_s}) {
+        const QByteArray p = path.toUtf8();
+        QTest::addRow("%s, occupied", p.constData()) << path << u"occupied"_s << u"7.6.0"_s << occupied;
+        QTest::addRow("%s, unavailable", p.constData()) << path << u"unavailable"_s << u"7.6.0"_s << unavailable;
+        QTest::addRow("%s, connectable 7.4.2", p.constData()) << path << u"connectable"_s << u"7.4.2"_s << QString();
+        QTest::addRow("%s, connectable 7.6.0", p.constData()) << path << u"connectable"_s << u"7.6.0"_s << QString();
+    }
+}
+
+// The answer is met like a row of the table with that record: a
+// connectable robot's page opens with its version (touch below 7.5.0), an
+// occupied or unavailable one gets the table's bar and no page.
+void TestConnecting::theRecordDecidesLikeATableRow()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, status);
+    QFETCH(QString, version);
+    QFETCH(QString, bar);
+    const QString ip = u"127.0.0.52"_s;
+    m_robots->setRobot(ip, reply(u"Cell R"_s, status, version));
+    PageStack *stack = m_frame->pageStack();
+    if (path == u"typed") {
+        QTest::mouseClick(m_home->bottomBar()->manualConnectionButton(), Qt::LeftButton);
+        RoundedDialog *dialog = openDialog(m_home, u"manualConnectDialog"_s);
+        QVERIFY(dialog);
+        QTest::keyClicks(dialog->findChild<QLineEdit *>(u"ipAddressField"_s), ip);
+        QTest::mouseClick(dialog->findChild<QPushButton *>(u"connectButton"_s), Qt::LeftButton);
+    } else {
+        m_wiring->_addToHistory(RobotDevice(u"Remembered"_s, ip, u"v0.0.0.0"_s, RobotStatus::unavailable));
+        QTest::mouseClick(m_home->bottomBar()->historyButton(), Qt::LeftButton);
+        RoundedDialog *dialog = openDialog(m_home, u"historyDialog"_s);
+        QVERIFY(dialog);
+        QList<QWidget *> rows = dialog->findChildren<QWidget *>(u"historyRow"_s);
+        QCOMPARE(rows.size(), 1);
+        QTest::mouseClick(rows.first(), Qt::LeftButton);
+    }
+    QTRY_VERIFY(!m_home->connectingOverlay()->isVisible());
+    QCOMPARE(m_robots->unicastProbeCount(ip), 1);
+    if (bar.isEmpty()) {
+        auto *page = qobject_cast<WebViewPage *>(stack->top());
+        QVERIFY(page);
+        QCOMPARE(page->url, u"http://%1:5613?lang=en"_s.arg(ip));
+        QCOMPARE(page->version, version);
+        QCOMPARE(page->emulatesTouch(), version == u"7.4.2");
+        const QPointer<WebViewPage> open(page);
+        if (open && stack->top() == open)
+            open->leave();
+    } else {
+        QCOMPARE(stack->top(), m_home);
+        QVERIFY(m_frame->snackBars()->isShowing());
+        QCOMPARE(m_frame->snackBars()->currentText(), bar);
+        QVERIFY(m_home->deviceManager()->isDiscovering());
+    }
+}
+
+// While the address is asked, the list takes no input: a click on a robot
+// or a key opens nothing; after a glance the screen says what it waits for.
+void TestConnecting::whileAskingTheListWaits()
+{
+    m_robots->setRobot(u"127.0.0.56"_s, reply(u"Cell W"_s, u"connectable"_s));
+    QTRY_COMPARE(m_home->tableModel()->rowCount(), 1);
+    m_wiring->_addToHistory(RobotDevice(u"Silent"_s, u"127.0.0.57"_s, u"v0.0.0.0"_s, RobotStatus::unavailable));
+    LogReader log;
+    QTest::mouseClick(m_home->bottomBar()->historyButton(), Qt::LeftButton);
+    RoundedDialog *history = openDialog(m_home, u"historyDialog"_s);
+    QVERIFY(history);
+    QTest::mouseClick(history->findChildren<QWidget *>(u"historyRow"_s).first(), Qt::LeftButton);
+
+    ConnectingOverlay *overlay = m_home->connectingOverlay();
+    QVERIFY(overlay->isVisible());
+    QCOMPARE(overlay->geometry(), m_home->rect());
+    // A click where the robot's row is, delivered by the window as the
+    // system would, and Enter to whatever has the keyboard.
+    RobotTableView *table = m_home->tableView();
+    const auto clickTheRow = [this, table] {
+        const QPoint at = table->viewport()->mapTo(m_frame.get(), table->cellRect(0, 0).center());
+        QTest::mouseClick(m_frame->windowHandle(), Qt::LeftButton, {}, at);
+    };
+    clickTheRow();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QVERIFY(!openDialog(m_home, u"connectDialog"_s));
+    QTRY_VERIFY(overlay->isVeilShown());
+    QCOMPARE(overlay->text(), u"Connecting to: 127.0.0.57"_s);
+
+    // Nobody at .57: the page opens as for a robot of unknown version.
+    WebViewPage *page = nullptr;
+    QTRY_VERIFY((page = qobject_cast<WebViewPage *>(m_frame->pageStack()->top())));
+    QCOMPARE(page->version, u"v0.0.0.0"_s);
+    QVERIFY(!overlay->isVisible());
+    QVERIFY(!openDialog(m_home, u"connectDialog"_s));
+    QCOMPARE(LogReader::count(log.take(), u"设备未应答: 127.0.0.57"_s, u"info"_s), 1);
+    const QPointer<WebViewPage> open(page);
+    if (open && m_frame->pageStack()->top() == open)
+        open->leave();
+    // Back on the list, the keyboard is the table's again, and the same
+    // click on the row opens its confirmation.
+    // (The window's own focus: under Xvfb without a window manager the web
+    // view can leave no window active.)
+    QTRY_COMPARE(m_frame->focusWidget(), static_cast<QWidget *>(table));
+    QTRY_COMPARE(m_home->tableModel()->rowCount(), 1);
+    clickTheRow();
+    RoundedDialog *confirmation = nullptr;
+    QTRY_VERIFY((confirmation = openDialog(m_home, u"connectDialog"_s)));
+    confirmation->reject();
 }
 
 void TestConnecting::enterAndEscape_data()
@@ -304,7 +578,8 @@ void TestConnecting::enterAndEscape()
     Calls calls;
     TextController controller;
     FormKey formKey;
-    QList<RobotDevice> history{RobotDevice(u"R1"_s, u"10.0.0.9"_s, u"v0.0.0.0"_s, RobotStatus::unavailable)};
+    HistoryStore history;
+    history.add(RobotDevice(u"R1"_s, u"10.0.0.9"_s, u"v0.0.0.0"_s, RobotStatus::unavailable));
     RoundedDialog *dialog = nullptr;
     const RobotDevice robot(u"R7"_s, u"10.0.0.7"_s, u"7.6.0"_s, RobotStatus::connectable);
     if (kind == u"connect") {
@@ -313,7 +588,7 @@ void TestConnecting::enterAndEscape()
         controller.setText(u"10.0.0.8"_s);
         dialog = showManualConnectDialog(m_home, &controller, &formKey, calls.addToHistory(), calls.connect());
     } else {
-        dialog = showHistoryDialog(m_home, history, calls.connect());
+        dialog = showHistoryDialog(m_home, &history, calls.connect());
     }
     const QPointer<RoundedDialog> guard(dialog);
     QVERIFY(QTest::qWaitForWindowActive(dialog) || dialog->isVisible());
@@ -332,7 +607,7 @@ void TestConnecting::enterAndEscape()
     }
     if (kind == u"manual")
         QCOMPARE(controller.text(), connects ? QString() : u"10.0.0.8"_s);
-    QCOMPARE(history.size(), 1);
+    QCOMPARE(history.entries().size(), 1);
 }
 
 void TestConnecting::manualRecordIsNamedInTheLanguageOfTheMoment()
@@ -341,12 +616,14 @@ void TestConnecting::manualRecordIsNamedInTheLanguageOfTheMoment()
     Calls calls;
     TextController controller;
     FormKey formKey;
-    controller.setText(u"192.168.1.20:8080"_s);
+    // Zero-padded as typed; remembered and connected to in decimal.
+    controller.setText(u"192.168.001.020:08080"_s);
     RoundedDialog *dialog =
         showManualConnectDialog(m_home, &controller, &formKey, calls.addToHistory(), calls.connect());
     QTest::mouseClick(dialog->findChild<QPushButton *>(u"connectButton"_s), Qt::LeftButton);
     QCOMPARE(calls.added.size(), 1);
     QCOMPARE(calls.added.first().name(), S::current().manualDevice());
+    QCOMPARE(calls.added.first().ip(), u"192.168.1.20:8080"_s);
     QCOMPARE(calls.added.first().version(), u"v0.0.0.0"_s);
     QCOMPARE(calls.added.first().status(), RobotStatus::connectable);
     QCOMPARE(calls.connected, (QList<QPair<QString, QString>>{{u"192.168.1.20:8080"_s, u"v0.0.0.0"_s}}));
@@ -355,12 +632,14 @@ void TestConnecting::manualRecordIsNamedInTheLanguageOfTheMoment()
 void TestConnecting::historyDialogConnectsAndClears()
 {
     Calls calls;
-    QList<RobotDevice> history;
+    QList<RobotDevice> entries;
     for (int i = 1; i <= 3; ++i)
-        history.append(RobotDevice(u"R%1"_s.arg(i), u"10.0.0.%1"_s.arg(i), u"v0.0.0.0"_s, RobotStatus::unavailable));
-    Preferences::instance().setStringList(historyKey, ConnectionHistory::toStored(history));
+        entries.append(RobotDevice(u"R%1"_s.arg(i), u"10.0.0.%1"_s.arg(i), u"v0.0.0.0"_s, RobotStatus::unavailable));
+    Preferences::instance().setStringList(historyKey, ConnectionHistory::toStored(entries));
+    HistoryStore history;
+    history.load();
 
-    RoundedDialog *dialog = showHistoryDialog(m_home, history, calls.connect());
+    RoundedDialog *dialog = showHistoryDialog(m_home, &history, calls.connect());
     QTRY_VERIFY(dialog->isVisible());
     QWidget *list = dialog->findChild<QWidget *>(u"historyList"_s);
     QVERIFY(list);
@@ -372,13 +651,13 @@ void TestConnecting::historyDialogConnectsAndClears()
     QTest::mouseClick(rows.at(1), Qt::LeftButton);
     QVERIFY(!dialog->isVisible());
     QCOMPARE(calls.connected, (QList<QPair<QString, QString>>{{u"10.0.0.2"_s, u"v0.0.0.0"_s}}));
-    QCOMPARE(history.at(1).name(), u"R2"_s);  // not moved to the front
+    QCOMPARE(history.entries().at(1).name(), u"R2"_s);  // not moved to the front
 
-    dialog = showHistoryDialog(m_home, history, calls.connect());
+    dialog = showHistoryDialog(m_home, &history, calls.connect());
     QTRY_VERIFY(dialog->isVisible());
     const QPointer<RoundedDialog> first(dialog);
     QTest::mouseClick(dialog->findChild<QPushButton *>(u"clearHistoryButton"_s), Qt::LeftButton);
-    QVERIFY(history.isEmpty());
+    QVERIFY(history.entries().isEmpty());
     RoundedDialog *again = nullptr;
     QTRY_VERIFY((again = openDialog(m_home, u"historyDialog"_s)) && again != first);
     QVERIFY(!first || !first->isVisible());
@@ -397,30 +676,28 @@ void TestConnecting::historyAcrossStartsOfTheScreen()
 {
     // Connecting from the history keeps the order; the next screen finds
     // the history as it was stored.
-    m_home->_addToHistory(RobotDevice(u"R1"_s, u"192.168.1.20"_s, u"2.1.0"_s, RobotStatus::connectable));
-    m_home->_addToHistory(RobotDevice(u"R2"_s, u"192.168.1.21"_s, u"2.1.0"_s, RobotStatus::connectable));
+    m_wiring->_addToHistory(RobotDevice(u"R1"_s, u"192.168.1.20"_s, u"2.1.0"_s, RobotStatus::connectable));
+    m_wiring->_addToHistory(RobotDevice(u"R2"_s, u"192.168.1.21"_s, u"2.1.0"_s, RobotStatus::connectable));
     Preferences::instance().waitForWrites();
     Preferences::instance().reload();
     const QStringList stored = Preferences::instance().getStringList(historyKey);
     QCOMPARE(stored, (QStringList{uR"({"name":"R2","ip":"192.168.1.21"})"_s,
                                   uR"({"name":"R1","ip":"192.168.1.20"})"_s}));
 
-    const auto nextStart = [this] {
-        auto *home = ProgramWiring::makeHomeScreen({});
-        m_frame->pageStack()->push(home);
-        return home;
-    };
+    // The next start: a new home screen, which reads the stored history.
+    const auto nextStart = [this] { return m_wiring->showHomeScreen(); };
     HomeScreen *second = nextStart();
-    QCOMPARE(second->history().size(), 2);
-    QCOMPARE(second->history().first().name(), u"R2"_s);
-    QCOMPARE(second->history().first().version(), u"v0.0.0.0"_s);
+    QVERIFY(second->isMounted());
+    QCOMPARE(m_wiring->history().entries().size(), 2);
+    QCOMPARE(m_wiring->history().entries().first().name(), u"R2"_s);
+    QCOMPARE(m_wiring->history().entries().first().version(), u"v0.0.0.0"_s);
 
     // A corrupt entry: no history this run, the stored list untouched.
     const QStringList corrupt{stored.first(), uR"({"name":"R3","ip":3})"_s};
     Preferences::instance().setStringList(historyKey, corrupt);
     LogReader log;
     HomeScreen *third = nextStart();
-    QVERIFY(third->history().isEmpty());
+    QVERIFY(m_wiring->history().entries().isEmpty());
     QCOMPARE(LogReader::count(log.take(), u"Load history: "_s, u"warning"_s), 1);
     QTest::mouseClick(third->bottomBar()->historyButton(), Qt::LeftButton);
     RoundedDialog *dialog = openDialog(third, u"historyDialog"_s);
@@ -503,16 +780,19 @@ void TestConnecting::contextMenuCopiesAndOpensInTheBrowser()
 
 void TestConnecting::aPageThatCannotOpenFallsBackToTheBrowser()
 {
-    m_home->setConnectionPageFactory([](const QString &, const QString &) -> Page * {
+    ProgramCollaborators collaborators = m_robots->collaborators();
+    collaborators.connectionPage = [](const QString &, const QString &) -> Page * {
         throw std::runtime_error("no web engine");
-    });
+    };
+    ProgramWiring wiring(m_frame->pageStack(), collaborators);
+    HomeScreen *home = wiring.showHomeScreen();
     LogReader log;
-    m_home->_openWebView(u"192.168.1.20"_s, u"2.1.0"_s);
+    wiring._openWebView(u"192.168.1.20"_s, u"2.1.0"_s);
     const QList<LogMessage> messages = log.take();
     QCOMPARE(LogReader::count(messages, u"WebView 打开失败: no web engine"_s, u"error"_s), 1);
     QCOMPARE(m_platform->launchedUrls(), QList<QUrl>{QUrl(u"http://192.168.1.20:5613?lang=en"_s)});
-    QCOMPARE(m_frame->pageStack()->top(), m_home);
-    QVERIFY(m_home->deviceManager()->isDiscovering());
+    QCOMPARE(m_frame->pageStack()->top(), home);
+    QVERIFY(home->deviceManager()->isDiscovering());
 }
 
 KESTROVA_TEST_MAIN(TestConnecting, QApplication)

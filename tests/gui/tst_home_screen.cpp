@@ -82,13 +82,13 @@ private slots:
         Preferences::instance().remove(u"language_code"_s);
         Preferences::instance().remove(u"country_code"_s);
         m_robots = std::make_unique<LoopbackRobots>();
-        m_options = m_robots->discoveryOptions();
-        HomeScreen::setDiscoveryOptionsForTesting(&m_options);
         m_frame = std::make_unique<AppFrame>();
         m_frame->resize(1100, 700);
         m_toggles = 0;
-        m_home = new HomeScreen([this] { ++m_toggles; });
-        m_frame->pageStack()->push(m_home);
+        ProgramCollaborators collaborators = m_robots->collaborators();
+        collaborators.toggleLanguage = [this] { ++m_toggles; };
+        m_wiring = std::make_unique<ProgramWiring>(m_frame->pageStack(), collaborators);
+        m_home = m_wiring->showHomeScreen();
         m_frame->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_frame.get()));
     }
@@ -96,21 +96,29 @@ private slots:
     void cleanup()
     {
         m_frame.reset();
-        HomeScreen::setDiscoveryOptionsForTesting(nullptr);
+        m_wiring.reset();
         m_robots.reset();
     }
 
     void sortingByEachColumn()
     {
-        m_robots->setRobot(u"127.0.0.9"_s, reply(u"Bravo"_s, u"occupied"_s));
-        m_robots->setRobot(u"127.0.0.10"_s, reply(u"Charlie"_s, u"unavailable"_s));
-        m_robots->setRobot(u"127.0.0.11"_s, reply(u"Alpha"_s, u"connectable"_s));
+        // One after the other, so that the arrival order is known.
         RobotTableModel *model = m_home->tableModel();
+        m_robots->setRobot(u"127.0.0.9"_s, reply(u"Bravo"_s, u"occupied"_s));
+        QTRY_COMPARE(model->rowCount(), 1);
+        m_robots->setRobot(u"127.0.0.10"_s, reply(u"Charlie"_s, u"unavailable"_s));
+        QTRY_COMPARE(model->rowCount(), 2);
+        m_robots->setRobot(u"127.0.0.11"_s, reply(u"Alpha"_s, u"connectable"_s));
         QTRY_COMPARE(model->rowCount(), 3);
 
-        // Before any click: Name is the sort column, ascending, unsorted.
-        QVERIFY(m_home->headerCell(u"name"_s)->isSorted());
-        QCOMPARE(m_home->headerCell(u"name"_s)->arrowIcon(), u"arrow_drop_down"_s);
+        // Before any click the table is in arrival order (newest first),
+        // and no column claims an order.
+        QCOMPARE(column(model, RobotTableModel::NameColumn), (QStringList{u"Alpha"_s, u"Charlie"_s, u"Bravo"_s}));
+        QVERIFY(m_home->sortKey().isEmpty());
+        for (const QString &key : {u"name"_s, u"ip"_s, u"status"_s}) {
+            QVERIFY2(!m_home->headerCell(key)->isSorted(), qPrintable(key));
+            QCOMPARE(m_home->headerCell(key)->arrowIcon(), QString());
+        }
 
         struct Step
         {
@@ -121,9 +129,10 @@ private slots:
             QStringList order;
         };
         const QList<Step> steps{
-            // The first click on Name sorts descending: the arrow points up.
-            {u"name"_s, false, u"arrow_drop_up"_s, RobotTableModel::NameColumn, {u"Charlie"_s, u"Bravo"_s, u"Alpha"_s}},
+            // The first click on a column sorts by it ascending (arrow
+            // down), the second descending (arrow up).
             {u"name"_s, true, u"arrow_drop_down"_s, RobotTableModel::NameColumn, {u"Alpha"_s, u"Bravo"_s, u"Charlie"_s}},
+            {u"name"_s, false, u"arrow_drop_up"_s, RobotTableModel::NameColumn, {u"Charlie"_s, u"Bravo"_s, u"Alpha"_s}},
             // Addresses sort as text: .10 before .9.
             {u"ip"_s, true, u"arrow_drop_down"_s, RobotTableModel::AddressColumn,
              {u"127.0.0.10"_s, u"127.0.0.11"_s, u"127.0.0.9"_s}},
@@ -202,12 +211,13 @@ private slots:
         since.start();
         QVERIFY(bars->isShowing());
         QCOMPARE(bars->currentText(), message);
-        QCOMPARE(connect.count(), 0);
+        // Chosen like any robot; the wiring answers with the bar alone.
+        QCOMPARE(connect.count(), 1);
         QCOMPARE(m_frame->pageStack()->depth(), depth);
         QVERIFY(!m_home->findChild<QDialog *>());
         // Shown for one second.
         QTRY_VERIFY_WITH_TIMEOUT(!bars->isShowing(), 3000);
-        QVERIFY2(since.elapsed() >= HomeScreen::messageMsecs - 50, qPrintable(QString::number(since.elapsed())));
+        QVERIFY2(since.elapsed() >= ProgramWiring::robotMessageMsecs - 50, qPrintable(QString::number(since.elapsed())));
     }
 
     void emptyStateOpensTheRobotNotFoundDialog()
@@ -279,7 +289,8 @@ private slots:
         platform.setVersion(u"2.1.0"_s, u"7"_s);
         platform.holdVersion();
         AppFrame frame;
-        frame.pageStack()->push(new HomeScreen([] {}));
+        ProgramWiring wiring(frame.pageStack(), m_robots->collaborators());
+        wiring.showHomeScreen();
         frame.show();
         auto *home = qobject_cast<HomeScreen *>(frame.pageStack()->top());
         const auto *label = home->bottomBar()->findChild<QLabel *>(u"versionLabel"_s);
@@ -297,19 +308,22 @@ private slots:
         QTest::mouseClick(bar->moreButton(), Qt::LeftButton);
         QMenu *menu = bar->moreMenu();
         QTRY_VERIFY(menu->isVisible());
-        QCOMPARE(menu->actions().size(), 1);
+        QCOMPARE(menu->actions().size(), 2);
         QCOMPARE(menu->actions().at(0)->data().toString(), u"license"_s);
+        QCOMPARE(menu->actions().at(1)->data().toString(), u"robot_networks"_s);
         menu->close();
 
-        m_frame->pageStack()->registerRoute(u"/logViewer"_s, [] { return new StandInPage; });
+        m_frame->pageStack()->registerRoute(ProgramWiring::logViewerRoute, [] { return new StandInPage; });
         QTest::mouseClick(bar->moreButton(), Qt::LeftButton);
         QTRY_VERIFY(menu->isVisible());
         const QList<QAction *> entries = menu->actions();
-        QCOMPARE(entries.size(), 2);
+        QCOMPARE(entries.size(), 3);
         QCOMPARE(entries.at(0)->text(), u"Third Party Disclaimer"_s);
         QCOMPARE(entries.at(0)->data().toString(), u"license"_s);
         QCOMPARE(entries.at(1)->text(), u"Log Viewer"_s);
         QCOMPARE(entries.at(1)->data().toString(), u"log_viewer"_s);
+        QCOMPARE(entries.at(2)->text(), u"Robot Networks"_s);
+        QCOMPARE(entries.at(2)->data().toString(), u"robot_networks"_s);
         // 130 above the button, inside the window.
         QCOMPARE(menu->geometry().top(), bar->moreButton()->mapToGlobal(QPoint(0, -130)).y());
         QVERIFY(m_frame->geometry().contains(menu->geometry()));
@@ -371,10 +385,9 @@ private slots:
     void everyTextFollowsTheLanguageSwitch()
     {
         m_frame.reset();
-        Cobots root(english);
+        Cobots root(english, m_robots->collaborators());
         root.resize(1100, 700);
-        auto *home = qobject_cast<HomeScreen *>(
-            root.pageStack()->replace(new HomeScreen([&root] { root.toggleLanguage(); })));
+        HomeScreen *home = root.wiring()->showHomeScreen();
         root.show();
         m_robots->setRobot(u"127.0.0.40"_s, reply(u"R1"_s, u"connectable"_s));
         m_robots->setRobot(u"127.0.0.41"_s, reply(u"R2"_s, u"occupied"_s));
@@ -442,8 +455,8 @@ private slots:
 private:
     ShiftedClock m_clock;
     std::unique_ptr<LoopbackRobots> m_robots;
-    DiscoveryOptions m_options;
     std::unique_ptr<AppFrame> m_frame;
+    std::unique_ptr<ProgramWiring> m_wiring;
     HomeScreen *m_home = nullptr;
     int m_toggles = 0;
 };

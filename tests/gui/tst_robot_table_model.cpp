@@ -99,6 +99,31 @@ private slots:
         QCOMPARE(reset.count(), 0);
     }
 
+    void newcomersOfOneBurstBecomeRowsTogether()
+    {
+        // 40 robots answer the same probe: their replies are read in one go,
+        // and the view gets them as a few blocks of rows, not 40 single ones.
+        QStringList addresses;
+        for (int host = 100; host < 140; ++host) {
+            addresses.append(u"127.0.0.%1"_s.arg(host));
+            m_robots->setRobot(addresses.last(), reply(u"R%1"_s.arg(host), u"connectable"_s));
+        }
+        QSignalSpy inserted(m_model.get(), &QAbstractItemModel::rowsInserted);
+        m_service->startDiscovery();
+        QTRY_COMPARE(m_model->rowCount(), 40);
+        QVERIFY2(inserted.count() < 40, qPrintable(QString::number(inserted.count())));
+        int rows = 0;
+        for (const QList<QVariant> &block : inserted)
+            rows += block.at(2).toInt() - block.at(1).toInt() + 1;
+        QCOMPARE(rows, 40);
+        // In the service's order, newest first.
+        QStringList live;
+        for (const RobotDevice &device : m_service->devices())
+            live.append(device.ip());
+        QCOMPARE(column(*m_model, RobotTableModel::AddressColumn), live);
+        QCOMPARE(QSet<QString>(live.cbegin(), live.cend()), QSet<QString>(addresses.cbegin(), addresses.cend()));
+    }
+
     void sortIsOneLayoutChange()
     {
         m_robots->setRobot(u"127.0.0.9"_s, reply(u"Nine"_s, u"occupied"_s));

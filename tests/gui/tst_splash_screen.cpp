@@ -88,7 +88,7 @@ private slots:
     void drawsThePictureCroppedNotLetterboxed()
     {
         QFETCH(QSize, size);
-        SplashScreen splash([] {});
+        SplashScreen splash;
         splash.resize(size);
         const QImage shown = splash.grab().toImage();
 
@@ -115,12 +115,10 @@ private slots:
     void replacedByTheHomeScreenAfterTwoSeconds()
     {
         LoopbackRobots robots;
-        const DiscoveryOptions options = robots.discoveryOptions();
-        HomeScreen::setDiscoveryOptionsForTesting(&options);
 
         QElapsedTimer shown;
         shown.start();
-        Cobots root(AppLocale{u"en"_s, std::nullopt, u"US"_s});
+        Cobots root(AppLocale{u"en"_s, std::nullopt, u"US"_s}, robots.collaborators());
         root.show();
         QVERIFY(qobject_cast<SplashScreen *>(root.pageStack()->top()));
         QTest::qWait(1500);
@@ -131,7 +129,7 @@ private slots:
         QCOMPARE(root.pageStack()->depth(), 1);
         QVERIFY(!root.pageStack()->pop());
 
-        // The language switch was handed on to the home screen.
+        // The home screen's language button switches the root's language.
         auto *home = qobject_cast<HomeScreen *>(root.pageStack()->top());
         home->bottomBar()->languageButton()->click();
         QVERIFY(root.locale().has_value());
@@ -142,16 +140,14 @@ private slots:
         const qsizetype homeLine = log.indexOf(u"进入主页面"_s);
         QVERIFY(splashLine >= 0);
         QVERIFY(homeLine > splashLine);
-        HomeScreen::setDiscoveryOptionsForTesting(nullptr);
     }
 
     void aPageOverTheStartUpScreenStays()
     {
         LoopbackRobots robots;
-        const DiscoveryOptions options = robots.discoveryOptions();
-        HomeScreen::setDiscoveryOptionsForTesting(&options);
         PageStack stack;
-        stack.push(new SplashScreen([] {}));
+        ProgramWiring wiring(&stack, robots.collaborators());
+        wiring.showSplashScreen();
         auto *above = new Page;
         stack.push(above);
         QTest::qWait(SplashScreen::displayMsecs + 200);
@@ -161,7 +157,6 @@ private slots:
         QVERIFY(stack.pop());
         QVERIFY(qobject_cast<HomeScreen *>(stack.top()));
         QCOMPARE(stack.depth(), 1);
-        HomeScreen::setDiscoveryOptionsForTesting(nullptr);
     }
 };
 

@@ -74,6 +74,35 @@ QList<LogMessage> LogReader::readAll() const
     return result;
 }
 
+void TestLog::restartLog()
+{
+    m_reader.emplace();
+    m_log.clear();
+}
+
+const QList<LogMessage> &TestLog::log()
+{
+    if (!m_reader)
+        restartLog();
+    m_log += m_reader->take();
+    return m_log;
+}
+
+int TestLog::logged(const QString &prefix, const QString &level)
+{
+    return LogReader::count(log(), prefix, level);
+}
+
+int TestLog::indexOf(const QString &prefix, int from)
+{
+    const QList<LogMessage> &all = log();
+    for (int i = qMax(0, from); i < all.size(); ++i) {
+        if (all.at(i).text.startsWith(prefix))
+            return i;
+    }
+    return -1;
+}
+
 QString writtenLog()
 {
     QString folder;

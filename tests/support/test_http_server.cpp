@@ -1,8 +1,10 @@
 #include "support/test_http_server.h"
 
 #include <QHostAddress>
+#include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 
 #ifdef Q_OS_WIN
 #include <winsock2.h>
@@ -64,13 +66,19 @@ void TestHttpServer::onNewConnection()
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
         connect(socket, &QObject::destroyed, this, [this, socket] {
             m_pending.remove(socket);
-            m_held.removeAll(socket);
+            m_answered.remove(socket);
+            m_held.remove(socket);
         });
     }
 }
 
 void TestHttpServer::onReadyRead(QTcpSocket *socket)
 {
+    // One request per connection: what comes after it is ignored.
+    if (m_answered.contains(socket)) {
+        socket->readAll();
+        return;
+    }
     QByteArray &buffer = m_pending[socket];
     buffer += socket->readAll();
     const qsizetype end = buffer.indexOf("\r\n\r\n");
@@ -79,45 +87,87 @@ void TestHttpServer::onReadyRead(QTcpSocket *socket)
     const QByteArray head = buffer.left(end);
     m_pending.remove(socket);
     m_requests.append(head);
+    m_answered.insert(socket);
 
     const QList<QByteArray> requestLine = head.left(head.indexOf("\r\n")).split(' ');
     const QString path = requestLine.size() >= 2 ? QString::fromLatin1(requestLine.at(1)) : QString();
     const Response response = m_responses.value(path, Response{404, "not found"});
+    if (response.closeWithoutAnswer) {
+        socket->disconnectFromHost();
+        return;
+    }
 
+    const qint64 length = response.announcedLength < 0 ? response.body.size() : response.announcedLength;
     QByteArray out = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reasonPhrase(response.status)
-                     + "\r\nContent-Length: " + QByteArray::number(response.body.size())
-                     + "\r\nConnection: close\r\n";
+                     + "\r\nContent-Length: " + QByteArray::number(length) + "\r\nConnection: close\r\n";
     for (const auto &[name, value] : response.headers)
         out += name + ": " + value + "\r\n";
     out += "\r\n";
-    if (response.holdAfter >= 0 && response.holdAfter < response.body.size()) {
-        socket->write(out + response.body.left(response.holdAfter));
-        m_held.append(socket);
+    socket->write(out);
+    sendBody(socket, response, 0);
+}
+
+void TestHttpServer::sendBody(QTcpSocket *socket, const Response &response, qint64 offset)
+{
+    const bool holds = response.holdAfter >= 0 && response.holdAfter < response.body.size();
+    const qint64 until = holds ? response.holdAfter : response.body.size();
+    if (offset >= until) {
+        if (holds)
+            m_held.insert(socket, response.body.mid(until));
+        else
+            end(socket, response.resetAfterBody);
         return;
     }
-    socket->write(out + response.body);
-    socket->disconnectFromHost();
+    const qint64 size = response.pieceSize > 0 ? qMin<qint64>(response.pieceSize, until - offset) : until - offset;
+    socket->write(response.body.mid(offset, size));
+    if (response.pieceSize <= 0) {
+        sendBody(socket, response, offset + size);
+        return;
+    }
+    QTimer::singleShot(response.intervalMs, this, [this, socket = QPointer<QTcpSocket>(socket), response,
+                                                   next = offset + size] {
+        if (socket)
+            sendBody(socket, response, next);
+    });
+}
+
+void TestHttpServer::end(QTcpSocket *socket, bool reset)
+{
+    if (!reset) {
+        socket->disconnectFromHost();
+        return;
+    }
+    socket->flush();
+    // Zero linger turns the close into a reset (RST).
+    struct linger option {1, 0};
+    setsockopt(socket->socketDescriptor(), SOL_SOCKET, SO_LINGER, reinterpret_cast<const char *>(&option),
+               sizeof option);
+    socket->abort();
+    socket->deleteLater();
 }
 
 void TestHttpServer::resetHeldConnections()
 {
-    const auto held = m_held;
+    const QList<QTcpSocket *> held = m_held.keys();
     m_held.clear();
-    for (QTcpSocket *socket : held) {
-        socket->flush();
-        // Zero linger turns the close into a reset (RST).
-        struct linger option {1, 0};
-        setsockopt(socket->socketDescriptor(), SOL_SOCKET, SO_LINGER, reinterpret_cast<const char *>(&option),
-                   sizeof option);
-        socket->abort();
-        socket->deleteLater();
-    }
+    for (QTcpSocket *socket : held)
+        end(socket, true);
 }
 
 void TestHttpServer::closeHeldConnections()
 {
-    const auto held = m_held;
+    const QList<QTcpSocket *> held = m_held.keys();
     m_held.clear();
     for (QTcpSocket *socket : held)
-        socket->disconnectFromHost();
+        end(socket, false);
+}
+
+void TestHttpServer::finishHeldConnections()
+{
+    const QHash<QTcpSocket *, QByteArray> held = m_held;
+    m_held.clear();
+    for (auto it = held.cbegin(); it != held.cend(); ++it) {
+        it.key()->write(it.value());
+        end(it.key(), false);
+    }
 }

@@ -2,6 +2,7 @@
 
 #include <QEventLoop>
 #include <QObject>
+#include <QTest>
 #include <QTimer>
 
 // Runs the event loop until `condition` holds or `ms` pass. Unlike
@@ -30,3 +31,21 @@ bool waitFor(Condition condition, int ms)
     loop.exec();
     return condition();
 }
+
+// Runs the event loop for `ms` milliseconds: for a test that checks that
+// something does NOT happen within that time.
+inline void pause(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// QTRY_VERIFY2 and QTRY_COMPARE with waitFor's way of waiting: the check
+// is made once more after the wait, so that a failure reports the values.
+#define WAIT_VERIFY(expr, timeout) QVERIFY2(waitFor([&] { return bool(expr); }, timeout), #expr)
+#define WAIT_COMPARE(actual, expected, timeout)                            \
+    do {                                                                   \
+        waitFor([&] { return (actual) == (expected); }, timeout);          \
+        QCOMPARE(actual, expected);                                        \
+    } while (false)

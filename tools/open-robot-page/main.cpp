@@ -10,6 +10,8 @@
 // robot entered by hand; below 7.5.0 the mouse reaches the page as touch).
 // When the page leaves, the window shows a button that opens it again.
 
+#include "core/presence/connection_presence.h"
+#include "core/device/robot_device.h"
 #include "core/logger/logger_manager.h"
 #include "gui/cobots.h"
 #include "gui/pages/webview/webview_page.h"
@@ -35,7 +37,7 @@ int main(int argc, char *argv[])
     parser.setApplicationDescription(u"Opens the connection page for a robot address."_s);
     parser.addHelpOption();
     const QCommandLineOption version(u"version"_s, u"The robot's software version."_s, u"version"_s,
-                                     u"v0.0.0.0"_s);
+                                     RobotDevice::unknownVersion);
     const QCommandLineOption sim(u"sim"_s, u"Serve the simulated robot's web interface on loopback."_s);
     parser.addOptions({version, sim});
     parser.addPositionalArgument(u"url"_s, u"The robot interface's address, e.g. http://10.0.0.3:5613?lang=en"_s);
@@ -58,7 +60,11 @@ int main(int argc, char *argv[])
 
     LoggerManager().initLogger().waitForFinished();
     Theme::apply(app);
-    Cobots root(Cobots::_loadSavedLocale());
+    // The robot list never comes up here (the page below stays on top of the
+    // start-up screen); its discovery would look on no network anyway.
+    ProgramCollaborators collaborators;
+    collaborators.discovery.interfaces = &NetworkInterfaces::none;
+    Cobots root(Cobots::_loadSavedLocale(), collaborators);
     PageStack *stack = root.pageStack();
 
     // The bottom page stands in for the robot list.
@@ -70,7 +76,9 @@ int main(int argc, char *argv[])
     layout->addStretch();
     stack->push(list);
     const QString robotVersion = parser.value(version);
-    const auto openPage = [stack, url, robotVersion] { stack->push(new WebViewPage(url, robotVersion)); };
+    const auto openPage = [stack, url, robotVersion, presence = collaborators.presence] {
+        stack->push(new WebViewPage(url, robotVersion, WebViewPage::Timings(), ConnectionPresence::start(presence, url)));
+    };
     QObject::connect(reopen, &QPushButton::clicked, reopen, openPage);
 
     root.show();

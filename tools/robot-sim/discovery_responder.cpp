@@ -124,7 +124,7 @@ void DiscoveryResponder::readProbes()
                 say(u"ignored %1 bytes from %2"_s.arg(probe.data().size()).arg(probe.senderAddress().toString()));
             continue;
         }
-        answerProbe(probe.destinationAddress(), probe.senderAddress(), quint16(probe.senderPort()));
+        answerProbe(probe.destinationAddress(), probe.senderAddress(), quint16(probe.senderPort()), probe.hopLimit());
     }
 }
 
@@ -156,12 +156,14 @@ QList<int> DiscoveryResponder::robotsReachedBy(const QHostAddress &destination) 
 }
 
 void DiscoveryResponder::answerProbe(const QHostAddress &destination, const QHostAddress &client,
-                                     quint16 clientPort)
+                                     quint16 clientPort, int timeToLive)
 {
     const QList<int> robots = robotsReachedBy(destination);
+    // The time to live it arrived with tells how many routers it crossed
+    // (-1 where the system does not say).
     if (m_config.verbose)
-        say(u"probe from %1:%2 to %3 reaches %4 robot(s)"_s.arg(client.toString()).arg(clientPort)
-                .arg(destination.toString()).arg(robots.size()));
+        say(u"probe from %1:%2 to %3 reaches %4 robot(s), ttl %5"_s.arg(client.toString()).arg(clientPort)
+                .arg(destination.toString()).arg(robots.size()).arg(timeToLive));
     for (int robot : robots)
         answerAs(robot, client, clientPort);
 }

@@ -43,7 +43,7 @@ private:
     };
 
     void readProbes();
-    void answerProbe(const QHostAddress &destination, const QHostAddress &client, quint16 clientPort);
+    void answerProbe(const QHostAddress &destination, const QHostAddress &client, quint16 clientPort, int timeToLive);
     void answerAs(int robot, const QHostAddress &client, quint16 clientPort);
     void send(const Pending &reply);
     void sendDue();

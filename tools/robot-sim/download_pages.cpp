@@ -31,6 +31,30 @@ const QString patternScript = uR"(
     return bytes;
   })"_s;
 
+// Blobs of patternBytes() offered through links with a download attribute:
+// offerBlob() clicks a new link from a script (and revokes the address right
+// after the click when asked), prepareLink() points the page's #blobLink at
+// a new blob for a user's click. Both give the blob's address.
+const QString blobScript = uR"(
+  function makeBlobUrl(size) {
+    return URL.createObjectURL(new Blob([patternBytes(size)], { type: 'application/octet-stream' }));
+  }
+  window.offerBlob = function (name, size, revoke) {
+    const link = document.createElement('a');
+    link.href = makeBlobUrl(size);
+    link.download = name;
+    document.body.appendChild(link);
+    link.click();
+    if (revoke) URL.revokeObjectURL(link.href);
+    return link.href;
+  };
+  window.prepareLink = function (name, size) {
+    const link = document.getElementById('blobLink');
+    link.href = makeBlobUrl(size);
+    link.download = name;
+    return link.href;
+  };)"_s;
+
 } // namespace
 
 QByteArray DownloadPages::patternBytes(qsizetype size)
@@ -138,9 +162,66 @@ void DownloadPages::addRoutes(QHttpServer &server, std::function<QString(const Q
 </script>)"_s);
     });
 
+    // Blob links left to the browser: a link the user clicks, links a script
+    // clicks (optionally revoking the address right after the click), three
+    // frames that do the same (this origin, the other origin, and a frame
+    // sandboxed without "allow-downloads"), and a page that hands content to
+    // the client itself through the bridge.
+    server.route(u"/dl/blobs"_s, [otherOrigin](const QHttpServerRequest &request) {
+        const QString other = otherOrigin(hostOf(request)) + u"/dl/blobs/frame"_s;
+        return html(u"Blob downloads"_s, uR"(
+<a id="blobLink" download="user.bin" style="display:block;position:absolute;left:10px;top:10px;width:160px;height:30px">user.bin</a>
+<iframe id="sameFrame" src="/dl/blobs/frame" style="position:absolute;left:10px;top:60px;border:0" width="300" height="80"></iframe>
+<iframe id="otherFrame" src=")"_s + other.toHtmlEscaped() + uR"(" style="position:absolute;left:320px;top:60px;border:0" width="300" height="80"></iframe>
+<iframe id="sandboxFrame" sandbox="allow-scripts allow-same-origin" src="/dl/blobs/frame" style="position:absolute;left:10px;top:160px;border:0" width="300" height="80"></iframe>
+<script>)"_s + patternScript + blobScript + uR"(
+  // Answers of the frames (the addresses of the blobs they offer).
+  window.frameAnswers = [];
+  window.addEventListener('message', (event) => {
+    if (event.data && event.data.answer) window.frameAnswers.push(event.data.answer);
+  });
+  window.sendToFrame = function (frameId, message) {
+    document.getElementById(frameId).contentWindow.postMessage(message, '*');
+  };
+  // Reads a blob of `size` bytes as a data URL and hands its Base64
+  // content to the client, as a page that calls the handler itself does.
+  window.saveThroughBridge = function (name, size) {
+    const blob = new Blob([patternBytes(size)], { type: 'application/octet-stream' });
+    const reader = new FileReader();
+    reader.onload = () => {
+      const result = String(reader.result);
+      window.kestrovaBridge.callHandler('blobToBase64Handler', result.substring(result.indexOf(',') + 1),
+                                        blob.type, name);
+      window.bridgeCalled = true;
+    };
+    reader.readAsDataURL(blob);
+  };
+</script>)"_s);
+    });
+
+    server.route(u"/dl/blobs/frame"_s, [] {
+        return html(u"Blob frame"_s, uR"(
+<a id="blobLink" download="frame-user.bin" style="display:block;position:absolute;left:10px;top:10px;width:160px;height:30px">frame-user.bin</a>
+<script>)"_s + patternScript + blobScript + uR"(
+  // Commands from the test through the top page; the answer is the blob's
+  // address.
+  window.addEventListener('message', (event) => {
+    const data = event.data || {};
+    let answer = null;
+    if (data.command === 'ping') answer = 'ready';
+    if (data.command === 'offerBlob') answer = window.offerBlob(data.name, data.size, data.revoke);
+    if (data.command === 'prepareLink') answer = window.prepareLink(data.name, data.size);
+    if (answer) window.parent.postMessage({ answer: answer }, '*');
+  });
+</script>)"_s);
+    });
+
     // A page that offers a blob of `size` bytes (for the benchmark):
     // window.offerTopBlob() clicks a download link to it in the top page;
-    // window.blobUrl is the blob's address.
+    // window.blobUrl is the blob's address. watchFrames() starts timing the
+    // page's animation frames; stopWatchingFrames() gives the longest gap
+    // between two of them (or since the last one) in milliseconds: how long
+    // the page's main thread was held.
     server.route(u"/dl/big"_s, [](const QHttpServerRequest &request) {
         const QString size = request.query().queryItemValue(u"size"_s);
         return html(u"Big blob"_s, u"<script>"_s + patternScript + uR"(
@@ -151,6 +232,22 @@ void DownloadPages::addRoutes(QHttpServer &server, std::function<QString(const Q
     link.download = name;
     document.body.appendChild(link);
     link.click();
+  };
+  const frames = { watching: false, last: 0, longest: 0 };
+  window.watchFrames = function () {
+    frames.watching = true;
+    frames.last = performance.now();
+    frames.longest = 0;
+    requestAnimationFrame(function tick() {
+      const now = performance.now();
+      frames.longest = Math.max(frames.longest, now - frames.last);
+      frames.last = now;
+      if (frames.watching) requestAnimationFrame(tick);
+    });
+  };
+  window.stopWatchingFrames = function () {
+    frames.watching = false;
+    return Math.max(frames.longest, performance.now() - frames.last);
   };
 </script>)"_s);
     });

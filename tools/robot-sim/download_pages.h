@@ -28,6 +28,22 @@ class QHttpServer;
 //   /dl/bridge          calls the bridge while it is parsed:
 //                       consoleLog("robot page ready") and then a download
 //                       of /dl/file/bridge.bin named "bridge.bin"
+//   /dl/blobs           blob links left to the browser: #blobLink for a
+//                       user's click (prepareLink(name, size) points it at a
+//                       new blob), offerBlob(name, size, revoke) which clicks
+//                       a new link from a script and revokes the address
+//                       right after when asked (both give the address), three
+//                       frames of /dl/blobs/frame (#sameFrame, #otherFrame of
+//                       the other origin, #sandboxFrame sandboxed without
+//                       "allow-downloads") commanded through
+//                       sendToFrame(id, {command, ...}) with their answers in
+//                       window.frameAnswers, and saveThroughBridge(name, size)
+//                       which hands a blob's Base64 content to
+//                       "blobToBase64Handler" itself (window.bridgeCalled)
+//   /dl/blobs/frame     the frame: the same #blobLink, offerBlob() and
+//                       prepareLink(), commanded by messages ("ping",
+//                       "offerBlob", "prepareLink") and answering its parent
+//                       with {answer}
 //
 // Blob content is patternBytes(size): byte i is (i * 7 + 3) mod 256.
 namespace DownloadPages {

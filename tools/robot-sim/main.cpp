@@ -49,7 +49,8 @@ int main(int argc, char *argv[])
     }
     if (config.web) {
         web.setHomeOptions({config.settings.value(QStringLiteral("webHomeStatus")).toInt(200),
-                            config.settings.value(QStringLiteral("webHomeAsks")).toString()});
+                            config.settings.value(QStringLiteral("webHomeAsks")).toString(),
+                            config.settings.value(QStringLiteral("webHomeRemembers")).toBool()});
         QList<QHostAddress> addresses;
         for (const SimRobot &robot : std::as_const(config.robots)) {
             const QHostAddress address = robot.address.isNull() ? config.listenAddress : robot.address;

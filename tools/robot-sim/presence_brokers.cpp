@@ -34,6 +34,19 @@ bool PresenceBrokers::start(QString *error)
         entry.broker = std::make_unique<MosquittoBroker>();
         if (!entry.broker->start(0, error))
             return false;
+        if (m_config.verbose) {
+            // How each client arrives and goes: "Client <id> disconnected."
+            // after its DISCONNECT, "closed its connection" or "disconnecting"
+            // when its connection simply ended (the broker then publishes
+            // its will).
+            connect(entry.broker.get(), &MosquittoBroker::logLine, this, [address](const QString &line) {
+                if (line.startsWith(u"New client connected"_s) || line.startsWith(u"Client "_s)
+                    || line.contains(u"disconnecting"_s)) {
+                    std::printf("robot-sim: %s: broker: %s\n", qPrintable(address.toString()), qPrintable(line));
+                    std::fflush(stdout);
+                }
+            });
+        }
         entry.relay = std::make_unique<BrokerRelay>(entry.broker->webSocketPort());
         if (!entry.relay->listen(address, m_config.brokerPort, error))
             return false;

@@ -141,7 +141,9 @@ sent to, or whose ".255" broadcast address it was sent to, or all of them for
 Options:
   --config FILE        robots and settings from a JSON file (below)
   --address ADDR       a robot address; repeat it, or
-  --addresses "A B C"  several at once (blank or comma separated).
+  --addresses "A B C"  several at once (blank or comma separated), or
+  --addresses-file F   those of a file (blank, comma or line separated; for
+                       lists too long for one argument).
                        With --config, robots without "address" take these in
                        order; without it, each address is one robot with the
                        reply options below.
@@ -157,7 +159,9 @@ Options:
                        send them in turn, one per probe
   --start-after S      answer only from S seconds after start
   --stop-after S       stop answering S seconds after start
-  --verbose            print every probe and reply
+  --verbose            print every probe (and the time to live it arrived
+                       with) and reply, every web request and how clients
+                       arrive at and leave the presence broker
   --web-port PORT      TCP port of the robots' web interface (5613; 0: free)
   --web-second-port P  second port of the web interface, another origin for
                        its frames (5614; 0: free)
@@ -178,7 +182,9 @@ Configuration file:
         "switchEverySeconds": 0 } ] }
 Top-level "webHomeStatus" (an HTTP status) serves the web interface's home
 page with that status; "webHomeAsks" (a text) makes the home page ask it with
-confirm() once loaded and request /answer?value=true|false with the answer.
+confirm() once loaded and request /answer?value=true|false with the answer;
+"webHomeRemembers" (true) makes it keep a login in a persistent cookie and in
+local storage and report what it found, as /remembered?cookie=...&storage=...
 A robot's reply is built from its "name", "version", "status" and "linked"
 members (those present are sent, null included), or given whole as a list
 "replies" (objects or raw specs) sent in turn.
@@ -193,6 +199,7 @@ SimConfig SimConfigReader::fromArguments(const QStringList &arguments)
     const QCommandLineOption config(u"config"_s, {}, u"file"_s);
     const QCommandLineOption address(u"address"_s, {}, u"address"_s);
     const QCommandLineOption addresses(u"addresses"_s, {}, u"addresses"_s);
+    const QCommandLineOption addressesFile(u"addresses-file"_s, {}, u"file"_s);
     const QCommandLineOption port(u"port"_s, {}, u"port"_s);
     const QCommandLineOption listen(u"listen"_s, {}, u"address"_s);
     const QCommandLineOption replyDelay(u"reply-delay"_s, {}, u"ms"_s);
@@ -210,7 +217,7 @@ SimConfig SimConfigReader::fromArguments(const QStringList &arguments)
     const QCommandLineOption noWeb(u"no-web"_s);
     const QCommandLineOption brokerPort(u"broker-port"_s, {}, u"port"_s);
     const QCommandLineOption refuseAfter(u"refuse-after"_s, {}, u"seconds"_s);
-    parser.addOptions({help, config, address, addresses, port, listen, replyDelay, name, version,
+    parser.addOptions({help, config, address, addresses, addressesFile, port, listen, replyDelay, name, version,
                        status, linked, reply, raw, startAfter, stopAfter, verbose, webPort, webSecondPort, noWeb,
                        brokerPort, refuseAfter});
     if (!parser.parse(arguments))
@@ -223,7 +230,14 @@ SimConfig SimConfigReader::fromArguments(const QStringList &arguments)
     QList<QHostAddress> given;
     for (const QString &a : parser.values(address))
         given.append(parseAddress(a));
-    for (const QString &list : parser.values(addresses)) {
+    QStringList lists = parser.values(addresses);
+    for (const QString &path : parser.values(addressesFile)) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            fail(u"cannot read %1: %2"_s.arg(path, file.errorString()));
+        lists.append(QString::fromUtf8(file.readAll()));
+    }
+    for (const QString &list : std::as_const(lists)) {
         for (const QString &a : list.split(QRegularExpression(u"[\\s,]+"_s), Qt::SkipEmptyParts))
             given.append(parseAddress(a));
     }

@@ -7,7 +7,12 @@
 #include <QHttpServerResponse>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QTcpSocket>
 #include <QUrlQuery>
+
+#if defined(Q_OS_UNIX)
+#include <sys/socket.h>
+#endif
 
 using namespace Qt::StringLiterals;
 
@@ -47,6 +52,17 @@ QString hostOf(const QHttpServerRequest &request)
 {
     const QString host = request.url().host();
     return host.isEmpty() ? u"127.0.0.1"_s : host;
+}
+
+// Ends the connection with a reset (RST) instead of an orderly close: a
+// zero linger time makes the close drop what is unsent and reset.
+void resetConnection(QTcpSocket *socket)
+{
+#if defined(Q_OS_UNIX)
+    const linger immediately{1, 0};
+    ::setsockopt(int(socket->socketDescriptor()), SOL_SOCKET, SO_LINGER, &immediately, sizeof immediately);
+#endif
+    socket->abort();
 }
 
 } // namespace
@@ -128,12 +144,29 @@ void WebInterface::addRoutes()
   }, 300));
 </script>)"_s;
         }
-        return page(request, u"Robot controller"_s, body, QHttpServerResponder::StatusCode(m_home.status));
+        // A login kept in a cookie and in local storage, with what the
+        // browser still had from the last visit reported first.
+        QByteArray login;
+        if (m_home.remembers) {
+            login = "t" + QByteArray::number(++m_logins);
+            body += u"<script>\n  const sent = "_s + scriptLiteral(QString::fromLatin1(request.value("Cookie")))
+                + uR"(;
+  const kept = localStorage.getItem('robotNote') || '';
+  localStorage.setItem('robotNote', ')"_s + QString::fromLatin1(login) + uR"(');
+  fetch('/remembered?cookie=' + encodeURIComponent(sent) + '&storage=' + encodeURIComponent(kept)
+        + '&set=)"_s + QString::fromLatin1(login) + uR"(');
+</script>)"_s;
+        }
+        QHttpServerResponse response =
+            page(request, u"Robot controller"_s, body, QHttpServerResponder::StatusCode(m_home.status));
+        if (!login.isEmpty())
+            response.addHeader("Set-Cookie", "robotLogin=" + login + "; Max-Age=86400; Path=/");
+        return response;
     });
 
-    m_server.route(u"/answer"_s, [] {
-        return QHttpServerResponse(QHttpServerResponder::StatusCode::NoContent);
-    });
+    const auto noContent = [] { return QHttpServerResponse(QHttpServerResponder::StatusCode::NoContent); };
+    m_server.route(u"/answer"_s, noContent);
+    m_server.route(u"/remembered"_s, noContent);
 
     m_server.route(u"/page2"_s, [](const QHttpServerRequest &request) {
         return page(request, u"Second page"_s, u"<a id=\"home\" href=\"/\">Home</a>"_s);
@@ -217,6 +250,37 @@ console.error('plain error without values');
     DownloadPages::addRoutes(m_server, [this](const QString &host) {
         return u"http://%1:%2"_s.arg(host).arg(m_secondPort);
     });
+
+    // Servers that fail a request after reading it: the connection reset,
+    // closed without an answer, answered with what is no HTTP, or cut short
+    // in the middle of the page it announced.
+    // With "?times=N" only the first N requests for that same address fail;
+    // the next ones get a page.
+    const auto failing = [this](void (*fail)(QTcpSocket *socket)) {
+        return [this, fail](const QHttpServerRequest &request, QHttpServerResponder &&responder) {
+            ++m_requests[request.url().path()];
+            Q_EMIT requestReceived(request.url());
+            const int times = request.query().queryItemValue(u"times"_s).toInt();
+            if (times > 0 && ++m_failures[request.url().toString()] > times) {
+                responder.write(page(request, u"Recovered"_s, u"<p>The robot answers again.</p>"_s).data(),
+                                "text/html; charset=utf-8");
+                return;
+            }
+            if (QTcpSocket *socket = responder.socket())
+                fail(socket);
+        };
+    };
+    m_server.route(u"/reset"_s, failing(resetConnection));
+    m_server.route(u"/empty"_s, failing([](QTcpSocket *socket) { socket->disconnectFromHost(); }));
+    m_server.route(u"/invalid"_s, failing([](QTcpSocket *socket) {
+        socket->write("KESTROVA ROBOT 0.1 NOT READY\r\n\r\n");
+        socket->disconnectFromHost();
+    }));
+    m_server.route(u"/cut"_s, failing([](QTcpSocket *socket) {
+        socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: 4096\r\n"
+                      "Cache-Control: no-store\r\n\r\n<!DOCTYPE html><html><body><h1>Cut short</h1>");
+        socket->disconnectFromHost();
+    }));
 
     m_server.route(u"/redirect-loop"_s, [] {
         QHttpServerResponse response(QHttpServerResponder::StatusCode::Found);

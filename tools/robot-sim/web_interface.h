@@ -32,6 +32,14 @@ class QHttpServerResponder;
 //                     "?once": only the first time in a browser profile)
 //   /touch            reports whether it receives touch or mouse input
 //   /redirect-loop    redirects to itself without end
+//   /reset            reads the request and resets the connection (TCP RST)
+//   /empty            reads the request and closes the connection without
+//                     a byte of answer
+//   /invalid          answers bytes that are no HTTP response, then closes
+//   /cut              announces a page of 4096 bytes, sends part of it and
+//                     closes the connection
+//                     (these four with "?times=N": only the first N requests
+//                     for the same address fail, the next ones get a page)
 //   /dl/...           pages that offer files (see DownloadPages)
 //   /answer           where the home page reports its user's answer (see
 //                     HomeOptions)
@@ -48,11 +56,16 @@ public:
     // How the home page "/" behaves, to play robots whose interface does
     // what ours does not: answer with an error status (and its usual body),
     // or ask its user with confirm() once it has loaded and then request
-    // "/answer?value=true|false".
+    // "/answer?value=true|false". With `remembers`, it keeps a login as a
+    // real interface does: it sets a persistent cookie "robotLogin" (one
+    // day) and a local-storage item "robotNote", both "t" + the number of
+    // the request, and reports what the browser brought along first, as
+    // "/remembered?cookie=<Cookie header>&storage=<robotNote>&set=<value>".
     struct HomeOptions
     {
         int status = 200;
         QString asks;
+        bool remembers = false;
     };
     void setHomeOptions(const HomeOptions &options) { m_home = options; }
 
@@ -86,4 +99,7 @@ private:
     // Requests that are never answered (the page that never finishes).
     QList<std::shared_ptr<QHttpServerResponder>> m_held;
     QHash<QString, int> m_requests;
+    int m_logins = 0;
+    // Failed requests by address, for "?times=N".
+    QHash<QString, int> m_failures;
 };

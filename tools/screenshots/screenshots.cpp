@@ -2,7 +2,8 @@
 // sorted, with a message bar, a robot's menu, empty), the connection
 // confirmation, the manual-connection dialog (with its message for an
 // invalid address), the connection history, the robot-not-found dialog, the
-// "more" menu, the help, about and licence pages, the log viewer (and its
+// "more" menu, the robot-networks dialog, the table narrowed by its search
+// (and hiding every robot), the help, about and licence pages, the log viewer (and its
 // export's message), and the robot page (loaded, asking its user in the
 // program's dialog, with the message bars of a saved and a failed download,
 // with a download's progress, while loading), in English and in Chinese, to PNG files:
@@ -19,16 +20,21 @@
 
 #include "app_version.h"
 #include "core/device/device_manager.h"
+#include "core/device/robot_network_store.h"
 #include "core/generated/l10n.h"
 #include "core/logger/logger_manager.h"
 #include "core/presence/mqtt_manager.h"
 #include "gui/cobots.h"
+#include "gui/dialog/robot_networks_dialog.h"
+#include "gui/dialog/rounded_dialog.h"
 #include "gui/pages/help/help_page.h"
 #include "gui/pages/about/about_page.h"
 #include "gui/pages/home/empty_robot_list.h"
 #include "gui/pages/home/header_cell.h"
 #include "gui/pages/home/home_bottom_bar.h"
 #include "gui/pages/home/home_screen.h"
+#include "gui/pages/home/robot_filter_model.h"
+#include "gui/pages/home/robot_search_field.h"
 #include "gui/pages/home/robot_table_model.h"
 #include "gui/pages/home/robot_table_view.h"
 #include "gui/pages/licenses/license_page.h"
@@ -39,7 +45,7 @@
 #include "gui/pages/webview/loading_overlay.h"
 #include "gui/pages/webview/robot_web_page.h"
 #include "gui/pages/webview/webview_page.h"
-#include "core/logviewer/log_viewer_state.h"
+#include "core/log_viewer/log_viewer_state.h"
 #include "gui/theme.h"
 #include "gui/widgets/icon_button.h"
 #include "gui/widgets/page_stack.h"
@@ -304,10 +310,12 @@ bool render(const QString &folder, const AppLocale &locale, quint16 robotsPort, 
             quint16 slowPort)
 {
     Shooter shooter(folder, locale.languageCode);
-    DiscoveryOptions options = LoopbackRobots::optionsFor(robotsPort);
-    HomeScreen::setDiscoveryOptionsForTesting(&options);
+    ProgramCollaborators collaborators;
+    collaborators.discovery = LoopbackRobots::optionsFor(robotsPort);
+    // No broker answers: the pages are shown without a presence channel.
+    collaborators.presence = MqttManager::factory(freeTcpPort());
 
-    Cobots root(locale);
+    Cobots root(locale, collaborators);
     root.move(0, 0);
     root.resize(1280, 800);
     root.show();
@@ -334,7 +342,7 @@ bool render(const QString &folder, const AppLocale &locale, quint16 robotsPort, 
         }
     }
     ok &= shooter.shoot(root, u"home-occupied-message"_s);
-    QTest::qWait(HomeScreen::messageMsecs + 100);
+    QTest::qWait(ProgramWiring::robotMessageMsecs + 100);
 
     // A right click on a robot: its menu.
     {
@@ -387,11 +395,11 @@ bool render(const QString &folder, const AppLocale &locale, quint16 robotsPort, 
     } else {
         ok = false;
     }
-    home->history().clear();
+    root.wiring()->history().clear();
     for (const auto &[name, ip] : {std::pair{u"Assembly Arm 01"_s, u"127.0.0.21"_s},
                                    {u"Lab Cobot 06"_s, u"127.0.0.26"_s},
                                    {S::current().manualDevice(), u"192.168.10.30:8080"_s}})
-        home->_addToHistory(RobotDevice(name, ip, u"v0.0.0.0"_s, RobotStatus::connectable));
+        root.wiring()->_addToHistory(RobotDevice(name, ip, RobotDevice::unknownVersion, RobotStatus::connectable));
     click(home->bottomBar()->historyButton());
     if (QDialog *history = openDialog(u"historyDialog"_s)) {
         ok &= shooter.shoot(root, u"history"_s);
@@ -404,6 +412,41 @@ bool render(const QString &folder, const AppLocale &locale, quint16 robotsPort, 
     ok &= QTest::qWaitFor([&] { return home->bottomBar()->moreMenu()->isVisible(); }, 2000);
     ok &= shooter.shoot(root, u"more-menu"_s);
     home->bottomBar()->moreMenu()->close();
+
+    // The robot-networks dialog with three networks and the message for a
+    // fourth that overlaps one of them. Its store is one of its own, tied to
+    // no discovery service and emptied afterwards: this run probes loopback
+    // only, never the example networks.
+    {
+        RobotNetworkStore examples;
+        RoundedDialog *networks = showRobotNetworksDialog(home, &examples);
+        auto *form = networks->findChild<RobotNetworksForm *>();
+        for (const QString &text : {u"10.20.0.0/22"_s, u"10.30.5.10-10.30.5.90"_s, u"192.168.50.7"_s}) {
+            form->field()->setText(text);
+            form->submit();
+        }
+        QTest::keyClicks(form->field(), u"10.20.2.0/24"_s);
+        click(form->addButton());
+        ok &= examples.networks().size() == 3 && !form->errorText().isEmpty();
+        QTest::qWait(200);
+        ok &= shooter.shoot(root, u"robot-networks"_s);
+        networks->reject();
+        while (!examples.networks().isEmpty())
+            examples.remove(0);
+        examples.lastWrite().waitForFinished();
+    }
+
+    // The table narrowed by its search, then hiding every robot. The text is
+    // put in as an input method commits it: QTest types ASCII keys only.
+    home->searchField()->setFocus();
+    home->searchField()->insert(locale.languageCode == u"zh" ? u"机械臂"_s : u"arm"_s);
+    ok &= home->filterModel()->rowCount() > 0 && home->filterModel()->rowCount() < robotCount;
+    ok &= shooter.shoot(root, u"home-filter"_s);
+    home->searchField()->clear();
+    home->searchField()->insert(locale.languageCode == u"zh" ? u"喷涂"_s : u"paint"_s);
+    ok &= home->emptyState()->isVisible();
+    ok &= shooter.shoot(root, u"home-filter-empty"_s);
+    home->searchField()->clear();
 
     click(home->bottomBar()->helpButton());
     auto *help = qobject_cast<HelpPage *>(root.pageStack()->top());
@@ -459,10 +502,10 @@ bool render(const QString &folder, const AppLocale &locale, quint16 robotsPort, 
     ok &= shootRobotPage(root, home, shooter, robot, slowPort, locale.languageCode);
 
     // No robot answers on another port: the empty table and its help.
-    const DiscoveryOptions silent = LoopbackRobots::optionsFor(freeLoopbackPort());
-    HomeScreen::setDiscoveryOptionsForTesting(&silent);
-    root.pageStack()->replace(ProgramWiring::makeHomeScreen([&root] { root.toggleLanguage(); }));
-    home = homeOf(root);
+    ProgramCollaborators silent = collaborators;
+    silent.discovery = LoopbackRobots::optionsFor(freeLoopbackPort());
+    ProgramWiring silentWiring(root.pageStack(), silent);
+    home = silentWiring.showHomeScreen();
     ok &= QTest::qWaitFor([&] { return home->emptyState()->isVisible(); }, 2000);
     ok &= shooter.shoot(root, u"home-empty"_s);
     click(home->emptyState()->clickArea());
@@ -472,7 +515,6 @@ bool render(const QString &folder, const AppLocale &locale, quint16 robotsPort, 
     if (dialog)
         dialog->accept();
 
-    HomeScreen::setDiscoveryOptionsForTesting(nullptr);
     root.close();
     return ok;
 }
@@ -521,7 +563,6 @@ int main(int argc, char *argv[])
             std::fprintf(stderr, "screenshots: cannot listen on 127.0.0.21\n");
             status = 1;
         }
-        MqttManager::useBrokerPortForTesting(freeTcpPort());
         for (const AppLocale &locale : {AppLocale{u"en"_s, std::nullopt, u"US"_s}, AppLocale{u"zh"_s, std::nullopt, u"CN"_s}}) {
             if (status == 0 && !render(folder, locale, port, robot, slowFiles.port()))
                 status = 1;

@@ -1,37 +1,20 @@
 #pragma once
 
-#include <QFuture>
+#include "core/connection/connection_timings.h"
+#include "core/connection/page_message.h"
+
+#include <QElapsedTimer>
+#include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QUrl>
-#include <QVariantList>
 
-#include <functional>
 #include <optional>
 
+class PageDownloads;
+
 class QTimer;
-
-// Durations of the connection page's timers; tests shorten them.
-struct ConnectionTimings
-{
-    int loadTimeoutMs = 10000;       // load watchdog
-    int errorWindowMs = 2000;        // further load errors ignored
-    int downloadSettleMs = 500;      // `_isDownloading` stays set after a download
-    int rendererPingMs = 5000;       // renderer watchdog: ping interval
-    int rendererDeadlineMs = 15000;  // renderer watchdog: no answer for this long
-    int progressDelayMs = 1000;      // a download shows its progress after this long
-};
-
-// A message bar the page asks for. `type` is "info", "success", "warning",
-// "error" or "plain" (the default look without an icon). `folderFile`, when
-// set, is a saved file whose folder the bar offers to show.
-struct PageMessage
-{
-    QString text;
-    QString type;
-    int durationMs = 2000;
-    QString folderFile;
-};
 
 // The rules of one connection page, without widgets: the state of the page
 // and every decision about it, fed by the web page's reports and the user's
@@ -52,24 +35,30 @@ struct PageMessage
 // dialog closes.
 //
 // Load errors (loadFailed): logged; the alarm stream's failures and a
-// connection abort during a download are ignored; otherwise one error is
+// connection abort while the page's downloads run (PageDownloads) are ignored; otherwise one error is
 // handled per 2-second window, by kind (LoadErrorKind): leave with a plain
-// bar, leave with the time-out warning, or only log.
+// bar, leave with the time-out warning, or only log. A robot server that
+// drops the request (reset, closed, empty or invalid answer) gets one more
+// try: the page stays under its overlay, logging the warning "页面加载失败，
+// 等待重新加载: [KIND] description", and the load watchdog reloads it; when
+// that load fails this way as well (before any page has loaded), the page
+// leaves as for an unreachable robot.
+//
+// A renderer that crashed (rendererCrashed(), never the watchdog's own end
+// of a hung renderer) is logged as "WebView 渲染进程崩溃: <address>
+// (<reason>)，重新加载中..." and the page reloaded; a second crash within a
+// minute logs "WebView 渲染进程一分钟内再次崩溃，退出当前页面: <address>
+// (<reason>)" and leaves with the warning `pageCrashedError`.
 //
 // Leaving: requestLeave() closes the page at once while the application is
 // active (closeRequested()), otherwise on its next activation; the message,
-// if any, is shown at once as a "warning" bar. This is the entry point for
-// every way out: the title bar, the robot's refusal on the presence channel,
-// port-error pages and load errors.
-//
-// Downloads: the script handlers (handleScriptCall) "consoleLog",
-// "downloadFile", "blobToBase64Handler" and "blobDownloadFailed", the
-// engine's download start, and the URL policy's robot data files. Files are
-// saved through FileUtils; `_isDownloading` is set while a download runs and
-// cleared 500 ms after the end while the page is open. Outcomes are shown
-// through the notifier even after the page has closed (bars belong to the
-// application). No failure closes the page. Blob addresses the engine
-// reports are read by the blob reader script run through the script runner.
+// if any, is a "warning" bar, shown at once when the page closes at once,
+// and when the application is active again otherwise (a bar shown while the
+// window is minimized or hidden would go unseen). This is the entry point
+// for every way out: the title bar, the robot's refusal on the presence
+// channel, port-error pages, load errors and renderer crashes. "Active" is
+// what the page's window tells (WindowLifecycle): shown on the desktop,
+// with or without the focus.
 //
 // After close() no timer changes the state and no signal is emitted.
 class ConnectionPageRules : public QObject
@@ -77,25 +66,21 @@ class ConnectionPageRules : public QObject
     Q_OBJECT
 
 public:
-    // Shows a message bar; may be called after this object is gone.
-    using Notifier = std::function<void(const PageMessage &message)>;
-    // Runs a script in the page's top window; calls `done` once it has been
-    // evaluated, with an empty text, or with the failure's text.
-    using ScriptRunner = std::function<void(const QString &script, std::function<void(const QString &error)> done)>;
-
     explicit ConnectionPageRules(const ConnectionTimings &timings = ConnectionTimings(), QObject *parent = nullptr);
 
-    void setNotifier(Notifier notifier) { m_notifier = std::move(notifier); }
-    void setScriptRunner(ScriptRunner runner) { m_runScript = std::move(runner); }
+    void setNotifier(PageNotifier notifier) { m_notifier = std::move(notifier); }
+    // The page's downloads, asked whether one runs (see loadFailed).
+    void setDownloads(const PageDownloads *downloads);
 
     // The page's state.
     bool isOpen() const { return m_open; }
     bool isPageLoaded() const { return _isPageLoaded; }
     double loadingProgress() const { return _loadingProgress; }
     bool isHandlingError() const { return _isHandlingError; }
-    bool isDownloading() const { return _isDownloading; }
     bool isAppActive() const { return _isAppActive; }
     bool hasPendingPop() const { return _hasPendingPop; }
+    // The messages a deferred leave shows once the application is active.
+    const QList<PageMessage> &pendingMessages() const { return m_pendingMessages; }
     bool isLoadWatchdogRunning() const;
     bool isPageDialogOpen() const { return m_dialogOpen; }
     const ConnectionTimings &timings() const { return m_timings; }
@@ -112,25 +97,15 @@ public:
     void loadFailed(const QUrl &address, int netError, const QString &description);
     void pageDialogOpened();
     void pageDialogClosed();
+    // The renderer of the page at `address` ended without being asked to
+    // (`reason`: how, e.g. "crashed, exit code 11").
+    void rendererCrashed(const QUrl &address, const QString &reason);
 
     // The application's state changed (resumed, inactive, hidden, ...).
     void appStateChanged(Qt::ApplicationState state);
 
     // Leaves the page (see above).
     void requestLeave(const std::optional<QString> &message = std::nullopt);
-
-    // The script handlers, by name, in the order they are registered.
-    static QStringList handlerNames();
-    // A call of a page script through the bridge; unknown names do nothing.
-    void handleScriptCall(const QString &handler, const QVariantList &args);
-    // The engine reports a download (the engine itself saves nothing).
-    void downloadStarting(const QUrl &address, const QString &suggestedName);
-    // The URL policy met a robot data file (the navigation was refused).
-    void robotDataFileRequested(const QUrl &address);
-
-    // The download paths.
-    void _handleFileDownload(const QString &uri, const QString &filename);
-    void _downloadBlobUrl(const QString &blobUrl, const QString &filename);
 
     // The description logged for an HTTP error status, e.g. "404 Not Found".
     static QString httpStatusText(int status);
@@ -143,36 +118,24 @@ Q_SIGNALS:
     void closeRequested();
     // Run the frame injector in the top window (without waiting for it).
     void frameInjectorRequested();
-    // A download that has run for a while: `received` bytes of `total`
-    // (-1 when unknown). `id` tells concurrent downloads apart.
-    void downloadProgress(int id, qint64 received, qint64 total);
-    // That download has ended (its progress display goes away).
-    void downloadEnded(int id);
 
 private:
-    enum class DownloadPath { page, robotDataFile, base64 };
-
     void onLoadTimeout();
-    void setDownloading(bool downloading);
-    void settleDownload();
+    // Closes the page now or on the next activation; `message` is shown
+    // when it closes.
+    void leave(const std::optional<PageMessage> &message);
     void notify(const PageMessage &message) const;
-    void download(DownloadPath path, const QString &url, const QString &filename);
-    void consoleLog(const QVariantList &args);
-    void downloadFile(const QVariantList &args);
-    void blobToBase64Handler(const QVariantList &args);
-    void blobDownloadFailed(const QVariantList &args);
-    int trackProgress(const QFuture<QString> &future);
+    bool isDownloading() const;
 
     const ConnectionTimings m_timings;
-    Notifier m_notifier;
-    ScriptRunner m_runScript;
+    PageNotifier m_notifier;
+    QPointer<const PageDownloads> m_downloads;
     bool m_open = true;
 
     bool _isPageLoaded = false;
     double _loadingProgress = 0.0;
     bool _isHandlingError = false;
     QTimer *_loadTimeoutTimer;
-    bool _isDownloading = false;
     bool _isAppActive = true;
     bool _hasPendingPop = false;
 
@@ -182,5 +145,10 @@ private:
     // A page dialog holds the load watchdog.
     bool m_dialogOpen = false;
     bool m_watchdogHeld = false;
-    int m_nextDownloadId = 1;
+    // The robot's server dropped the last request; no page loaded since.
+    bool m_serverDroppedLoad = false;
+    // Shown when a deferred leave closes the page.
+    QList<PageMessage> m_pendingMessages;
+    // Since the last renderer crash (invalid: none yet).
+    QElapsedTimer m_sinceRendererCrash;
 };

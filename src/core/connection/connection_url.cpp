@@ -1,5 +1,9 @@
 #include "core/connection/connection_url.h"
 
+#include "core/connection/manual_address.h"
+
+#include <QUrl>
+
 using namespace Qt::StringLiterals;
 
 namespace ConnectionUrl {
@@ -19,15 +23,26 @@ QString base(const QString &address)
         if (at >= 0 && at < hostEnd)
             hostEnd = at;
     }
-    if (QStringView(address).sliced(hostStart, hostEnd - hostStart).contains(u':'))
-        return scheme + address;
-    return scheme + address.left(hostEnd) + u':' + QString::number(webInterfacePort) + address.mid(hostEnd);
+    QString host = address.sliced(hostStart, hostEnd - hostStart);
+    // A dotted address with zero-padded parts ("192.168.001.020", as an older
+    // history may hold) means its decimal values; the browser and the system
+    // would read the padded parts as octal and reach another machine.
+    if (const std::optional<ManualAddress::Address> typed = ManualAddress::parse(host))
+        host = typed->text();
+    if (!host.contains(u':'))
+        host += u':' + QString::number(webInterfacePort);
+    return scheme + address.left(hostStart) + host + address.mid(hostEnd);
 }
 
 QString compose(const QString &address, const QString &languageCode)
 {
     const QString url = base(address);
     return url + (url.contains(u'?') ? u"&lang="_s : u"?lang="_s) + languageCode;
+}
+
+QString logText(const QUrl &address)
+{
+    return address.isEmpty() ? u"未知URL"_s : address.toString();
 }
 
 } // namespace ConnectionUrl

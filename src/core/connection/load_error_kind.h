@@ -8,8 +8,11 @@
 // (net::ERR_CONNECTION_REFUSED is -102, ...). The connection page decides by
 // kind names: SERVER_UNREACHABLE, TIMEOUT, CONNECTION_ABORTED,
 // NETWORK_CONNECTION_LOST, CANNOT_CONNECT_TO_HOST and REDIRECT_FAILED make it
-// leave; every other kind is only logged. The one table that maps numbers to
-// names is in load_error_kind.cpp.
+// leave; CONNECTION_RESET, CONNECTION_CLOSED, EMPTY_RESPONSE and
+// INVALID_RESPONSE (the robot's server took the request and then dropped the
+// connection or answered nothing usable) make it leave when the reload that
+// follows fails the same way; every other kind is only logged. The one table
+// that maps numbers to names is in load_error_kind.cpp.
 class LoadErrorKind
 {
 public:
@@ -18,6 +21,9 @@ public:
         leave,
         // The robot did not answer in time: leave with the time-out warning.
         leaveTimedOut,
+        // The robot's server dropped the request: the load watchdog's reload
+        // tries once more; when that fails this way too, leave as `leave`.
+        leaveAfterReload,
         // Anything else: logged, the page stays.
         logOnly,
     };

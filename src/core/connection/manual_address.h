@@ -1,12 +1,20 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 
-// The check of an address typed by hand: four decimal octets from 0 to 255
-// separated by full stops, optionally a colon and one to five digits (the
-// port has no upper limit of its own), no blanks anywhere. An octet is 250 to
-// 255, 200 to 249, or one to three digits of which a third digit is allowed
-// only after a leading 0 or 1: 7, 07, 007, 099 and 199 pass, 256 does not.
+#include <optional>
+
+// The check of an address typed by hand, and the address the user meant.
+//
+// Accepted: four parts separated by full stops, each one to three ASCII
+// digits with a value from 0 to 255, optionally a colon and a port of one to
+// five ASCII digits with a value from 1 to 65535; nothing else, no blanks
+// anywhere. Every part and the port are read as the decimal numbers the user
+// typed: "192.168.001.020" is 192.168.1.20. URL parsers and the system's
+// resolver would read a part with a leading zero as octal (010 as 8) and so
+// reach another machine; the program therefore uses only the canonical form
+// (Address::text(), no leading zeros) once the text has passed the check.
 namespace ManualAddress {
 
 enum class Verdict {
@@ -15,6 +23,23 @@ enum class Verdict {
     invalid,  // "Invalid IP address format" with the example
 };
 
+// A typed address that passed the check.
+struct Address
+{
+    quint32 ipv4 = 0;             // the four parts, the first one highest
+    std::optional<quint16> port;  // 1 to 65535, when one was typed
+
+    // "a.b.c.d", each part in decimal without leading zeros.
+    QString hostText() const;
+    // hostText(), followed by ":" and the port in decimal when there is one.
+    QString text() const;
+
+    friend bool operator==(const Address &, const Address &) = default;
+};
+
 Verdict check(const QString &text);
+
+// The address `text` stands for, when it passes the check.
+std::optional<Address> parse(const QString &text);
 
 } // namespace ManualAddress

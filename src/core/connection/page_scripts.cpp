@@ -20,11 +20,11 @@ QString withHelpers(const QString &scriptName, const QString &window)
 {
     QString helpers = PageScripts::downloadHelpersTemplate();
     helpers.replace(u"{{WIN}}"_s, window);
-    QString interception = resourceText(u"download_interception.js"_s);
+    QString interception = resourceText(u"download_link_capture.js"_s);
     interception.replace(u"{{WIN}}"_s, window);
     QString script = resourceText(scriptName);
     script.replace(u"/*{{DOWNLOAD_HELPERS}}*/"_s, helpers);
-    script.replace(u"/*{{DOWNLOAD_INTERCEPTION}}*/"_s, interception);
+    script.replace(u"/*{{DOWNLOAD_LINK_CAPTURE}}*/"_s, interception);
     return script;
 }
 

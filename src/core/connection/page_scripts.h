@@ -7,22 +7,27 @@
 //
 //  - downloadInterceptor(): injected at document start into every document,
 //    main frame and frames of any origin, in the page's own script world.
-//    Links with a download attribute (HTTP(S), data: or blob: addresses),
-//    clicked by the user or by a script's click(), go to the host: from the
-//    top window through the bridge ("downloadFile", or
-//    "blobToBase64Handler" after reading the blob in place), from a frame as
-//    a "BRONTAVI_DOWNLOAD" / "BRONTAVI_DOWNLOAD_BASE64" window message to
-//    its parent, which frames relay upwards.
+//    Links with a download attribute to HTTP(S) or data: addresses, clicked
+//    by the user or by a script's click(), go to the host: from the top
+//    window through the bridge ("downloadFile"), from a frame as a
+//    "BRONTAVI_DOWNLOAD" window message to its parent, which frames relay
+//    upwards. Links to blob: addresses are left to the engine, which saves
+//    the blob itself; the host is told of each such link
+//    ("blobLinkLeftToEngine", from a frame the "BRONTAVI_BLOB_LINK" message),
+//    so that it can fall back on the blob reader. "BRONTAVI_DOWNLOAD_BASE64"
+//    messages that a frame posts are relayed as before.
 //  - iframeInjector(): run in the top window after every finished load. Adds
 //    the top window's relay of those messages (once per document, marker
 //    `_postMessageListenerAdded`) and places the interception into every
 //    same-origin frame (once per frame window, marker
 //    `_downloadInterceptorInjected`), also into frames added later.
-//  - blobReader(): reads a blob: address the engine reported as a download
-//    and answers "blobToBase64Handler" or "blobDownloadFailed".
+//  - blobReader(): reads a blob: address in the top window (one a page hands
+//    to "downloadFile", or a link the engine reported no download for) and
+//    answers "blobToBase64Handler" or "blobDownloadFailed".
 //  - bridge(): defines window.kestrovaBridge in every top document from its
 //    creation; callHandler(name, ...args) reaches the host handler `name`
-//    with the arguments as one list, queued until the channel is ready.
+//    with the arguments as one list, queued until the channel is ready; a
+//    long text argument travels in slices (see SlicedCalls).
 //
 // Each script is one function expression that runs at once and defines no
 // global name beyond the bridge.

@@ -1,10 +1,10 @@
 #include "core/device/device_manager.h"
 
 #include "core/clock.h"
+#include "core/device/datagram_reader.h"
 #include "core/device/discovery_reply.h"
 #include "platform/socket_options.h"
 
-#include <QNetworkDatagram>
 #include <QUdpSocket>
 
 #include <algorithm>
@@ -15,9 +15,13 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// Datagrams handled per wake-up of the socket; the rest wait for the next
-// turn of the event loop so that a flood of replies cannot freeze the window.
-constexpr int kDatagramsPerWakeUp = 256;
+// Replies are read in batches: the first one to arrive after a quiet spell
+// waits this long for the others, so that thousands of robots answering a
+// probe wake the event loop a few times rather than once per reply.
+constexpr int kGatherMsecs = 10;
+// Thousands of robots answer a probe within milliseconds of each other: the
+// replies wait here until a batch is read.
+constexpr int kReceiveBufferBytes = 4 * 1024 * 1024;
 
 // "2024-05-06 14:03:07.123456": local time, six fraction digits (the clock
 // counts milliseconds).
@@ -50,6 +54,15 @@ DeviceManager::DeviceManager(DiscoveryOptions options, QObject *parent)
     , _cleanupTimer(this)
     , m_retryTimer(this)
     , m_listenRetryTimer(this)
+    , m_readTimer(this)
+    , m_networkSweep(RobotNetworkSweep::Options{{m_options.bindAddress, m_options.probePort,
+                                                  std::chrono::milliseconds(kGatherMsecs), kReceiveBufferBytes},
+                                                 m_options.probeInterval * 9 / 10},
+                     [this](QByteArrayView payload, const QHostAddress &sender) {
+                         if (_socket)
+                             handleResponse(payload, sender);
+                     },
+                     this)
     , m_refusalLog(m_options.refusalsLoggedPerInterval, m_options.refusalLogInterval)
 {
     if (!m_options.interfaces)
@@ -63,6 +76,11 @@ DeviceManager::DeviceManager(DiscoveryOptions options, QObject *parent)
     connect(&m_retryTimer, &QTimer::timeout, this, &DeviceManager::tryDiscovery);
     m_listenRetryTimer.setSingleShot(true);
     connect(&m_listenRetryTimer, &QTimer::timeout, this, &DeviceManager::restartAfterListenError);
+    m_readTimer.setSingleShot(true);
+    connect(&m_readTimer, &QTimer::timeout, this, [this] {
+        if (_socket)
+            readResponses(_socket);
+    });
 }
 
 DeviceManager::~DeviceManager()
@@ -72,6 +90,8 @@ DeviceManager::~DeviceManager()
     m_listenRetryTimer.stop();
     _discoveryTimer.stop();
     _cleanupTimer.stop();
+    m_readTimer.stop();
+    m_networkSweep.stop();
     if (_socket) {
         disconnect(_socket, nullptr, this, nullptr);
         delete _socket;
@@ -99,6 +119,7 @@ void DeviceManager::tryDiscovery()
     // one socket and one probe timer at most, whatever the order of calls.
     closeSocket();
     _discoveryTimer.stop();
+    m_networkSweep.stop();
 
     auto *socket = new QUdpSocket(this);
     if (!socket->bind(m_options.bindAddress, 0,
@@ -114,8 +135,7 @@ void DeviceManager::tryDiscovery()
         bindFailed(optionError);
         return;
     }
-    // Thousands of robots answer a probe within milliseconds of each other.
-    socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 4 * 1024 * 1024);
+    socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, kReceiveBufferBytes);
     _socket = socket;
     _discoveryTimer.start();
 
@@ -145,8 +165,17 @@ void DeviceManager::_listenForResponses()
     if (!_socket)
         return;
     QUdpSocket *socket = _socket;
-    connect(socket, &QUdpSocket::readyRead, this, [this, socket] { readResponses(socket); });
-    connect(socket, &QUdpSocket::errorOccurred, this, [this, socket] { socketFailed(socket); });
+    // Nothing is read until the batch's time: meanwhile the socket holds the
+    // replies (and, as long as none is read, wakes nobody again).
+    connect(socket, &QUdpSocket::readyRead, this, [this] {
+        if (!m_readTimer.isActive())
+            m_readTimer.start(kGatherMsecs);
+    });
+    connect(socket, &QUdpSocket::errorOccurred, this, [this, socket](QAbstractSocket::SocketError error) {
+        // A read that found nothing left (the end of a batch) is no failure.
+        if (error != QAbstractSocket::TemporaryError)
+            socketFailed(socket);
+    });
 }
 
 void DeviceManager::_startCleanupTimer()
@@ -157,6 +186,10 @@ void DeviceManager::_startCleanupTimer()
 
 void DeviceManager::_sendDiscoveryRequest()
 {
+    // The robot networks, spread over the period from now on; they need no
+    // list of interfaces.
+    m_networkSweep.sweep();
+
     const std::optional<QList<NetworkInterfaceInfo>> interfaces = m_options.interfaces();
     if (!interfaces)
         return;  // the next tick lists them again
@@ -181,24 +214,44 @@ void DeviceManager::_sendDiscoveryRequest()
     m_failingTargets = failing;
 }
 
-void DeviceManager::readResponses(QUdpSocket *socket)
+void DeviceManager::setRobotNetworks(const QList<RobotNetwork> &networks)
 {
-    for (int i = 0; i < kDatagramsPerWakeUp; ++i) {
-        // A listener may have stopped or restarted discovery meanwhile.
-        if (socket != _socket || !socket->hasPendingDatagrams())
-            return;
-        const QNetworkDatagram datagram = socket->receiveDatagram();
-        if (!datagram.isValid())
-            return;
-        if (datagram.data().isEmpty())
-            continue;
-        handleResponse(datagram.data(), datagram.senderAddress());
-    }
+    m_networkSweep.setNetworks(networks);
+    // Asked at once rather than at the next tick; a sweep that was running
+    // has started again with the new networks.
+    if (_socket && !m_networkSweep.isSweeping())
+        m_networkSweep.sweep();
 }
 
-void DeviceManager::handleResponse(const QByteArray &payload, const QHostAddress &sender)
+void DeviceManager::readResponses(QUdpSocket *socket)
 {
-    const auto parsed = DiscoveryReply::parse(payload, sender.toString());
+    // A listener may stop or restart discovery meanwhile: reading stops then.
+    // What the batch's time did not cover is read on the next turn.
+    const bool more = DatagramReader::readPending(socket, [this] { return _socket; },
+                                                  [this](QByteArrayView payload, const QHostAddress &sender) {
+                                                      handleResponse(payload, sender);
+                                                  });
+    if (more && socket == _socket)
+        m_readTimer.start(0);
+}
+
+void DeviceManager::handleResponse(QByteArrayView payload, const QHostAddress &sender)
+{
+    // The same bytes from the same address as the reply that made a listed
+    // robot's entry describe that very robot: only its last-seen time
+    // changes. (Its debug line "设备未更新: " is dropped by the logger anyway.)
+    bool isIPv4 = false;
+    const quint32 address = sender.toIPv4Address(&isIPv4);
+    if (isIPv4) {
+        const auto known = m_knownReplies.constFind(address);
+        if (known != m_knownReplies.cend() && known->payload == payload) {
+            markSeen(known->ip, {DeviceListChange::Kind::unchanged, indexOf(known->ip)});
+            return;
+        }
+    }
+
+    const QByteArray bytes = payload.toByteArray();
+    const auto parsed = DiscoveryReply::parse(bytes, sender.toString());
     if (const QString *error = std::get_if<QString>(&parsed)) {
         const LogThrottle::Decision decision = m_refusalLog.admit();
         logUnloggedRefusals(decision.unloggedBefore);
@@ -206,7 +259,10 @@ void DeviceManager::handleResponse(const QByteArray &payload, const QHostAddress
             m_logger.warning(u"解析消息失败: "_s + *error);
         return;
     }
-    _updateDeviceList(std::get<RobotDevice>(parsed));
+    const RobotDevice &device = std::get<RobotDevice>(parsed);
+    if (isIPv4)
+        m_knownReplies.insert(address, {device.ip(), bytes});
+    _updateDeviceList(device);
 }
 
 void DeviceManager::logUnloggedRefusals(qint64 count)
@@ -274,6 +330,11 @@ void DeviceManager::_updateDeviceList(const RobotDevice &device)
         change = {DeviceListChange::Kind::replaced, index};
     }
 
+    markSeen(ip, change);
+}
+
+void DeviceManager::markSeen(const QString &ip, const DeviceListChange &change)
+{
     auto seen = _lastSeen.find(ip);
     if (seen == _lastSeen.end())
         seen = _lastSeen.insert(ip, LastSeen{0, m_nextSeenOrder++});
@@ -305,6 +366,7 @@ void DeviceManager::cleanup()
 void DeviceManager::_removeDevice(const QString &ip)
 {
     const int index = indexOf(ip);
+    forgetReply(ip);
     if (index >= 0) {
         m_devices.removeAt(index);
         m_index.remove(ip);
@@ -327,13 +389,17 @@ void DeviceManager::stopDiscovery()
     m_listenRetryTimer.stop();
     _discoveryTimer.stop();
     _cleanupTimer.stop();
+    m_readTimer.stop();
+    m_networkSweep.stop();
     closeSocket();
     m_devices.clear();
     m_index.clear();
     m_indexBase = 0;
+    m_knownReplies.clear();
     m_failingTargets.clear();
     logUnloggedRefusals(m_refusalLog.takeAll());
     m_logger.info(u"停止搜索设备...: "_s + timestampText());
+    Q_EMIT stopped();
 }
 
 void DeviceManager::sort(const QString &key, bool ascending)
@@ -358,13 +424,15 @@ void DeviceManager::sort(const QString &key, bool ascending)
 
 void DeviceManager::closeSocket()
 {
-    if (!_socket)
-        return;
-    disconnect(_socket, nullptr, this, nullptr);
-    _socket->close();
-    // Possibly inside one of its own signals: delete it once that returns.
-    _socket->deleteLater();
-    _socket = nullptr;
+    DatagramReader::release(_socket, this);
+}
+
+void DeviceManager::forgetReply(const QString &ip)
+{
+    bool isIPv4 = false;
+    const quint32 address = QHostAddress(ip).toIPv4Address(&isIPv4);
+    if (isIPv4)
+        m_knownReplies.remove(address);
 }
 
 int DeviceManager::indexOf(const QString &ip) const

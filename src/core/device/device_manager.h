@@ -2,6 +2,8 @@
 
 #include "core/device/network_interfaces.h"
 #include "core/device/robot_device.h"
+#include "core/device/robot_network_sweep.h"
+#include "core/device/robot_networks.h"
 #include "core/logger/log_throttle.h"
 #include "core/logger/logger_manager.h"
 
@@ -62,7 +64,10 @@ struct DiscoveryOptions
 // "find_brontavi_cobot" every 2 seconds to UDP 5688 of the ".255" address of
 // every IPv4 address of the PC (and to its subnet broadcast address where
 // that differs, see NetworkInterfaces), turns each JSON reply into a RobotDevice and
-// keeps `devices()` newest first, one entry per address. A robot silent for
+// keeps `devices()` newest first, one entry per address. Replies are read in
+// batches, 10 ms after the first of them arrives (within 2 ms of the event
+// loop per turn), and a reply whose bytes equal those that made a listed
+// robot's entry is not parsed again. A robot silent for
 // 5 whole seconds is removed by the age-out check that runs every 2 seconds.
 // A failed bind is retried 10 seconds later, at most 12 attempts per start.
 // An error of the listening socket logs "监听响应失败: " + error, stops and
@@ -75,12 +80,21 @@ struct DiscoveryOptions
 // "解析消息失败过多，未记录: " + count (at the next age-out tick after the 10
 // seconds, before the next refusal logged in full, or at the stop).
 //
+// Robot networks (setRobotNetworks) reach robots that no broadcast reaches,
+// behind routers: on each probe tick every address of the networks is asked
+// as well, by unicast from a second socket whose time to live crosses
+// routers (RobotNetworkSweep), spread over 90 % of the probe period at an
+// even rate. Their replies are met exactly as broadcast replies are (same
+// list, same age-out, same status): a robot heard both ways is one entry,
+// at its address. A change of the networks takes effect at once; the robots
+// of a network that was removed are aged out as usual.
+//
 // Listeners are connections to `changed`: every change of the list, and every
 // repeated reply, emits it synchronously, listeners in the order they were
 // connected. The list is already updated when the signal arrives.
-// stopDiscovery() empties the list WITHOUT emitting `changed`; whoever stops
-// the service (the home screen) resets its own view of the list. A restart
-// the service makes by itself does emit (`reset`): nobody else knows of it.
+// stopDiscovery() empties the list WITHOUT emitting `changed`; it emits
+// `stopped` instead, after which views take the (empty) list anew. A restart
+// the service makes by itself also emits `reset`: nobody else knows of it.
 //
 // GUI thread only. Owns its socket and timers; the destructor stops them
 // without logging. Do not delete the service from inside its own
@@ -115,10 +129,17 @@ public:
     void startDiscovery();
 
     // Cancels the probe, age-out and retry timers, closes the socket, empties
-    // the list without notifying, and logs "停止搜索设备...: " + time. The
+    // the list without `changed`, logs "停止搜索设备...: " + time and emits
+    // `stopped`. The
     // last-seen times survive: after the next start, addresses that stay
     // silent are aged out (each with "设备离线: " and a notification).
     void stopDiscovery();
+
+    // The networks asked directly from now on (see above).
+    void setRobotNetworks(const QList<RobotNetwork> &networks);
+    const QList<RobotNetwork> &robotNetworks() const { return m_networkSweep.networks(); }
+    // Unicast probes sent to robot networks so far (tests and benchmarks).
+    quint64 networkProbesSent() const { return m_networkSweep.probesSent(); }
 
     // Sorts the list by "ip" or "name" (text, code unit by code unit) or
     // "status" (unavailable < connectable < occupied); descending when
@@ -128,6 +149,8 @@ public:
 
 signals:
     void changed(const DeviceListChange &change);
+    // stopDiscovery() has emptied the list.
+    void stopped();
 
 private:
     struct LastSeen
@@ -141,12 +164,16 @@ private:
     void _listenForResponses();
     void _startCleanupTimer();
     void _sendDiscoveryRequest();
+    // Reads the replies that have arrived, within a time budget.
     void readResponses(QUdpSocket *socket);
-    void handleResponse(const QByteArray &payload, const QHostAddress &sender);
+    void handleResponse(QByteArrayView payload, const QHostAddress &sender);
     void logUnloggedRefusals(qint64 count);
     void socketFailed(QUdpSocket *socket);
     void restartAfterListenError();
     void _updateDeviceList(const RobotDevice &device);
+    // Sets the last-seen time of `ip` and tells listeners of `change`.
+    void markSeen(const QString &ip, const DeviceListChange &change);
+    void forgetReply(const QString &ip);
     void cleanup();
     void _removeDevice(const QString &ip);
     void closeSocket();
@@ -167,11 +194,22 @@ private:
     QHash<QString, LastSeen> _lastSeen;
     quint64 m_nextSeenOrder = 0;
 
+    // The reply each listed robot was last made from, by IPv4 address: the
+    // same bytes again need no parsing.
+    struct KnownReply
+    {
+        QString ip;
+        QByteArray payload;
+    };
+    QHash<quint32, KnownReply> m_knownReplies;
+
     QUdpSocket *_socket = nullptr;
     QTimer _discoveryTimer;
     QTimer _cleanupTimer;
     QTimer m_retryTimer;        // the 10-second wait between bind attempts
     QTimer m_listenRetryTimer;  // the wait before a restart after repeated listening errors
+    QTimer m_readTimer;         // the next batch of replies is read when it fires
+    RobotNetworkSweep m_networkSweep;  // the robot networks' unicast probes
     int m_listenErrorStreak = 0;        // listening errors in a row, each within a minute of the last
     qint64 m_lastListenErrorMsecs = 0;  // Clock::nowMsecs() of the latest one
     int m_bindAttempts = 0;     // failed attempts of the current start

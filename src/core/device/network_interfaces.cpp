@@ -2,6 +2,11 @@
 
 #include <QNetworkInterface>
 
+std::optional<QList<NetworkInterfaceInfo>> NetworkInterfaces::none()
+{
+    return QList<NetworkInterfaceInfo>();
+}
+
 std::optional<QList<NetworkInterfaceInfo>> NetworkInterfaces::systemInterfaces()
 {
     QList<NetworkInterfaceInfo> result;

@@ -29,6 +29,9 @@ class NetworkInterfaces
 public:
     // The system's interfaces and their addresses (QNetworkInterface).
     static std::optional<QList<NetworkInterfaceInfo>> systemInterfaces();
+    // No interface at all: a lister for discovery that must probe nowhere
+    // (tools and tests that never show the robot list).
+    static std::optional<QList<NetworkInterfaceInfo>> none();
 
     // The broadcast address of every IPv4 address of every interface, in the
     // order given: loopback interfaces, link-local addresses (169.254.0.0/16)

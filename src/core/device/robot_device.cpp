@@ -72,6 +72,8 @@ QString textMember(const QJsonObject &json, const char *member, const QString &f
 
 } // namespace
 
+const QString RobotDevice::unknownVersion = u"v0.0.0.0"_s;
+
 RobotDevice::RobotDevice(QString name, QString ip, QString version, RobotStatus status)
     : m_name(std::move(name))
     , m_ip(std::move(ip))
@@ -83,7 +85,7 @@ RobotDevice::RobotDevice(QString name, QString ip, QString version, RobotStatus 
 RobotDevice RobotDevice::fromJson(const QJsonObject &json, const QString &ip)
 {
     QString name = textMember(json, "name", u"Unknown"_s);
-    QString version = textMember(json, "version", u"v0.0.0.0"_s);
+    QString version = textMember(json, "version", unknownVersion);
 
     RobotStatus status = RobotStatus::unavailable;
     const QJsonValue statusValue = json.value("status"_L1);

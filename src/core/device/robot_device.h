@@ -34,6 +34,10 @@ public:
     RobotDevice() = default;
     RobotDevice(QString name, QString ip, QString version, RobotStatus status);
 
+    // The version of a robot whose software version is not known (one typed
+    // by hand, one from the history, a reply without a version).
+    static const QString unknownVersion;  // "v0.0.0.0"
+
     // From a discovery reply (or a history entry) and the address it came
     // from: "name" (string, else "Unknown"), "version" (string, else
     // "v0.0.0.0"), "status" (string, wins over "linked"), "linked" (bool:

@@ -36,16 +36,30 @@ bool Base64Content::isValid(QStringView text)
     return true;
 }
 
-bool Base64Content::writeDecoded(QStringView text, QIODevice &out, QString *error)
+qint64 Base64Content::decodedSize(QStringView text)
+{
+    const qsizetype n = text.size();
+    qsizetype padding = 0;
+    if (n > 0 && text[n - 1] == u'=')
+        padding = n > 1 && text[n - 2] == u'=' ? 2 : 1;
+    return qint64(n / 4) * 3 - padding;
+}
+
+bool Base64Content::writeDecoded(QStringView text, QIODevice &out, QString *error,
+                                 const std::function<void(qint64 written)> &written)
 {
     if (!isValid(text)) {
         *error = u"Invalid Base64 data"_s;
         return false;
     }
+    qint64 total = 0;
     for (qsizetype at = 0; at < text.size(); at += pieceSize) {
         const QByteArray bytes = QByteArray::fromBase64(text.mid(at, pieceSize).toLatin1());
         if (!writeAll(out, bytes, error))
             return false;
+        total += bytes.size();
+        if (written)
+            written(total);
     }
     return true;
 }

@@ -87,9 +87,18 @@ std::optional<DataUri> DataUri::parse(const QString &uri, QString *error)
     return result;
 }
 
-bool DataUri::writeContent(QIODevice &out, QString *error) const
+qint64 DataUri::contentSize() const
+{
+    return m_base64 ? Base64Content::decodedSize(QStringView(m_text).mid(m_contentStart)) : m_bytes.size();
+}
+
+bool DataUri::writeContent(QIODevice &out, QString *error, const std::function<void(qint64 written)> &written) const
 {
     if (m_base64)
-        return Base64Content::writeDecoded(QStringView(m_text).mid(m_contentStart), out, error);
-    return writeAll(out, m_bytes, error);
+        return Base64Content::writeDecoded(QStringView(m_text).mid(m_contentStart), out, error, written);
+    if (!writeAll(out, m_bytes, error))
+        return false;
+    if (written)
+        written(m_bytes.size());
+    return true;
 }

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 class QIODevice;
@@ -22,8 +23,11 @@ public:
     QString mimeType() const { return m_mimeType; }
     bool isBase64() const { return m_base64; }
 
-    // Writes the content's bytes to `out`.
-    bool writeContent(QIODevice &out, QString *error) const;
+    // The number of bytes of the content.
+    qint64 contentSize() const;
+    // Writes the content's bytes to `out`; `written`, when set, is told the
+    // bytes written so far as they go.
+    bool writeContent(QIODevice &out, QString *error, const std::function<void(qint64 written)> &written = {}) const;
 
 private:
     DataUri() = default;

@@ -2,8 +2,13 @@
 
 using namespace Qt::StringLiterals;
 
+DownloadException::DownloadException(int code, const QString &message, const DownloadFailure &failure)
+    : code(code), message(message), failure(failure), m_what(toString().toUtf8())
+{
+}
+
 DownloadException::DownloadException(int code, const QString &message)
-    : code(code), message(message), m_what(toString().toUtf8())
+    : DownloadException(code, message, DownloadFailure(DownloadFailure::Reason::other, message))
 {
 }
 

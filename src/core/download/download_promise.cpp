@@ -25,16 +25,16 @@ void DownloadPromise::succeed(const QString &path) const
     m_promise->finish();
 }
 
-void DownloadPromise::fail(const QString &text) const
+void DownloadPromise::fail(const DownloadFailure &failure) const
 {
-    const QString message = u"下载过程中发生错误: "_s + text;
+    const QString message = u"下载过程中发生错误: "_s + failure.text;
     LoggerManager().error(message);
-    refuse(-1, message);
+    refuse(-1, message, failure);
 }
 
-void DownloadPromise::refuse(int code, const QString &message) const
+void DownloadPromise::refuse(int code, const QString &message, const DownloadFailure &failure) const
 {
-    m_promise->setException(DownloadException(code, message));
+    m_promise->setException(DownloadException(code, message, failure));
     m_promise->finish();
 }
 

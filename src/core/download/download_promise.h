@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/download/download_failure.h"
+
 #include <QFuture>
 #include <QString>
 
@@ -23,8 +25,9 @@ public:
     void succeed(const QString &path) const;
 
     // A failure of the download itself: logs the error
-    // "下载过程中发生错误: " + `text` and fails with code -1 and that message.
-    void fail(const QString &text) const;
+    // "下载过程中发生错误: " + the failure's text and fails with code -1, that
+    // message and `failure`.
+    void fail(const DownloadFailure &failure) const;
 
     // Bytes received so far of `total` (-1 when unknown). Reported on the
     // future as its progress text "<received>/<total>", with the progress
@@ -33,7 +36,7 @@ public:
 
     // A failure reported as it is (the storage permission): code and message
     // unchanged, nothing logged here.
-    void refuse(int code, const QString &message) const;
+    void refuse(int code, const QString &message, const DownloadFailure &failure) const;
 
 private:
     std::shared_ptr<QPromise<QString>> m_promise;

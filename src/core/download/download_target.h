@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/download/download_failure.h"
+
 #include <QString>
 
 #include <memory>
@@ -21,14 +23,19 @@ public:
     ~DownloadTarget();
 
     // Resolves the base folder, creates the sub-folder with its parents and
-    // opens the temporary file. False with `error` set on failure.
-    bool open(QString *error);
+    // opens the temporary file. False with `failure` set on failure.
+    bool open(DownloadFailure *failure);
 
     // The temporary file, open for writing after open().
     QIODevice &device();
+    // Why writing device() failed: the system's words `systemText`, logged
+    // as `text`, and what the folder's disk says now (see
+    // DownloadFailure::ofWrite()).
+    DownloadFailure writeFailure(const QString &systemText, const QString &text) const;
 
     // Renames the complete file over the final name and logs where it went.
-    bool commit(QString *error);
+    // False with `failure` set on failure.
+    bool commit(DownloadFailure *failure);
 
     // The final path: base (forward slashes) + native separator + sub-folder
     // + native separator + name. Known after open().
@@ -38,9 +45,14 @@ public:
     // it. Blocks on the file system.
     static QString defaultDestinationDirectory();
 
+    // The log line of a file saved at `path` in `subFolder`:
+    // "文件已保存到: <path> (目录: <sub-folder>)".
+    static void logSaved(const QString &path, const QString &subFolder);
+
 private:
     QString m_fileName;
     QString m_subFolder;
+    QString m_folder;
     QString m_path;
     std::unique_ptr<QSaveFile> m_file;
 };

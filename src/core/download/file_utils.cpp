@@ -1,5 +1,7 @@
 #include "core/download/file_utils.h"
 
+#include "core/download/robot_data_files.h"
+
 #include "core/clock.h"
 #include "core/logger/logger_manager.h"
 #include "core/download/mime_type_extension.h"
@@ -29,22 +31,25 @@ bool hasStoragePermission(const DownloadPromise &promise)
     if (platform.storagePermissionStatus() == Status::granted)
         return true;
     const Status answer = platform.requestStoragePermission();
-    QString message;
+    using Reason = DownloadFailure::Reason;
+    DownloadFailure failure;
     switch (answer) {
     case Status::granted:
         return true;
     case Status::denied:
-        message = u"用户拒绝了存储权限请求"_s;
+        failure = {Reason::storageDenied, u"用户拒绝了存储权限请求"_s};
         break;
     case Status::permanentlyDenied:
-        message = u"用户永久拒绝了存储权限请求"_s;
+        failure = {Reason::storagePermanentlyDenied, u"用户永久拒绝了存储权限请求"_s};
         break;
-    default:
-        message = u"存储权限请求状态未知: "_s + Platform::permissionStatusName(answer);
+    default: {
+        const QString state = Platform::permissionStatusName(answer);
+        failure = {Reason::storageUnknown, u"存储权限请求状态未知: "_s + state, state};
         break;
     }
-    LoggerManager().error(message);
-    promise.refuse(-2, message);
+    }
+    LoggerManager().error(failure.text);
+    promise.refuse(-2, failure.text, failure);
     return false;
 }
 
@@ -54,9 +59,18 @@ void save(const DownloadPromise &promise, const QString &name, const QString &fa
           const std::function<bool(QIODevice &, QString *)> &writeContent)
 {
     DownloadTarget target(DownloadFileName::forSaving(name, fallbackName));
+    DownloadFailure failure;
+    if (!target.open(&failure)) {
+        promise.fail(failure);
+        return;
+    }
     QString error;
-    if (!target.open(&error) || !writeContent(target.device(), &error) || !target.commit(&error)) {
-        promise.fail(error);
+    if (!writeContent(target.device(), &error)) {
+        promise.fail(target.writeFailure(error, error));
+        return;
+    }
+    if (!target.commit(&failure)) {
+        promise.fail(failure);
         return;
     }
     promise.succeed(target.path());
@@ -66,11 +80,14 @@ void saveBase64(const DownloadPromise &promise, const QString &content, const QS
 {
     LoggerManager().info(u"处理 base64 数据"_s);
     if (!Base64Content::isValid(content)) {
-        promise.fail(u"Invalid Base64 data"_s);
+        promise.fail({DownloadFailure::Reason::notBase64, u"Invalid Base64 data"_s});
         return;
     }
-    save(promise, filename, FileUtils::defaultFileName(), [&content](QIODevice &out, QString *error) {
-        return Base64Content::writeDecoded(content, out, error);
+    // Progress counts the bytes written (see DownloadPromise::progress).
+    const qint64 total = Base64Content::decodedSize(content);
+    save(promise, filename, FileUtils::defaultFileName(), [&content, &promise, total](QIODevice &out, QString *error) {
+        return Base64Content::writeDecoded(content, out, error,
+                                           [&promise, total](qint64 written) { promise.progress(written, total); });
     });
 }
 
@@ -80,7 +97,7 @@ void saveDataUri(const DownloadPromise &promise, const QString &url, const QStri
     QString error;
     const std::optional<DataUri> uri = DataUri::parse(url, &error);
     if (!uri) {
-        promise.fail(error);
+        promise.fail({DownloadFailure::Reason::notDataUri, error});
         return;
     }
     const QString generated =
@@ -90,8 +107,10 @@ void saveDataUri(const DownloadPromise &promise, const QString &url, const QStri
         name = generated;
         LoggerManager().info(u"未提供文件名，根据 MIME 类型 "_s + uri->mimeType() + u" 生成文件名: "_s + name);
     }
-    save(promise, name, generated,
-         [&uri](QIODevice &out, QString *error) { return uri->writeContent(out, error); });
+    const qint64 total = uri->contentSize();
+    save(promise, name, generated, [&uri, &promise, total](QIODevice &out, QString *error) {
+        return uri->writeContent(out, error, [&promise, total](qint64 written) { promise.progress(written, total); });
+    });
 }
 
 } // namespace
@@ -128,6 +147,5 @@ QString FileUtils::defaultFileName(const QString &extension)
 
 QString FileUtils::subFolderFor(const QString &fileName)
 {
-    const bool backup = fileName.endsWith(u".brontavi_data"_s) || fileName.endsWith(u".brontavi_image"_s);
-    return backup ? u"BrontaviBackup"_s : u"BrontaviDownload"_s;
+    return RobotDataFiles::isBackup(fileName) ? u"BrontaviBackup"_s : u"BrontaviDownload"_s;
 }

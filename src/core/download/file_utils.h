@@ -60,6 +60,8 @@ public:
     // otherwise code -1 with "下载过程中发生错误: " + the failure's text (for a
     // bad status that text is
     // "DownloadException(code: <status>, message: 下载失败，状态码: <status>)").
+    // Either way the exception's `failure` says what failed and why, for the
+    // message bar in the language shown.
     static QFuture<QString> downloadFile(const QString &url, const QString &filename = QString(),
                                          bool isBase64 = false);
 

@@ -29,7 +29,7 @@ void HttpDownload::start()
     const QString scheme = url.scheme();
     // Only the web: no local files or resources through this door.
     if (!url.isValid() || (scheme != u"http"_s && scheme != u"https"_s) || url.host().isEmpty()) {
-        fail(u"Unsupported address: "_s + m_url);
+        fail({DownloadFailure::Reason::unsupportedAddress, u"Unsupported address: "_s + m_url, m_url});
         return;
     }
     QNetworkRequest request(url);
@@ -60,7 +60,7 @@ void HttpDownload::onFinished()
     if (!m_target) {
         // No answer at all (refused, unreachable, broken): the network's word.
         if (!m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()) {
-            fail(m_reply->errorString());
+            failOnNetwork();
             return;
         }
         if (!acceptResponse())
@@ -70,12 +70,14 @@ void HttpDownload::onFinished()
         return;
     // The body ended early (reset, closed before its announced length, ...).
     if (m_reply->error() != QNetworkReply::NoError) {
-        fail(m_reply->errorString());
+        failOnNetwork();
         return;
     }
-    QString error;
-    if (!m_target->commit(&error)) {
-        fail(error);
+    if (!writeBlock())
+        return;
+    DownloadFailure failure;
+    if (!m_target->commit(&failure)) {
+        fail(failure);
         return;
     }
     m_promise.succeed(m_target->path());
@@ -88,7 +90,8 @@ bool HttpDownload::acceptResponse()
     if (status != 200) {
         const QString text = u"下载失败，状态码: "_s + QString::number(status);
         LoggerManager().error(text);
-        fail(DownloadException(status, text).toString());
+        fail({DownloadFailure::Reason::httpStatus, DownloadException(status, text).toString(),
+              QString::number(status)});
         return false;
     }
     QString name = m_filename;
@@ -96,14 +99,14 @@ bool HttpDownload::acceptResponse()
         const QString path = QUrl(m_url).path(QUrl::FullyEncoded);
         name = QUrl::fromPercentEncoding(path.mid(path.lastIndexOf(u'/') + 1).toUtf8());
         if (name.isEmpty()) {
-            fail(u"The address names no file: "_s + m_url);
+            fail({DownloadFailure::Reason::noFileName, u"The address names no file: "_s + m_url, m_url});
             return false;
         }
     }
     m_target.emplace(DownloadFileName::forSaving(name, FileUtils::defaultFileName()));
-    QString error;
-    if (!m_target->open(&error)) {
-        fail(error);
+    DownloadFailure failure;
+    if (!m_target->open(&failure)) {
+        fail(failure);
         return false;
     }
     return true;
@@ -111,31 +114,63 @@ bool HttpDownload::acceptResponse()
 
 bool HttpDownload::writeAvailable()
 {
-    QIODevice &file = m_target->device();
-    // Copied through one small buffer that stays in the processor's cache.
-    char buffer[64 * 1024];
+    if (!m_block)
+        m_block = std::make_unique_for_overwrite<char[]>(writeBlockSize);
     qint64 n = 0;
-    qint64 written = 0;
-    while ((n = m_reply->read(buffer, sizeof buffer)) > 0) {
-        QString error;
-        if (!writeAll(file, QByteArrayView(buffer, n), &error)) {
-            fail(error + u": "_s + m_target->path());
+    qint64 received = 0;
+    while ((n = m_reply->read(m_block.get() + m_blockUsed, writeBlockSize - m_blockUsed)) > 0) {
+        m_blockUsed += n;
+        received += n;
+        if (m_blockUsed == writeBlockSize && !writeBlock())
             return false;
-        }
-        written += n;
     }
-    if (written > 0) {
-        m_received += written;
+    if (received > 0) {
+        m_received += received;
         const QVariant length = m_reply->header(QNetworkRequest::ContentLengthHeader);
         m_promise.progress(m_received, length.isValid() ? length.toLongLong() : -1);
     }
     return true;
 }
 
-void HttpDownload::fail(const QString &text)
+bool HttpDownload::writeBlock()
 {
-    m_promise.fail(text);
+    QString error;
+    if (m_blockUsed > 0 && !writeAll(m_target->device(), QByteArrayView(m_block.get(), m_blockUsed), &error)) {
+        fail(m_target->writeFailure(error, error + u": "_s + m_target->path()));
+        return false;
+    }
+    m_blockUsed = 0;
+    return true;
+}
+
+void HttpDownload::fail(const DownloadFailure &failure)
+{
+    m_promise.fail(failure);
     end();
+}
+
+void HttpDownload::failOnNetwork()
+{
+    using Reason = DownloadFailure::Reason;
+    const QString words = m_reply->errorString();
+    switch (m_reply->error()) {
+    case QNetworkReply::ConnectionRefusedError:
+        fail({Reason::connectionRefused, words});
+        break;
+    case QNetworkReply::RemoteHostClosedError:
+        fail({Reason::connectionClosed, words});
+        break;
+    case QNetworkReply::HostNotFoundError:
+        fail({Reason::hostNotFound, words});
+        break;
+    case QNetworkReply::TimeoutError:
+    case QNetworkReply::OperationCanceledError:  // the transfer timeout ran out
+        fail({Reason::noAnswer, words});
+        break;
+    default:
+        fail({Reason::networkOther, words, words});
+        break;
+    }
 }
 
 void HttpDownload::end()

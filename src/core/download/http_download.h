@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 class QNetworkAccessManager;
@@ -34,6 +35,14 @@ public:
     // network thread waits for this one to take it: a few megabytes keep
     // those round trips rare while memory stays small.
     static constexpr qint64 readBufferSize = 4 << 20;
+    // The body is gathered into blocks of this size and each full block is
+    // written at once (what is left, at the end), whatever pieces the
+    // network hands over; a write that fails still gives the system's
+    // reason. Measured on Linux 6.18 with ext4 (bench_downloads prints it):
+    // writes of 1 MiB and more cost the kernel two to six times what 32 KiB
+    // writes cost per byte, 64 KiB writes sometimes as much, 32 KiB writes
+    // never; larger blocks made downloads slower there.
+    static constexpr qint64 writeBlockSize = 32 * 1024;
     // Silence (no bytes at all) after which a transfer is given up.
     static constexpr int stalledTransferTimeoutMs = 60000;
 
@@ -42,8 +51,13 @@ private:
     void onFinished();
     // On the first bytes or at the end: checks the status and opens the target.
     bool acceptResponse();
+    // Reads what has arrived into the block, writing each full block.
     bool writeAvailable();
-    void fail(const QString &text);
+    // Writes what the block holds.
+    bool writeBlock();
+    void fail(const DownloadFailure &failure);
+    // The transfer's own error, in the network's words.
+    void failOnNetwork();
     void end();
 
     QNetworkAccessManager *m_network;
@@ -53,5 +67,7 @@ private:
     QNetworkReply *m_reply = nullptr;
     std::optional<DownloadTarget> m_target;
     bool m_ended = false;
-    qint64 m_received = 0;  // body bytes written so far
+    qint64 m_received = 0;  // body bytes received so far
+    std::unique_ptr<char[]> m_block;  // writeBlockSize bytes, once the body starts
+    qint64 m_blockUsed = 0;
 };

@@ -503,9 +503,236 @@ QString S::downloadProgress(const QString &value) const
     return Intl::message(u"Downloading: "_s + Intl::argumentText(value), u"downloadProgress"_s, {QVariant(value)});
 }
 
+// Downloads on the connection page: a download the engine saves was cancelled.
+QString S::downloadCancelled() const
+{
+    return Intl::message(u"The download was cancelled"_s, u"downloadCancelled"_s, {});
+}
+
+// Downloads on the connection page: what failed (the argument says why).
+QString S::downloadFetchFailed(const QString &value) const
+{
+    return Intl::message(u"The robot did not deliver the file: "_s + Intl::argumentText(value), u"downloadFetchFailed"_s, {QVariant(value)});
+}
+
+QString S::downloadWriteFailed(const QString &value) const
+{
+    return Intl::message(u"The file could not be saved: "_s + Intl::argumentText(value), u"downloadWriteFailed"_s, {QVariant(value)});
+}
+
+QString S::downloadContentInvalid(const QString &value) const
+{
+    return Intl::message(u"The content the page handed over cannot be read: "_s + Intl::argumentText(value), u"downloadContentInvalid"_s, {QVariant(value)});
+}
+
+QString S::downloadAddressInvalid(const QString &value) const
+{
+    return Intl::message(u"The page offered an address that cannot be downloaded: "_s + Intl::argumentText(value), u"downloadAddressInvalid"_s, {QVariant(value)});
+}
+
+QString S::downloadEngineStopped(const QString &value) const
+{
+    return Intl::message(u"The browser engine stopped the download: "_s + Intl::argumentText(value), u"downloadEngineStopped"_s, {QVariant(value)});
+}
+
+QString S::downloadPageReaderFailed() const
+{
+    return Intl::message(u"The page could not hand the file over"_s, u"downloadPageReaderFailed"_s, {});
+}
+
+QString S::storagePermissionDenied() const
+{
+    return Intl::message(u"The storage permission was denied"_s, u"storagePermissionDenied"_s, {});
+}
+
+QString S::storagePermissionPermanentlyDenied() const
+{
+    return Intl::message(u"The storage permission was denied for good"_s, u"storagePermissionPermanentlyDenied"_s, {});
+}
+
+QString S::storagePermissionUnknown(const QString &value) const
+{
+    return Intl::message(u"The storage permission request ended as: "_s + Intl::argumentText(value), u"storagePermissionUnknown"_s, {QVariant(value)});
+}
+
+QString S::downloadUnknownError() const
+{
+    return Intl::message(u"Unknown error"_s, u"downloadUnknownError"_s, {});
+}
+
+// Downloads on the connection page: why it failed.
+QString S::downloadHttpStatus(const QString &value) const
+{
+    return Intl::message(u"HTTP status "_s + Intl::argumentText(value), u"downloadHttpStatus"_s, {QVariant(value)});
+}
+
+QString S::downloadConnectionRefused() const
+{
+    return Intl::message(u"the connection was refused"_s, u"downloadConnectionRefused"_s, {});
+}
+
+QString S::downloadConnectionClosed() const
+{
+    return Intl::message(u"the robot closed the connection early"_s, u"downloadConnectionClosed"_s, {});
+}
+
+QString S::downloadHostNotFound() const
+{
+    return Intl::message(u"the robot's address was not found"_s, u"downloadHostNotFound"_s, {});
+}
+
+QString S::downloadNoAnswer() const
+{
+    return Intl::message(u"no answer in time"_s, u"downloadNoAnswer"_s, {});
+}
+
+QString S::downloadDiskFull() const
+{
+    return Intl::message(u"the disk is full"_s, u"downloadDiskFull"_s, {});
+}
+
+QString S::downloadNoPermission() const
+{
+    return Intl::message(u"no permission to write into the downloads folder"_s, u"downloadNoPermission"_s, {});
+}
+
+QString S::downloadReadOnly() const
+{
+    return Intl::message(u"the disk is read-only"_s, u"downloadReadOnly"_s, {});
+}
+
+QString S::downloadFolderNotCreated(const QString &value) const
+{
+    return Intl::message(u"cannot create the folder "_s + Intl::argumentText(value), u"downloadFolderNotCreated"_s, {QVariant(value)});
+}
+
+QString S::downloadNoFolder() const
+{
+    return Intl::message(u"no downloads folder or home folder is known"_s, u"downloadNoFolder"_s, {});
+}
+
+QString S::downloadNotBase64() const
+{
+    return Intl::message(u"it is not valid Base64"_s, u"downloadNotBase64"_s, {});
+}
+
+QString S::downloadNotDataUri() const
+{
+    return Intl::message(u"it is not a valid data: address"_s, u"downloadNotDataUri"_s, {});
+}
+
 // The connection page: the robot refused this client.
 QString S::connectionRefusedByRobot() const
 {
     return Intl::message(u"The robot refused this connection: another client may be in control of it"_s,
                          u"connectionRefusedByRobot"_s, {});
+}
+
+// Robot networks and the robot table's search.
+QString S::robotNetworks() const
+{
+    return Intl::message(u"Robot Networks"_s, u"robotNetworks"_s, {});
+}
+
+QString S::robotNetworksHint() const
+{
+    return Intl::message(u"Robots behind a router are not found by the broadcast search. Add their networks here: every address of them is then asked directly, every 2 seconds."_s, u"robotNetworksHint"_s, {});
+}
+
+QString S::robotNetworkPlaceholder() const
+{
+    return Intl::message(u"e.g. 10.20.0.0/22 or 10.20.0.10-10.20.0.90"_s, u"robotNetworkPlaceholder"_s, {});
+}
+
+QString S::add() const
+{
+    return Intl::message(u"Add"_s, u"add"_s, {});
+}
+
+QString S::save() const
+{
+    return Intl::message(u"Save"_s, u"save"_s, {});
+}
+
+QString S::edit() const
+{
+    return Intl::message(u"Edit"_s, u"edit"_s, {});
+}
+
+QString S::remove() const
+{
+    return Intl::message(u"Remove"_s, u"remove"_s, {});
+}
+
+QString S::noRobotNetworks() const
+{
+    return Intl::message(u"No robot networks: only the computer's own networks are searched"_s, u"noRobotNetworks"_s, {});
+}
+
+QString S::robotNetworkAddresses(const QString &value) const
+{
+    return Intl::message(Intl::argumentText(value) + u" addresses"_s, u"robotNetworkAddresses"_s, {QVariant(value)});
+}
+
+QString S::robotNetworkOneAddress() const
+{
+    return Intl::message(u"1 address"_s, u"robotNetworkOneAddress"_s, {});
+}
+
+QString S::robotNetworkEmpty() const
+{
+    return Intl::message(u"Please enter a network"_s, u"robotNetworkEmpty"_s, {});
+}
+
+QString S::robotNetworkInvalid() const
+{
+    return Intl::message(u"Invalid network. Examples: 10.20.0.0/22, 10.20.0.10-10.20.0.90, 10.20.0.7"_s, u"robotNetworkInvalid"_s, {});
+}
+
+QString S::robotNetworkReversed() const
+{
+    return Intl::message(u"The first address must not come after the last"_s, u"robotNetworkReversed"_s, {});
+}
+
+QString S::robotNetworkTooLarge() const
+{
+    return Intl::message(u"Too many addresses: at most 4096 in one network (a /20)"_s, u"robotNetworkTooLarge"_s, {});
+}
+
+QString S::robotNetworkReserved() const
+{
+    return Intl::message(u"Multicast and reserved addresses cannot be asked"_s, u"robotNetworkReserved"_s, {});
+}
+
+QString S::robotNetworkOverlaps(const QString &value) const
+{
+    return Intl::message(u"Overlaps with "_s + Intl::argumentText(value), u"robotNetworkOverlaps"_s, {QVariant(value)});
+}
+
+QString S::robotNetworkTooMany() const
+{
+    return Intl::message(u"At most 16 networks"_s, u"robotNetworkTooMany"_s, {});
+}
+
+QString S::searchRobots() const
+{
+    return Intl::message(u"Search by name or address"_s, u"searchRobots"_s, {});
+}
+
+QString S::noRobotMatches(const QString &value) const
+{
+    return Intl::message(u"No robot matches \""_s + Intl::argumentText(value) + u"\""_s, u"noRobotMatches"_s, {QVariant(value)});
+}
+
+// The connection page: its renderer crashed twice within a minute.
+QString S::pageCrashedError(const QString &value) const
+{
+    return Intl::message(u"The robot's page crashed again and was closed: "_s + Intl::argumentText(value),
+                         u"pageCrashedError"_s, {QVariant(value)});
+}
+
+// Shown by Windows while the program departs at the end of the session.
+QString S::sessionEndReason() const
+{
+    return Intl::message(u"Leaving the robot and saving its page's data"_s, u"sessionEndReason"_s, {});
 }

@@ -131,9 +131,62 @@ public:
 
     // Downloads on the connection page: progress.
     QString downloadProgress(const QString &value) const;
+    // Downloads on the connection page: a download the engine saves was cancelled.
+    QString downloadCancelled() const;
+    // Downloads on the connection page: what failed (the argument says why).
+    QString downloadFetchFailed(const QString &value) const;
+    QString downloadWriteFailed(const QString &value) const;
+    QString downloadContentInvalid(const QString &value) const;
+    QString downloadAddressInvalid(const QString &value) const;
+    QString downloadEngineStopped(const QString &value) const;
+    QString downloadPageReaderFailed() const;
+    QString storagePermissionDenied() const;
+    QString storagePermissionPermanentlyDenied() const;
+    QString storagePermissionUnknown(const QString &value) const;
+    QString downloadUnknownError() const;
+    // Downloads on the connection page: why it failed.
+    QString downloadHttpStatus(const QString &value) const;
+    QString downloadConnectionRefused() const;
+    QString downloadConnectionClosed() const;
+    QString downloadHostNotFound() const;
+    QString downloadNoAnswer() const;
+    QString downloadDiskFull() const;
+    QString downloadNoPermission() const;
+    QString downloadReadOnly() const;
+    QString downloadFolderNotCreated(const QString &value) const;
+    QString downloadNoFolder() const;
+    QString downloadNotBase64() const;
+    QString downloadNotDataUri() const;
 
     // The connection page: the robot refused this client.
     QString connectionRefusedByRobot() const;
+
+    // Robot networks and the robot table's search.
+    QString robotNetworks() const;
+    QString robotNetworksHint() const;
+    QString robotNetworkPlaceholder() const;
+    QString add() const;
+    QString save() const;
+    QString edit() const;
+    QString remove() const;
+    QString noRobotNetworks() const;
+    QString robotNetworkAddresses(const QString &value) const;
+    QString robotNetworkOneAddress() const;
+    QString robotNetworkEmpty() const;
+    QString robotNetworkInvalid() const;
+    QString robotNetworkReversed() const;
+    QString robotNetworkTooLarge() const;
+    QString robotNetworkReserved() const;
+    QString robotNetworkOverlaps(const QString &value) const;
+    QString robotNetworkTooMany() const;
+    QString searchRobots() const;
+    QString noRobotMatches(const QString &value) const;
+
+    // The connection page: its renderer crashed twice within a minute.
+    QString pageCrashedError(const QString &value) const;
+
+    // Shown by Windows while the program departs at the end of the session.
+    QString sessionEndReason() const;
 };
 
 // Connects S to the application root: tells which locales S supports and

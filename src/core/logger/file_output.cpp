@@ -5,181 +5,40 @@
 
 #include <QFile>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <utility>
-
-namespace {
-// Writing one byte per page makes the system back the whole chunk now,
-// rather than fault in a page every few entries later.
-void touchPages(char *data, std::size_t size)
-{
-    constexpr std::size_t page = 4096;
-    for (std::size_t i = 0; i < size; i += page)
-        data[i] = 0;
-}
-} // namespace
 
 FileOutput::FileOutput(std::function<QString()> directoryResolver)
     : m_resolveDirectory(std::move(directoryResolver))
 {
-    m_thread = std::thread([this] { run(); });
 }
 
-FileOutput::~FileOutput()
+FileOutput::~FileOutput() = default;
+
+EntryQueue::Reader FileOutput::reader()
 {
-    {
-        std::lock_guard lock(m_mutex);
-        m_stopping = true;
-    }
-    m_wake.notify_one();
-    m_thread.join();
+    return {maxPendingBytes,
+            [this](const EntryQueue::Batch &batch, const EntryQueue::Dropped &dropped) {
+                writeBatch(batch, dropped.entries);
+            },
+            true, std::nullopt};
 }
 
-void FileOutput::init(const LogDay &day)
+void FileOutput::writeBatch(const EntryQueue::Batch &batch, std::uint64_t dropped)
 {
-    enqueue(std::string_view(), day, true);
-}
-
-void FileOutput::output(std::string_view entry, const LogDay &day)
-{
-    enqueue(entry, day, false);
-}
-
-FileOutput::Chunk &FileOutput::chunkWithRoom(std::size_t bytes)
-{
-    if (!m_queue.chunks.empty()) {
-        Chunk &last = m_queue.chunks.back();
-        if (last.capacity - last.size >= bytes)
-            return last;
-    }
-    if (bytes <= chunkBytes && !m_spare.empty()) {
-        m_queue.chunks.push_back(std::move(m_spare.back()));
-        m_spare.pop_back();
-    } else {
-        Chunk chunk;
-        chunk.capacity = std::max(bytes, chunkBytes);
-        chunk.data.reset(new char[chunk.capacity]);
-        touchPages(chunk.data.get(), chunk.capacity);
-        m_queue.chunks.push_back(std::move(chunk));
-    }
-    return m_queue.chunks.back();
-}
-
-void FileOutput::enqueue(std::string_view entry, const LogDay &day, bool reopen)
-{
-    bool wake = false;
-    {
-        std::lock_guard lock(m_mutex);
-        if (!reopen && m_queue.bytes + entry.size() > maxPendingBytes) {
-            ++m_dropped;
-            return;
-        }
-        Chunk &chunk = chunkWithRoom(entry.size());
-        if (reopen || !m_hasQueuedDay || day != m_queuedDay) {
-            m_queue.marks.push_back({m_queue.chunks.size() - 1, chunk.size, day, reopen, m_queue.logged});
-            m_queuedDay = day;
-            m_hasQueuedDay = true;
-        }
-        if (!entry.empty())
-            std::memcpy(chunk.data.get() + chunk.size, entry.data(), entry.size());
-        chunk.size += entry.size();
-        m_queue.bytes += entry.size();
-        ++m_queue.entries;
-        if (!entry.empty())
-            ++m_queue.logged;
-        ++m_submitted;
-        // Only a writer asleep on an empty queue needs a wake-up; while it is
-        // busy or gathering a batch it finds the entry by itself.
-        wake = std::exchange(m_writerIdle, false);
-    }
-    if (wake)
-        m_wake.notify_one();
-}
-
-void FileOutput::flush()
-{
-    std::unique_lock lock(m_mutex);
-    const std::uint64_t target = m_submitted;
-    ++m_flushWaiters;
-    m_writerIdle = false;
-    m_wake.notify_one();
-    m_written.wait(lock, [&] { return m_done >= target; });
-    --m_flushWaiters;
-}
-
-void FileOutput::run()
-{
-    // How long the writer lets a burst gather before it takes the next batch:
-    // entries reach the disk within a few milliseconds, and a busy program
-    // does not wake the writer once per entry.
-    constexpr auto gatherWindow = std::chrono::milliseconds(2);
-
-    Batch batch;
-    std::unique_lock lock(m_mutex);
-    for (;;) {
-        if (m_queue.entries == 0 && !m_stopping) {
-            m_writerIdle = true;
-            m_wake.wait(lock, [&] { return m_stopping || m_queue.entries > 0; });
-            m_writerIdle = false;
-        }
-        if (m_queue.entries == 0 && m_stopping)
-            break;
-        std::swap(batch, m_queue);
-        // The next entry starts a new mark of its own day.
-        m_hasQueuedDay = false;
-        const std::uint64_t dropped = std::exchange(m_dropped, 0);
-        lock.unlock();
-
-        writeBatch(batch, dropped);
-
-        lock.lock();
-        m_done += batch.entries;
-        // Written chunks go back for reuse; a few are kept, the rest freed.
-        for (Chunk &chunk : batch.chunks) {
-            if (chunk.capacity == chunkBytes && m_spare.size() < spareChunks) {
-                chunk.size = 0;
-                m_spare.push_back(std::move(chunk));
-            }
-        }
-        batch.chunks.clear();
-        batch.marks.clear();
-        batch.entries = 0;
-        batch.logged = 0;
-        batch.bytes = 0;
-        m_written.notify_all();
-        m_wake.wait_for(lock, gatherWindow, [&] { return m_stopping || m_flushWaiters > 0; });
-    }
-}
-
-void FileOutput::writeBatch(const Batch &batch, std::uint64_t dropped)
-{
-    // Bytes from (fromChunk, fromOffset) up to (toChunk, toOffset).
-    auto writeRange = [&](std::size_t fromChunk, std::size_t fromOffset, std::size_t toChunk, std::size_t toOffset) {
-        for (std::size_t c = fromChunk; c <= toChunk; ++c) {
-            const std::size_t begin = c == fromChunk ? fromOffset : 0;
-            const std::size_t end = c == toChunk ? toOffset : batch.chunks[c].size;
-            if (end > begin && !append(batch.chunks[c].data.get() + begin, end - begin))
-                return false;
-        }
-        return true;
-    };
+    const auto write = [this](const char *data, std::size_t size) { return append(data, size); };
     // A batch starts with a mark; each mark settles the file for the entries
     // up to the next one.
     for (std::size_t i = 0; i < batch.marks.size(); ++i) {
-        const DayMark &mark = batch.marks[i];
+        const EntryQueue::Mark &mark = batch.marks[i];
         const bool last = i + 1 == batch.marks.size();
-        const std::uint64_t entries = (last ? batch.logged : batch.marks[i + 1].loggedBefore) - mark.loggedBefore;
+        const std::uint64_t entries = (last ? batch.entries : batch.marks[i + 1].entriesBefore) - mark.entriesBefore;
         // With the previous day's file still open after a failed switch, the
         // entries go there rather than nowhere; writing counts as resumed
         // only in the file that was asked for.
         const bool opened = ensureOpen(mark.day, mark.reopen);
         const bool written = m_file && (!opened || entries == 0 || writeResumeNotice())
-                             && writeRange(mark.chunk, mark.offset,
-                                           last ? batch.chunks.size() - 1 : batch.marks[i + 1].chunk,
-                                           last ? batch.chunks.back().size : batch.marks[i + 1].offset);
+                             && batch.forEachPiece(mark.at, last ? batch.end() : batch.marks[i + 1].at, write);
         if (!written)
             m_unwritten += entries;
     }

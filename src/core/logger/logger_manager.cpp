@@ -1,6 +1,7 @@
 #include "core/logger/logger_manager.h"
 
 #include "core/clock.h"
+#include "core/logger/console_output.h"
 #include "core/logger/failure_report.h"
 #include "core/logger/file_output.h"
 #include "core/logger/log_formatter.h"
@@ -13,18 +14,26 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
-#include <memory>
 #include <mutex>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-void printLine(const QString &line, FILE *stream = stdout)
+void printError(const QString &line)
 {
-    const QByteArray utf8 = line.toUtf8() + '\n';
-    std::fwrite(utf8.constData(), 1, size_t(utf8.size()), stream);
-    std::fflush(stream);
+    const QByteArray utf8 = (u"kestrova: "_s + line).toUtf8() + '\n';
+    std::fwrite(utf8.constData(), 1, size_t(utf8.size()), stderr);
+    std::fflush(stderr);
+}
+
+int standardOutput()
+{
+#ifdef _WIN32
+    return _fileno(stdout);
+#else
+    return fileno(stdout);
+#endif
 }
 
 LogDay dayOf(const LocalTimeFields &t)
@@ -65,26 +74,41 @@ QString createDirectory()
 class LoggerManager::Internal
 {
 public:
-    Internal()
+    // The queue's readers, by index.
+    enum Reader : std::size_t { fileReader, consoleReader };
+
+    void push(std::string_view entry, const LogDay &day) { queue.push(entry, day); }
+    void reopen(const LogDay &day) { queue.reopen(fileReader, day); }
+    void flush()
     {
-        // Standard output is fully buffered and flushed after each entry: an
-        // entry's lines reach the console at once, in one write, whatever
-        // the file writer is doing.
-        static char buffer[1 << 16];
-        std::setvbuf(stdout, buffer, _IOFBF, sizeof(buffer));
-        // Constructed first, so that it outlives the writer at exit.
-        Platform::instance();
+        queue.flush(fileReader);
+        queue.flush(consoleReader, ConsoleOutput::patience);
     }
 
-    // Swapped by initLogger(); entries go to the newest output only.
-    std::mutex outputMutex;
-    std::shared_ptr<FileOutput> output;
-
-    std::shared_ptr<FileOutput> currentOutput()
+    // One line on standard output (not in the file), behind the entries
+    // echoed before it.
+    void print(const QString &line)
     {
-        std::lock_guard lock(outputMutex);
-        return output;
+        const QByteArray utf8 = line.toUtf8() + '\n';
+        queue.pushTo(consoleReader, std::string_view(utf8.constData(), std::size_t(utf8.size())), LogDay{});
     }
+
+private:
+    // Constructed before the writers, so that it outlives them at exit.
+    [[maybe_unused]] const Platform &m_platform = Platform::instance();
+
+    // One writer per output serves the whole run: initLogger() opens the
+    // day's file anew through it (after what is queued), rather than
+    // starting a second writer and waiting for the first to finish. Made
+    // once, never replaced, so a logging call reaches them without a lock
+    // of its own.
+    FileOutput file{&createDirectory};
+    // The echo: neither a stalled file nor a standard output nobody reads
+    // makes a caller, or the other output, wait for it.
+    ConsoleOutput console{standardOutput()};
+    // Each entry is copied once, for both. Last: its threads stop before
+    // the writers go.
+    EntryQueue queue{{file.reader(), console.reader()}};
 };
 
 LoggerManager::Internal &LoggerManager::_singleton()
@@ -111,14 +135,7 @@ LoggerManager::LoggerManager(Internal &internal)
 
 QFuture<void> LoggerManager::initLogger() const
 {
-    const LogDay today = dayOf(localTimeFields(Clock::nowMsecs()));
-    std::lock_guard lock(d->outputMutex);
-    // One writer serves the whole run: a later call opens the day's file
-    // anew through it (after what is queued), rather than starting a second
-    // writer and waiting for the first to finish.
-    if (!d->output)
-        d->output = std::make_shared<FileOutput>(&createDirectory);
-    d->output->init(today);
+    d->reopen(dayOf(localTimeFields(Clock::nowMsecs())));
     return QtFuture::makeReadyFuture();
 }
 
@@ -132,16 +149,13 @@ void LoggerManager::log(LogLevel level, const QString &message, const std::sourc
         const LocalTimeFields time = localTimeFields(now);
         thread_local std::string entry;
         LogFormatter::format(entry, level, message, time, self, caller);
-        if (auto output = d->currentOutput())
-            output->output(entry, dayOf(time));
-        std::fwrite(entry.data(), 1, entry.size(), stdout);
-        std::fflush(stdout);
+        d->push(entry, dayOf(time));
     } catch (const std::exception &e) {
-        printLine(QString::fromLocal8Bit(e.what()));
+        d->print(QString::fromLocal8Bit(e.what()));
         for (const QString &frame : Platform::instance().currentStackTrace())
-            printLine(frame);
+            d->print(frame);
     } catch (...) {
-        printLine(QStringLiteral("unknown error while logging"));
+        d->print(QStringLiteral("unknown error while logging"));
     }
 }
 
@@ -165,6 +179,15 @@ void LoggerManager::error(const QString &message, std::source_location caller) c
     log(LogLevel::error, message, std::source_location::current(), caller);
 }
 
+void LoggerManager::print(const QString &line) const
+{
+    try {
+        d->print(line);
+    } catch (...) {
+        // Out of memory for one console line: it is not shown.
+    }
+}
+
 QFuture<QString> LoggerManager::getLogDirectoryPath() const
 {
     return QtConcurrent::run(&createDirectory);
@@ -172,9 +195,9 @@ QFuture<QString> LoggerManager::getLogDirectoryPath() const
 
 QFuture<void> LoggerManager::deleteLogsOfBefore7Day() const
 {
-    return QtConcurrent::run([] {
-        const auto print = [](const QString &line) { printLine(line); };
-        const auto report = [](const QString &line) { printLine(u"kestrova: "_s + line, stderr); };
+    return QtConcurrent::run([internal = d] {
+        const auto print = [internal](const QString &line) { internal->print(line); };
+        const auto report = [](const QString &line) { printError(line); };
         try {
             LogRetention::sweep(createDirectory(), Clock::now(), print, report);
         } catch (const std::exception &e) {
@@ -192,7 +215,5 @@ std::optional<QDateTime> LoggerManager::getDateTime(const QString &text)
 
 void LoggerManager::flush() const
 {
-    if (auto output = d->currentOutput())
-        output->flush();
-    std::fflush(stdout);
+    d->flush();
 }

@@ -15,12 +15,15 @@
 //
 // LoggerManager() is a cheap handle to the one manager; the first use creates
 // it, starts the seven-day retention sweep and opens the day's file in the
-// background. Entries of level info and above are formatted within the call,
-// echoed to standard output at once (flushed, never waiting for the file)
-// and appended to <log directory>/<yyyyMMdd>.log by a background writer, in
-// call order; debug entries are dropped. No call waits for the disk or
-// throws. Failures of the file are told on standard error (see FileOutput).
-// Callable from any thread.
+// background. Entries of level info and above are formatted within the call
+// and handed to two background writers, each in call order: one appends
+// them to <log directory>/<yyyyMMdd>.log (FileOutput), the other echoes them
+// to standard output within milliseconds (ConsoleOutput); debug entries are
+// dropped. No call waits for the disk or for standard output, or throws: a
+// stalled file does not hold back the echo, and a standard output nobody
+// reads drops echoed lines (and says how many once it takes lines again)
+// while the file still receives every entry. Failures of the file are told
+// on standard error (see FileOutput). Callable from any thread.
 class LoggerManager
 {
 public:
@@ -37,6 +40,12 @@ public:
     // never waits for the writer.
     QFuture<void> initLogger() const;
 
+    // One line on standard output only (not in the file), through the echo,
+    // behind the entries echoed before it: the program's own console output
+    // that is not a log entry (an MQTT library's trace, a keep-alive's
+    // "Pong"). Like a logging call, never waits for standard output.
+    void print(const QString &line) const;
+
     // The log directory, created when missing. Resolved off the calling thread.
     QFuture<QString> getLogDirectoryPath() const;
 
@@ -46,8 +55,10 @@ public:
     // A file-name stem read as an ISO 8601 date (see LogRetention::getDateTime).
     static std::optional<QDateTime> getDateTime(const QString &text);
 
-    // Blocks until every entry logged before the call is in the file. For the
-    // end of the process, tests and benchmarks; never on a hot path.
+    // Blocks until every entry logged before the call is in the file and
+    // echoed; an echo that standard output has taken nothing of for
+    // ConsoleOutput::patience is given up on. For the end of the process,
+    // tests and benchmarks; never on a hot path.
     void flush() const;
 
 private:

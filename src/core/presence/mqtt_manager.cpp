@@ -6,17 +6,17 @@
 
 #include <mqtt/async_client.h>
 
+#include "core/presence/mqtt_client_host.h"
+
 #include <QMetaObject>
 #include <QPointer>
-#include <QThreadPool>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
-#include <cstdio>
 #include <exception>
 #include <mutex>
-#include <thread>
+#include <optional>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -27,7 +27,6 @@ const QString MqttManager::subscription = u"CobotClient/#"_s;
 
 namespace {
 
-std::atomic<quint16> testPort{0};
 
 // An action listener that forwards to functions (the library takes
 // listeners by reference and keeps them for the operation's duration).
@@ -76,12 +75,37 @@ QString serverAddress(const QString &host, quint16 port)
 
 } // namespace
 
-// What the library's threads share with the manager: the client, and the
-// manager to queue their reports to while it exists. Owned by the manager,
-// and after it by the worker that releases the client.
-class MqttManager::Session
+// What the library's threads, the host thread (MqttClientHost) and the
+// manager share about one client: the client itself, the manager to queue
+// reports to while it exists, and where the connection stands. Owned by the
+// manager, and after it by the host thread's jobs until the client is gone.
+//
+// Locking: m_mutex guards the flags and the manager pointer. The GUI and the
+// host thread never call the library while they hold it (the library calls
+// back with its own lock held, and the callbacks take m_mutex); the library's
+// callbacks may, and do so only to queue packets.
+class MqttManager::Session : public std::enable_shared_from_this<Session>
 {
 public:
+    // What the library's callback did on the broker's acknowledgement, for
+    // the manager to log.
+    struct Announcement
+    {
+        QString subscribeError;  // empty: the subscription was requested
+        QString publishError;    // empty: the announcement was handed over
+    };
+
+    // Set up on the GUI thread before anything goes to the library; read
+    // only afterwards (until the host thread releases the client).
+    std::unique_ptr<mqtt::async_client> client;
+    mqtt::connect_options options;
+    QByteArray idPayload;  // the identifier as announced
+    QString creationError; // why the client could not be created
+    Listener connectListener;
+    Listener subscribeListener;
+    Listener exitListener;
+    Listener closeListener;
+
     // Queues `function(manager)` to the manager, unless it has gone.
     template<typename Function>
     void post(Function function)
@@ -100,55 +124,265 @@ public:
         m_manager = manager;
     }
 
-    // Called as the manager dies: from now on nothing is queued to it, and a
-    // worker closes what is still open and releases the client once idle.
+    // --- GUI thread ---
+
+    // Connects on the host thread; announces the client when attempt
+    // `attempt` succeeds, unless it is no longer wanted by then.
+    void startAttempt(int attempt)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_open = true;
+            m_wanted = attempt;
+        }
+        MqttClientHost::run([self = shared_from_this(), attempt] { self->connectOnHost(attempt); });
+    }
+
+    // From now on nothing more is announced; a connection that comes up is
+    // closed (see close()).
+    void leave()
+    {
+        std::lock_guard lock(m_mutex);
+        m_open = false;
+        m_wanted = 0;
+    }
+
+    // Closes the connection, if any, once nothing is under way on it.
+    void close()
+    {
+        leave();
+        MqttClientHost::run([self = shared_from_this()] { self->closeWhenIdle(); });
+    }
+
+    // The connection stays open for the exit message until the broker has
+    // acknowledged it (exitListener) or exitGraceMs have passed.
+    void holdForDeparture()
+    {
+        std::lock_guard lock(m_mutex);
+        m_departing = true;
+    }
+    void departureHandedOver(bool sent)
+    {
+        const auto finish = [self = shared_from_this()] { self->finishDeparture(); };
+        if (sent)
+            MqttClientHost::after(std::chrono::milliseconds(exitGraceMs), finish);
+        else
+            MqttClientHost::run(finish);
+    }
+
+    // What the library's callback announced and the manager has not logged.
+    std::optional<Announcement> takeAnnouncement()
+    {
+        std::lock_guard lock(m_mutex);
+        return std::exchange(m_unreported, std::nullopt);
+    }
+
+    // Called as the manager dies: from now on nothing is queued to it, and
+    // the host thread closes what is still open and releases the client
+    // once it is idle (at the latest after releaseDeadline).
     static void retire(std::shared_ptr<Session> session)
     {
         session->attach(nullptr);
+        {
+            std::lock_guard lock(session->m_mutex);
+            session->m_open = false;
+            session->m_wanted = 0;
+            session->m_released = true;
+        }
         if (!session->client)
             return;
-        QThreadPool::globalInstance()->start([session = std::move(session)] {
-            try {
-                // A connect under way ends within its attempt time; one that
-                // the broker accepts after all is closed normally.
-                if (session->pending)
-                    session->pending->wait_for(std::chrono::seconds(attemptTimeoutSeconds + 2));
-                if (session->client->is_connected())
-                    session->client->disconnect(0)->wait_for(std::chrono::seconds(2));
-            } catch (const std::exception &) {
-                // Nothing left to report to.
+        MqttClientHost::releaseBegun();
+        MqttClientHost::run([session] { session->closeWhenIdle(); });
+        MqttClientHost::after(releaseDeadline, [session] { session->scheduleDestroy(); });
+    }
+
+    // --- the library's threads ---
+
+    void connected(int attempt)
+    {
+        bool wanted = false;
+        {
+            std::lock_guard lock(m_mutex);
+            m_connecting = false;
+            wanted = m_open && m_wanted == attempt;
+            if (wanted) {
+                // Both calls only queue the packets, in this order: the
+                // robot sees SUBSCRIBE, then PUBLISH "CobotClient/Connected".
+                Announcement report;
+                report.subscribeError = attempted([this] {
+                    client->subscribe(subscription.toStdString(), 0, nullptr, subscribeListener);
+                });
+                report.publishError = attempted([this] {
+                    client->publish(connectedTopic.toStdString(), idPayload.constData(), size_t(idPayload.size()), 0,
+                                    false);
+                });
+                m_wanted = 0;
+                m_unreported = report;
             }
-            // The library runs a listener just before it finishes with the
-            // operation; give that return path time before the client goes.
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            session->client.reset();
+        }
+        if (wanted)
+            post([](MqttManager *manager) { manager->reportAnnouncement(); });
+        else
+            MqttClientHost::run([self = shared_from_this()] { self->closeWhenIdle(); });
+    }
+
+    void connectFailed(int attempt, const QString &error)
+    {
+        bool wanted = false;
+        {
+            std::lock_guard lock(m_mutex);
+            m_connecting = false;
+            wanted = m_open && m_wanted == attempt;
+            if (wanted)
+                m_wanted = 0;
+        }
+        if (wanted)
+            post([attempt, error](MqttManager *manager) { manager->onAttemptFailed(attempt, error); });
+        else
+            MqttClientHost::run([self = shared_from_this()] { self->closeWhenIdle(); });
+    }
+
+    void connectionLost(const QString &cause)
+    {
+        post([cause](MqttManager *manager) { manager->onConnectionLost(cause); });
+        MqttClientHost::run([self = shared_from_this()] { self->closeWhenIdle(); });
+    }
+
+    // The exit message was acknowledged (or refused), or the connection
+    // closed: the next step runs on the host thread.
+    void departureAnswered()
+    {
+        MqttClientHost::run([self = shared_from_this()] { self->finishDeparture(); });
+    }
+    void closeAnswered()
+    {
+        MqttClientHost::run([self = shared_from_this()] {
+            {
+                std::lock_guard lock(self->m_mutex);
+                self->m_closing = false;
+            }
+            self->closeWhenIdle();
         });
     }
 
-    std::unique_ptr<mqtt::async_client> client;
-    mqtt::connect_options options;
-    // The last connect or disconnect handed to the library (GUI thread; the
-    // retiring worker reads it once the manager is gone).
-    mqtt::token_ptr pending;
-    // Why the client could not be created (an address it does not take).
-    QString creationError;
-    Listener connectListener;
-    Listener subscribeListener;
-
 private:
+    // How long a released client is given to finish what is under way
+    // (a connect waits at most attemptTimeoutSeconds for its answer).
+    static constexpr std::chrono::milliseconds releaseDeadline{(attemptTimeoutSeconds + 5) * 1000};
+
+    template<typename Call>
+    static QString attempted(Call call)
+    {
+        try {
+            call();
+        } catch (const std::exception &e) {
+            const QString text = QString::fromStdString(e.what());
+            return text.isEmpty() ? u"MQTT error"_s : text;
+        }
+        return {};
+    }
+
+    // --- the host thread ---
+
+    void connectOnHost(int attempt)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            if (!m_open || m_wanted != attempt || m_released)
+                return;
+            m_connecting = true;
+        }
+        try {
+            // Each attempt opens a new WebSocket; the attempt number comes
+            // back with the outcome so that a late one is recognised.
+            client->connect(options, reinterpret_cast<void *>(intptr_t(attempt)), connectListener);
+        } catch (const std::exception &e) {
+            {
+                std::lock_guard lock(m_mutex);
+                m_connecting = false;
+            }
+            connectFailed(attempt, QString::fromStdString(e.what()));
+        }
+    }
+
+    void finishDeparture()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            if (!m_departing)
+                return;
+            m_departing = false;
+        }
+        closeWhenIdle();
+    }
+
+    // A connection nobody wants any more is closed normally (DISCONNECT);
+    // a released client that is idle and closed is destroyed.
+    void closeWhenIdle()
+    {
+        bool released = false;
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_open || m_connecting || m_departing || m_closing || !client)
+                return;
+            released = m_released;
+        }
+        if (client->is_connected()) {
+            {
+                std::lock_guard lock(m_mutex);
+                m_closing = true;
+            }
+            try {
+                client->disconnect(0, nullptr, closeListener);
+                return;
+            } catch (const std::exception &) {
+                std::lock_guard lock(m_mutex);
+                m_closing = false;
+            }
+        }
+        if (released)
+            scheduleDestroy();
+    }
+
+    void scheduleDestroy()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_destroying || !client)
+                return;
+            m_destroying = true;
+        }
+        // The library runs a listener just before it finishes with the
+        // operation; give that return path time before the client goes.
+        MqttClientHost::after(std::chrono::milliseconds(100), [self = shared_from_this()] {
+            self->client.reset();
+            MqttClientHost::releaseEnded();
+        });
+    }
+
     std::mutex m_mutex;
     MqttManager *m_manager = nullptr;
+    bool m_open = false;        // the manager wants the connection
+    int m_wanted = 0;           // the attempt to announce when it succeeds; 0: none
+    bool m_connecting = false;  // a connect handed to the library has no outcome yet
+    std::optional<Announcement> m_unreported;
+    bool m_departing = false;   // the exit message is on its way; DISCONNECT waits
+    bool m_closing = false;     // DISCONNECT handed to the library
+    bool m_released = false;    // the manager is gone
+    bool m_destroying = false;  // the client is about to be destroyed
 };
 
-void MqttManager::useBrokerPortForTesting(quint16 port)
+PresenceFactory MqttManager::factory(quint16 port)
 {
-    testPort = port;
+    return [port](const QString &host, const QString &clientId, QObject *parent) {
+        return new MqttManager(host, clientId, port, parent);
+    };
 }
 
-MqttManager::MqttManager(const QString &host, const QString &clientId, QObject *parent)
+MqttManager::MqttManager(const QString &host, const QString &clientId, quint16 port, QObject *parent)
     : QObject(parent)
     , host(host)
-    , port(testPort ? quint16(testPort) : defaultPort)
+    , port(port)
     , clientId(clientId)
     , m_session(std::make_shared<Session>())
     , m_reconnectTimer(new QTimer(this))
@@ -166,6 +400,7 @@ MqttManager::MqttManager(const QString &host, const QString &clientId, QObject *
 
     Session *session = m_session.get();
     session->attach(this);
+    session->idPayload = PresencePayload::encode(clientId);
     try {
         session->client = std::make_unique<mqtt::async_client>(
             serverAddress(host, port).toStdString(), clientId.toStdString(),
@@ -182,17 +417,19 @@ MqttManager::MqttManager(const QString &host, const QString &clientId, QObject *
     options.set_clean_session(true);
     options.set_connect_timeout(attemptTimeoutSeconds);
     options.set_automatic_reconnect(false);
-    const QByteArray will = PresencePayload::encode(clientId);
-    options.set_will(mqtt::will_options(exitedTopic.toStdString(), will.constData(), size_t(will.size()), 1, false));
+    options.set_will(mqtt::will_options(exitedTopic.toStdString(), session->idPayload.constData(),
+                                        size_t(session->idPayload.size()), 1, false));
 
-    session->connectListener.success = [session](const mqtt::token &token) {
-        const int attempt = int(reinterpret_cast<intptr_t>(token.get_user_context()));
-        session->post([attempt](MqttManager *manager) { manager->onAttemptSucceeded(attempt); });
+    // The listeners run on the library's threads: they copy what they need
+    // and hand it on (Session).
+    const auto attemptOf = [](const mqtt::token &token) {
+        return int(reinterpret_cast<intptr_t>(token.get_user_context()));
     };
-    session->connectListener.failure = [session](const mqtt::token &token) {
-        const int attempt = int(reinterpret_cast<intptr_t>(token.get_user_context()));
-        const QString error = failureText(token);
-        session->post([attempt, error](MqttManager *manager) { manager->onAttemptFailed(attempt, error); });
+    session->connectListener.success = [session, attemptOf](const mqtt::token &token) {
+        session->connected(attemptOf(token));
+    };
+    session->connectListener.failure = [session, attemptOf](const mqtt::token &token) {
+        session->connectFailed(attemptOf(token), failureText(token));
     };
     session->subscribeListener.success = [session](const mqtt::token &token) {
         QString topic = subscription;
@@ -200,6 +437,10 @@ MqttManager::MqttManager(const QString &host, const QString &clientId, QObject *
             topic = QString::fromStdString((*topics)[0]);
         session->post([topic](MqttManager *manager) { manager->onSubscribed(topic); });
     };
+    session->exitListener.success = [session](const mqtt::token &) { session->departureAnswered(); };
+    session->exitListener.failure = [session](const mqtt::token &) { session->departureAnswered(); };
+    session->closeListener.success = [session](const mqtt::token &) { session->closeAnswered(); };
+    session->closeListener.failure = [session](const mqtt::token &) { session->closeAnswered(); };
     session->client->set_message_callback([session](mqtt::const_message_ptr message) {
         if (!message)
             return;
@@ -208,16 +449,16 @@ MqttManager::MqttManager(const QString &host, const QString &clientId, QObject *
                           QByteArray(payload.data(), qsizetype(payload.size()))};
         session->post([received](MqttManager *manager) { manager->_onMessageReceived({received}); });
     });
-    session->client->set_connection_lost_handler([session](const std::string &cause) {
-        session->post([cause = QString::fromStdString(cause)](MqttManager *manager) {
-            manager->onConnectionLost(cause);
-        });
-    });
+    session->client->set_connection_lost_handler(
+        [session](const std::string &cause) { session->connectionLost(QString::fromStdString(cause)); });
 }
 
 MqttManager::~MqttManager()
 {
-    // Gone without leaving: the robot hears the departure all the same.
+    // Gone without leaving: the robot hears the departure all the same (an
+    // announcement the manager has not been told of yet included).
+    m_session->leave();
+    reportAnnouncement();
     if (m_state == State::connected && isConnected())
         disconnect();
     MqttTrace::unregisterManager(clientId, this);
@@ -260,25 +501,19 @@ void MqttManager::startAttempt()
 {
     ++m_attempt;
     ++m_attemptsOfConnect;
-    try {
-        // Each attempt opens a new WebSocket; the attempt number comes back
-        // with the outcome so that a late one is recognised.
-        m_session->pending = m_session->client->connect(
-            m_session->options, reinterpret_cast<void *>(intptr_t(m_attempt)), m_session->connectListener);
-    } catch (const std::exception &e) {
-        LoggerManager().error(u"MQTT 客户端连接异常: "_s + QString::fromStdString(e.what()));
-        connectFailed();
-    }
+    m_session->startAttempt(m_attempt);
 }
 
 void MqttManager::connectFailed()
 {
     // A channel that never came up stays closed; one that was up and lost
     // keeps trying.
-    if (m_wasConnected)
+    if (m_wasConnected) {
         scheduleReconnect();
-    else
+    } else {
         setState(State::closed);
+        m_session->close();
+    }
 }
 
 void MqttManager::scheduleReconnect()
@@ -290,31 +525,32 @@ void MqttManager::scheduleReconnect()
     m_reconnectTimer->start(std::chrono::seconds(wait));
 }
 
-void MqttManager::onAttemptSucceeded(int attempt)
+void MqttManager::reportAnnouncement()
 {
-    if (m_state != State::connecting || attempt != m_attempt) {
-        // Abandoned while it was under way: close without a word.
-        if (m_state == State::closed && isConnected()) {
-            try {
-                m_session->pending = m_session->client->disconnect(0);
-            } catch (const std::exception &) {
-                // The worker that releases the client closes it all the same.
-            }
-        }
+    const std::optional<Session::Announcement> report = m_session->takeAnnouncement();
+    if (!report)
         return;
-    }
     const LoggerManager logger;
+    if (m_state != State::connecting)
+        return;
     if (!isConnected()) {
+        // Lost again before it could be taken up.
         logger.error(u"MQTT 客户端连接失败"_s);
         connectFailed();
         return;
     }
+    if (report->subscribeError.isEmpty())
+        logger.info(u"MQTT 客户端已订阅主题: "_s + subscription);
+    else
+        logger.error(u"MQTT 消息发送异常: "_s + report->subscribeError);
     m_wasConnected = true;
     m_reconnectWaitSeconds = reconnectFirstSeconds;
     setState(State::connected);
-    subscribeToTopic();
     logger.info(u"MQTT 客户端已连接"_s);
-    publishMessageWithTopic(clientId);
+    if (report->publishError.isEmpty())
+        logger.info(u"MQTT 消息已发送: "_s + connectedTopic + u", payload: "_s + clientId);
+    else
+        logger.error(u"MQTT 消息发送异常: "_s + report->publishError);
 }
 
 void MqttManager::onAttemptFailed(int attempt, const QString &error)
@@ -345,36 +581,36 @@ void MqttManager::disconnect()
 {
     const LoggerManager logger;
     m_reconnectTimer->stop();
+    // Nothing is announced from here on; what the library announced
+    // meanwhile is logged first, and left as a connection.
+    m_session->leave();
+    reportAnnouncement();
     if (m_state != State::connected || !isConnected()) {
         // Not announced (not started, still connecting, failed, or lost and
         // waiting to connect again): nothing to tell the robot. A connect
-        // under way is abandoned, also when the library has just been
-        // acknowledged and not yet told us.
-        const bool abandoned = m_state == State::connecting;
+        // under way is abandoned; should the broker accept it, the
+        // connection is closed without a word.
         if (m_state != State::configured)
             setState(State::closed);
-        if (abandoned && isConnected()) {
-            try {
-                m_session->pending = m_session->client->disconnect(0);
-            } catch (const std::exception &) {
-                // The worker that releases the client closes it all the same.
-            }
-        }
+        m_session->close();
         logger.info(u"MQTT 客户端已断开"_s);
         return;
     }
     try {
-        sendMessage(clientId);
-        // Returns at once: the library finishes in the background. It sends
-        // DISCONNECT once the broker has acknowledged the exit message (or
-        // after exitGraceMs). Closing at once could leave the broker's copy
-        // of that message unread in our socket, which then closes with a
-        // reset; the broker may lose the DISCONNECT and publish the will as
-        // well.
-        m_session->pending = m_session->client->disconnect(exitGraceMs);
+        // Returns at once: DISCONNECT follows in the background once the
+        // broker has acknowledged the exit message (or after exitGraceMs).
+        // Closing at once could leave the broker's copy of that message
+        // unread in our socket, which then closes with a reset; the broker
+        // may lose the DISCONNECT and publish the will as well.
+        m_session->holdForDeparture();
+        const bool sent = publish(exitedTopic, clientId, 1, true);
+        if (sent)
+            logger.info(u"MQTT 消息已发送: "_s + clientId);
+        m_session->departureHandedOver(sent);
         logger.info(u"MQTT 客户端已断开"_s);
     } catch (const std::exception &e) {
         logger.error(u"MQTT 客户端断开异常: "_s + QString::fromStdString(e.what()));
+        m_session->close();
     }
     setState(State::closed);
 }
@@ -382,6 +618,8 @@ void MqttManager::disconnect()
 void MqttManager::subscribeToTopic()
 {
     try {
+        if (!m_session->client)
+            throw mqtt::exception(MQTTASYNC_DISCONNECTED);
         m_session->client->subscribe(subscription.toStdString(), 0, nullptr, m_session->subscribeListener);
         LoggerManager().info(u"MQTT 客户端已订阅主题: "_s + subscription);
     } catch (const std::exception &e) {
@@ -396,8 +634,7 @@ void MqttManager::onSubscribed(const QString &topic)
 
 void MqttManager::pong()
 {
-    std::puts("Pong");
-    std::fflush(stdout);
+    LoggerManager().print(u"Pong"_s);
 }
 
 void MqttManager::publishMessageWithTopic(const QString &text)
@@ -412,7 +649,7 @@ void MqttManager::sendMessage(const QString &text)
         LoggerManager().info(u"MQTT 消息已发送: "_s + text);
 }
 
-bool MqttManager::publish(const QString &topic, const QString &text, int qos)
+bool MqttManager::publish(const QString &topic, const QString &text, int qos, bool departure)
 {
     const QByteArray payload = PresencePayload::encode(text);
     if (payload.isEmpty()) {
@@ -422,7 +659,13 @@ bool MqttManager::publish(const QString &topic, const QString &text, int qos)
     try {
         if (!m_session->client)
             throw mqtt::exception(MQTTASYNC_DISCONNECTED);
-        m_session->client->publish(topic.toStdString(), payload.constData(), size_t(payload.size()), qos, false);
+        if (departure) {
+            // The broker's acknowledgement lets the connection close.
+            m_session->client->publish(topic.toStdString(), payload.constData(), size_t(payload.size()), qos, false,
+                                       nullptr, m_session->exitListener);
+        } else {
+            m_session->client->publish(topic.toStdString(), payload.constData(), size_t(payload.size()), qos, false);
+        }
         return true;
     } catch (const std::exception &e) {
         LoggerManager().error(u"MQTT 消息发送异常: "_s + QString::fromStdString(e.what()));

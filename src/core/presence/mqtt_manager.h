@@ -9,6 +9,11 @@
 #include <functional>
 #include <memory>
 
+class MqttManager;
+
+// Makes the presence channel of a connection to the robot at `host`.
+using PresenceFactory = std::function<MqttManager *(const QString &host, const QString &clientId, QObject *parent)>;
+
 // The presence channel of one connection: MQTT 3.1.1 over a WebSocket to the
 // broker of the robot controller ("ws://" host ":5617/", subprotocol "mqtt").
 //
@@ -35,6 +40,18 @@
 // A "CobotClient/ConnectRejected" naming this client runs onConnectRejected.
 // Every received publication is handled, in order of arrival.
 //
+// Pace: the subscription and the announcement are handed to the library in
+// its own callback for the broker's acknowledgement, so they go out at the
+// broker's pace whatever the GUI thread is doing; the manager is told (and
+// logs the steps, in their order) afterwards. The connects themselves, and
+// the release of a client, run on MqttClientHost's thread, one at a time:
+// the library then starts each first connection on fresh threads of its
+// own, which notice the new socket within milliseconds (threads that have
+// served an earlier connection take up to a second to). A departure sends
+// DISCONNECT as soon as the broker has acknowledged the exit message, at the
+// latest after exitGraceMs, and the client is released right after, so
+// that the library's threads are gone before the next connection.
+//
 // Threads: the manager lives on the GUI thread and is used from there only.
 // The MQTT library calls back on its own threads; what it reports is copied
 // into Qt values and queued to the manager, and nothing reaches a manager
@@ -44,7 +61,10 @@
 // while connected leaves as disconnect() does. A connect still
 // under way is abandoned: should the broker accept it later, the session is
 // closed with a normal DISCONNECT at once, never announced; the MQTT client
-// itself is released by a worker thread once it is idle.
+// itself is released on MqttClientHost's thread once it is idle.
+//
+// The library's protocol trace and the keep-alive's "Pong" go to standard
+// output through LoggerManager::print(), which never waits for it.
 //
 // Every step is logged through LoggerManager with fixed Chinese texts.
 class MqttManager : public QObject
@@ -68,7 +88,8 @@ public:
     static constexpr int reconnectFirstSeconds = 2;
     static constexpr int reconnectMaxSeconds = 30;
     // How long a departure waits, in the background, for the broker to
-    // acknowledge the exit message before the connection is closed.
+    // acknowledge the exit message before the connection is closed (it is
+    // closed as soon as the acknowledgement arrives).
     static constexpr int exitGraceMs = 1000;
 
     static const QString connectedTopic;  // "CobotClient/Connected"
@@ -77,8 +98,10 @@ public:
     static const QString subscription;    // "CobotClient/#"
 
     // Configures the client for "ws://" + host + ":" + port + "/"; sends
-    // nothing.
-    MqttManager(const QString &host, const QString &clientId, QObject *parent = nullptr);
+    // nothing. The program always uses the robot's port 5617; tests give
+    // their broker's.
+    MqttManager(const QString &host, const QString &clientId, quint16 port = defaultPort,
+                QObject *parent = nullptr);
     ~MqttManager() override;
 
     const QString host;
@@ -105,12 +128,13 @@ public:
     void subscribeToTopic();
     // The broker acknowledged the subscription to `topic`.
     void onSubscribed(const QString &topic);
-    // A keep-alive ping was answered: prints "Pong" to standard output.
+    // A keep-alive ping was answered: prints "Pong" to standard output
+    // (not to the log files).
     void pong();
 
-    // Tests only: the broker port of managers created afterwards (the
-    // program always uses 5617); 0 restores it.
-    static void useBrokerPortForTesting(quint16 port);
+    // Makes managers for `port` (a connection page makes its presence
+    // channel with one).
+    static PresenceFactory factory(quint16 port = defaultPort);
 
 Q_SIGNALS:
     void stateChanged(MqttManager::State state);
@@ -126,12 +150,14 @@ private:
     void _onMessageReceived(const QList<Received> &messages);
     void beginConnect();
     void startAttempt();
-    void onAttemptSucceeded(int attempt);
+    // The library announced the client (or tried to) on the broker's
+    // acknowledgement: logs the steps and takes the connected state.
+    void reportAnnouncement();
     void onAttemptFailed(int attempt, const QString &error);
     void connectFailed();
     void onConnectionLost(const QString &cause);
     void scheduleReconnect();
-    bool publish(const QString &topic, const QString &text, int qos);
+    bool publish(const QString &topic, const QString &text, int qos, bool departure = false);
     void setState(State state);
 
     std::shared_ptr<Session> m_session;

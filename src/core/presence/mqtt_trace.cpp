@@ -1,5 +1,6 @@
 #include "core/presence/mqtt_trace.h"
 
+#include "core/logger/logger_manager.h"
 #include "core/presence/mqtt_manager.h"
 
 #include <MQTTAsync.h>
@@ -7,9 +8,10 @@
 #include <QHash>
 #include <QMetaObject>
 
-#include <cstdio>
 #include <cstring>
 #include <mutex>
+
+using namespace Qt::StringLiterals;
 
 namespace MqttTrace {
 
@@ -46,8 +48,9 @@ void onTrace(MQTTASYNC_TRACE_LEVELS level, char *message)
     // lines and errors are its trace proper.
     if (level < MQTTASYNC_TRACE_PROTOCOL || !message)
         return;
-    std::printf("MQTT trace: %s\n", message);
-    std::fflush(stdout);
+    // Through the logger's echo: the library calls this with its own locks
+    // held, and a standard output nobody reads must not hold them.
+    LoggerManager().print(u"MQTT trace: "_s + QString::fromUtf8(message));
     const char *pong = std::strstr(message, " <- PINGRESP");
     if (!pong)
         return;

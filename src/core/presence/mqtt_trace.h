@@ -8,7 +8,9 @@ class MqttManager;
 //
 // install() switches the library's protocol trace on (every packet a client
 // sends or receives, one line each) and prints it to standard output,
-// separate from the log files. The library has no callback for an answered
+// separate from the log files, through LoggerManager::print(): the library
+// traces with its own locks held, so the trace must never wait for
+// standard output. The library has no callback for an answered
 // keep-alive ping; its trace line for a received PINGRESP is the closest
 // signal it gives, so a manager registered here for its client identifier
 // is told pong() on its own thread for each of them.

@@ -1,8 +1,7 @@
 #include "gui/dialog/history_dialog.h"
 
-#include "core/connection/connection_history.h"
+#include "core/connection/history_store.h"
 #include "core/generated/l10n.h"
-#include "core/settings/preferences.h"
 #include "gui/colors.h"
 #include "gui/dialog/rounded_dialog.h"
 #include "gui/widgets/click_area.h"
@@ -19,7 +18,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-const QString historyVersion = u"v0.0.0.0"_s;
 constexpr int contentWidth = 400;
 
 // One dense row: the icon, the name, the address below it.
@@ -58,7 +56,7 @@ ClickArea *historyRow(const RobotDevice &entry)
 }
 } // namespace
 
-RoundedDialog *showHistoryDialog(QWidget *context, QList<RobotDevice> &history, ConnectCallback onConnect)
+RoundedDialog *showHistoryDialog(QWidget *context, HistoryStore *history, ConnectCallback onConnect)
 {
     auto *dialog = new RoundedDialog(context);
     dialog->setObjectName(u"historyDialog"_s);
@@ -66,7 +64,8 @@ RoundedDialog *showHistoryDialog(QWidget *context, QList<RobotDevice> &history, 
 
     const int height = (context && context->window() ? context->window()->height() : 600) / 2;
     QWidget *content = nullptr;
-    if (history.isEmpty()) {
+    const QList<RobotDevice> entries = history->entries();
+    if (entries.isEmpty()) {
         QLabel *empty = Styling::label(nullptr, 14, QFont::Normal, CobotsColors::text.color());
         empty->setObjectName(u"noConnectionRecords"_s);
         empty->setText(S::current().noConnectionRecordsAvailable());
@@ -78,12 +77,12 @@ RoundedDialog *showHistoryDialog(QWidget *context, QList<RobotDevice> &history, 
         auto *rows = new QVBoxLayout(list);
         rows->setContentsMargins(0, 0, 0, 0);
         rows->setSpacing(0);
-        for (const RobotDevice &entry : std::as_const(history)) {
+        for (const RobotDevice &entry : entries) {
             ClickArea *row = historyRow(entry);
             QObject::connect(row, &ClickArea::clicked, dialog, [dialog, ip = entry.ip(), onConnect] {
                 dialog->accept();
                 if (onConnect)
-                    onConnect(ip, historyVersion);
+                    onConnect(ip, RobotDevice::unknownVersion);
             });
             rows->addWidget(row);
         }
@@ -103,20 +102,17 @@ RoundedDialog *showHistoryDialog(QWidget *context, QList<RobotDevice> &history, 
     QPushButton *close = dialog->addConfirmButton(S::current().close());
     close->setObjectName(u"closeButton"_s);
 
-    QObject::connect(clear, &QPushButton::clicked, dialog, [dialog, context, &history, onConnect] {
-        history.clear();
+    QObject::connect(clear, &QPushButton::clicked, dialog, [dialog, context, history, onConnect] {
         dialog->setEnabled(false);
         // Reopened once the removal is stored; `context` carries the
         // continuation, so nothing runs after the screen has gone.
         const QPointer<QWidget> owner(context);
-        Preferences::instance()
-            .remove(QString::fromUtf16(ConnectionHistory::storageKey))
-            .then(context, [dialog = QPointer<RoundedDialog>(dialog), owner, &history, onConnect] {
-                if (dialog)
-                    dialog->accept();
-                if (owner)
-                    showHistoryDialog(owner, history, onConnect);
-            });
+        history->clear().then(context, [dialog = QPointer<RoundedDialog>(dialog), owner, history, onConnect] {
+            if (dialog)
+                dialog->accept();
+            if (owner)
+                showHistoryDialog(owner, history, onConnect);
+        });
     });
     dialog->open();
     return dialog;

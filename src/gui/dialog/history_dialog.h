@@ -2,8 +2,7 @@
 
 #include "gui/dialog/connection_callbacks.h"
 
-#include <QList>
-
+class HistoryStore;
 class QWidget;
 class RoundedDialog;
 
@@ -12,10 +11,9 @@ class RoundedDialog;
 // order (a 24-pixel industrial-robot icon, the name, the address below); a
 // click on a row closes the dialog and calls onConnect(ip, "v0.0.0.0"),
 // leaving the history as it is. Without entries, "No connection records
-// available". Actions: Clear History (empties `history` in place, removes
-// the stored history, and once that is stored closes the dialog and opens it
-// again) and Close. Enter presses Close, Escape closes.
+// available". Actions: Clear History (empties the history and its stored
+// form, and once that is stored closes the dialog and opens it again) and
+// Close. Enter presses Close, Escape closes.
 //
-// `history` is the caller's own list: it must outlive `context`, which owns
-// the dialog and the reopening.
-RoundedDialog *showHistoryDialog(QWidget *context, QList<RobotDevice> &history, ConnectCallback onConnect);
+// `history` must outlive `context`, which owns the dialog and the reopening.
+RoundedDialog *showHistoryDialog(QWidget *context, HistoryStore *history, ConnectCallback onConnect);

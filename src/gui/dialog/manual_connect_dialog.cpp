@@ -14,18 +14,6 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
-const QString manualVersion = u"v0.0.0.0"_s;
-
-QString fieldStyle(const QColor &border, const QColor &focus)
-{
-    return u"QLineEdit { border: 1px solid %1; border-radius: 4px; padding: 0px 12px;"
-           " background: white; color: %3; font-size: 16px; }"
-           "QLineEdit:focus { border: 2px solid %2; padding: 0px 11px; }"_s
-        .arg(border.name(), focus.name(), CobotsColors::text.color().name());
-}
-} // namespace
-
 AddressForm::AddressForm(TextController *controller, QWidget *parent)
     : QWidget(parent)
     , m_controller(controller)
@@ -48,7 +36,7 @@ AddressForm::AddressForm(TextController *controller, QWidget *parent)
     m_field->setMinimumHeight(48);
     m_field->setMinimumWidth(360);
     m_field->setText(controller ? controller->text() : QString());
-    m_field->setStyleSheet(fieldStyle(QColor(0x9E, 0x9E, 0x9E), CobotsColors::primaryColor.color()));
+    Styling::setOutlinedField(m_field);
     layout->addWidget(m_field);
 
     m_error->setObjectName(u"ipAddressError"_s);
@@ -91,9 +79,7 @@ void AddressForm::showError(const QString &text)
 {
     m_error->setText(text);
     m_error->setVisible(!text.isEmpty());
-    const QColor red = CobotsColors::unavailable.color();
-    m_field->setStyleSheet(text.isEmpty() ? fieldStyle(QColor(0x9E, 0x9E, 0x9E), CobotsColors::primaryColor.color())
-                                          : fieldStyle(red, red));
+    Styling::setOutlinedField(m_field, !text.isEmpty());
 }
 
 RoundedDialog *showManualConnectDialog(QWidget *context, TextController *controller, FormKey *formKey,
@@ -116,27 +102,32 @@ RoundedDialog *showManualConnectDialog(QWidget *context, TextController *control
     QObject::connect(connectButton, &QPushButton::clicked, dialog,
                      [dialog, formKey, controller, onAddToHistory = std::move(onAddToHistory),
                       onConnect = std::move(onConnect)] {
-                         _handleConnect(dialog, formKey, controller, onAddToHistory, onConnect);
+                         handleConnect(dialog, formKey, controller, onAddToHistory, onConnect);
                      });
     dialog->open();
     form->field()->setFocus(Qt::PopupFocusReason);
     return dialog;
 }
 
-void _handleConnect(QDialog *context, FormKey *formKey, TextController *controller,
+void handleConnect(QDialog *context, FormKey *formKey, TextController *controller,
                     const AddToHistoryCallback &onAddToHistory, const ConnectCallback &onConnect)
 {
     AddressForm *form = formKey ? formKey->currentState() : nullptr;
     if (!form || !form->validate())
         return;
-    const QString address = form->field()->text();
-    const RobotDevice device(S::current().manualDevice(), address, manualVersion, RobotStatus::connectable);
+    // From here on, only the address the user meant: each part in decimal,
+    // without the leading zeros that would make it octal elsewhere.
+    const std::optional<ManualAddress::Address> typed = ManualAddress::parse(form->field()->text());
+    if (!typed)
+        return;
+    const QString address = typed->text();
+    const RobotDevice device(S::current().manualDevice(), address, RobotDevice::unknownVersion, RobotStatus::connectable);
     if (onAddToHistory)
         onAddToHistory(device);
     if (context)
         context->accept();
     if (onConnect)
-        onConnect(address, manualVersion);
+        onConnect(address, RobotDevice::unknownVersion);
     if (controller)
         controller->clear();
 }

@@ -52,8 +52,8 @@ private:
 
 // Connecting to an address typed by hand: "Manual Connection", the address
 // form, and the actions Cancel (closes; the typed text stays in `controller`
-// and is shown next time) and Connect (runs _handleConnect). Enter in the
-// field or anywhere in the dialog runs _handleConnect too; Escape cancels.
+// and is shown next time) and Connect (runs handleConnect). Enter in the
+// field or anywhere in the dialog runs handleConnect too; Escape cancels.
 // The field has the keyboard focus when the dialog opens. Opens over
 // `context`'s window and returns the open dialog (deletes itself on close).
 RoundedDialog *showManualConnectDialog(QWidget *context, TextController *controller, FormKey *formKey,
@@ -61,9 +61,10 @@ RoundedDialog *showManualConnectDialog(QWidget *context, TextController *control
 
 // The manual dialog's connect step: validate the form (stop when it is not
 // valid: the dialog stays open with the message); make the record named
-// "Manual Add" in the interface language of this moment, with the text as
-// typed as its address, version "v0.0.0.0", status connectable; call
-// onAddToHistory with it; close `context`; call onConnect with the text and
-// "v0.0.0.0"; clear the field.
-void _handleConnect(QDialog *context, FormKey *formKey, TextController *controller,
+// "Manual Add" in the interface language of this moment, with the typed
+// address in its canonical form (ManualAddress: "192.168.001.020" becomes
+// "192.168.1.20") as its address, version "v0.0.0.0", status connectable;
+// call onAddToHistory with it; close `context`; call onConnect with that
+// address and "v0.0.0.0"; clear the field.
+void handleConnect(QDialog *context, FormKey *formKey, TextController *controller,
                     const AddToHistoryCallback &onAddToHistory, const ConnectCallback &onConnect);

@@ -65,14 +65,7 @@ QPushButton *RoundedDialog::addConfirmButton(const QString &text, bool closes)
 {
     auto *button = new QPushButton(text, this);
     button->setObjectName(u"confirmButton"_s);
-    button->setCursor(Qt::PointingHandCursor);
-    button->setMinimumHeight(40);
-    button->setStyleSheet(u"QPushButton { color: white; background-color: %1; border: none;"
-                          " border-radius: 20px; padding: 0px 24px; font-weight: 500; }"
-                          "QPushButton:hover { background-color: %2; }"
-                          "QPushButton:pressed { background-color: %2; }"_s
-                              .arg(CobotsColors::confirmDefault.color().name(),
-                                   CobotsColors::confirmHighlighted.color().name()));
+    styleConfirmButton(button);
     button->setDefault(true);
     m_actions->addWidget(button);
     if (closes)
@@ -84,18 +77,35 @@ QPushButton *RoundedDialog::addTextButton(const QString &text, bool closes)
 {
     auto *button = new QPushButton(text, this);
     button->setObjectName(u"textButton"_s);
+    styleTextButton(button);
+    button->setAutoDefault(false);
+    m_actions->addWidget(button);
+    if (closes)
+        connect(button, &QPushButton::clicked, this, &QDialog::reject);
+    return button;
+}
+
+void RoundedDialog::styleConfirmButton(QPushButton *button)
+{
     button->setCursor(Qt::PointingHandCursor);
     button->setMinimumHeight(40);
-    button->setAutoDefault(false);
+    button->setStyleSheet(u"QPushButton { color: white; background-color: %1; border: none;"
+                          " border-radius: 20px; padding: 0px 24px; font-weight: 500; }"
+                          "QPushButton:hover { background-color: %2; }"
+                          "QPushButton:pressed { background-color: %2; }"_s
+                              .arg(CobotsColors::confirmDefault.color().name(),
+                                   CobotsColors::confirmHighlighted.color().name()));
+}
+
+void RoundedDialog::styleTextButton(QPushButton *button)
+{
+    button->setCursor(Qt::PointingHandCursor);
+    button->setMinimumHeight(40);
     button->setStyleSheet(u"QPushButton { color: %1; background: transparent; border: none;"
                           " border-radius: 20px; padding: 0px 16px; font-weight: 500; }"
                           "QPushButton:hover { background-color: rgba(0, 0, 0, 12); }"
                           "QPushButton:focus { background-color: rgba(0, 0, 0, 20); }"_s
                               .arg(CobotsColors::cancelDisabled.color().name()));
-    m_actions->addWidget(button);
-    if (closes)
-        connect(button, &QPushButton::clicked, this, &QDialog::reject);
-    return button;
 }
 
 void RoundedDialog::paintEvent(QPaintEvent *)

@@ -34,6 +34,10 @@ public:
     // dialog whatever buttons it has.
     QPushButton *addTextButton(const QString &text, bool closes = true);
 
+    // The looks of the two kinds of button, for buttons of a dialog's content.
+    static void styleConfirmButton(QPushButton *button);
+    static void styleTextButton(QPushButton *button);
+
 protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;

@@ -26,7 +26,14 @@ public:
     void leave(const QVariant &result = QVariant());
 
 Q_SIGNALS:
-    // Emitted once, when the page has been taken off its stack.
+    // Emitted once, right after the page was placed on a stack (after
+    // pageEntered()).
+    void entered();
+    // Emitted once, when the page is taken off its stack for any reason,
+    // the closing of the whole frame included (after pageRemoved()).
+    void removed();
+    // Emitted once, when the page has been taken off its stack and returns
+    // `result` to the page below (not when the whole frame closes).
     void closed(const QVariant &result);
 
 protected:

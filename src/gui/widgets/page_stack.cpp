@@ -40,6 +40,7 @@ Page *PageStack::push(Page *page)
     m_layout->addWidget(page);
     showTop();
     page->pageEntered();
+    Q_EMIT page->entered();
     return page;
 }
 
@@ -104,6 +105,7 @@ void PageStack::takeOff(Page *page, const QVariant &result, bool notify)
 {
     page->m_mounted = false;
     page->pageRemoved();
+    Q_EMIT page->removed();
     m_layout->removeWidget(page);
     page->hide();
     if (notify)

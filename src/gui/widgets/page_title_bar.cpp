@@ -56,3 +56,13 @@ void PageTitleBar::setLeading(QWidget *widget)
     m_back->hide();
     m_layout->insertWidget(0, widget);
 }
+
+void PageTitleBar::setMiddle(QWidget *widget)
+{
+    QSizePolicy policy = widget->sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    widget->setSizePolicy(policy);
+    m_layout->insertWidget(m_layout->indexOf(m_title), widget, 1);
+    m_layout->removeWidget(m_title);
+    m_title->hide();
+}

@@ -22,6 +22,10 @@ public:
     void addAction(QWidget *widget);
     // Puts a widget in place of the back arrow.
     void setLeading(QWidget *widget);
+    // Puts a widget in place of the title, between the leading button and
+    // the actions. It keeps its place while hidden, so showing or hiding it
+    // moves nothing else.
+    void setMiddle(QWidget *widget);
 
     static constexpr int height = 56;
 

@@ -1,6 +1,11 @@
 #include "gui/widgets/styling.h"
 
+#include "gui/colors.h"
+
 #include <QLabel>
+#include <QLineEdit>
+
+using namespace Qt::StringLiterals;
 
 namespace Styling {
 
@@ -28,6 +33,17 @@ void setBackground(QWidget *widget, const QColor &color)
     QPalette palette = widget->palette();
     palette.setColor(QPalette::Window, color);
     widget->setPalette(palette);
+}
+
+void setOutlinedField(QLineEdit *field, bool error)
+{
+    const QColor red = CobotsColors::unavailable.color();
+    const QColor border = error ? red : QColor(0x9E, 0x9E, 0x9E);
+    const QColor focus = error ? red : CobotsColors::primaryColor.color();
+    field->setStyleSheet(u"QLineEdit { border: 1px solid %1; border-radius: 4px; padding: 0px 12px;"
+                         " background: white; color: %3; font-size: 16px; }"
+                         "QLineEdit:focus { border: 2px solid %2; padding: 0px 11px; }"_s
+                             .arg(border.name(), focus.name(), CobotsColors::text.color().name()));
 }
 
 } // namespace Styling

@@ -6,7 +6,9 @@ namespace win32 {
 
 bool terminateProcess(std::int64_t pid)
 {
-    if (pid <= 0)
+    // Process identifiers are 32 bits: a larger one must not be cut down
+    // to another process's.
+    if (pid <= 0 || pid > std::int64_t(MAXDWORD))
         return false;
     HANDLE process = OpenProcess(PROCESS_TERMINATE, FALSE, DWORD(pid));
     if (!process)

@@ -6,7 +6,8 @@
 namespace win32 {
 
 // Ends the process `pid` at once (exit code 1). Returns whether the system
-// accepted the request; false for a pid that is not positive.
+// accepted the request; false for a pid that is not positive or does not
+// fit in 32 bits.
 bool terminateProcess(std::int64_t pid);
 
 // The return addresses on the calling thread's stack, innermost first, at

@@ -1,18 +1,15 @@
-// The connection page's rules without a web engine or widgets: loading, the
-// load watchdog, load errors, leaving, page dialogs, the download decisions
-// and the page scripts' texts, under a plain core application.
+// The connection page's load and leave rules without a web engine or
+// widgets: loading, the load watchdog, load errors, leaving and page dialogs,
+// under a plain core application.
 
 #include "core/connection/connection_page_rules.h"
 #include "core/connection/load_error_kind.h"
-#include "core/connection/page_scripts.h"
-#include "core/download/file_utils.h"
+#include "core/connection/page_downloads.h"
+#include "core/connection/script_handlers.h"
 #include "support/log_reader.h"
-#include "support/test_http_server.h"
 #include "support/test_main.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QFile>
 #include <QSignalSpy>
 
 using namespace Qt::StringLiterals;
@@ -24,19 +21,11 @@ QUrl robot(const QString &path)
     return QUrl(u"http://10.0.0.3:5613"_s + path);
 }
 
-// One recorded outcome of the rules.
-struct Recorder
-{
-    QList<PageMessage> messages;
-    QStringList scripts;
-    std::function<void(const QString &)> lastDone;
-};
-
 } // namespace
 
 Q_DECLARE_METATYPE(LoadErrorKind::Action)
 
-class TestConnectionPageRules : public QObject
+class TestConnectionPageRules : public QObject, protected TestLog
 {
     Q_OBJECT
 
@@ -49,58 +38,45 @@ private Q_SLOTS:
     void loadErrors();
     void errorKinds_data();
     void errorKinds();
+    void droppedRequestsLeaveWhenTheReloadFails_data();
+    void droppedRequestsLeaveWhenTheReloadFails();
     void errorWindowHandlesOneError();
+    void rendererCrashReloadsOnceThenLeaves();
     void watchdogReloadsAndIsHeldByPageDialogs();
     void pendingLeaveWaitsForActivation();
     void closedRulesChangeNothing();
-    void engineBlobDownloadRunsTheReader_data();
-    void engineBlobDownloadRunsTheReader();
-    void handlerArgumentsAreChecked_data();
-    void handlerArgumentsAreChecked();
-    void consoleLogIsBounded();
-    void slowDownloadShowsProgress();
-
-    void literalEscaping_data();
-    void literalEscaping();
-    void blobReaderFillsOnePass();
-    void scriptsHoldTheirContract();
 
 private:
+    // Rules with the page's downloads beside them, as the page has them; the
+    // downloads' blob reader never answers.
     ConnectionPageRules *make(ConnectionTimings timings = ConnectionTimings());
-    int logged(const QString &prefix, const QString &level = {});
 
+    std::unique_ptr<PageDownloads> m_downloads;
     std::unique_ptr<ConnectionPageRules> m_rules;
-    Recorder m_rec;
-    std::unique_ptr<LogReader> m_reader;
-    QList<LogMessage> m_log;
+    struct
+    {
+        QList<PageMessage> messages;
+    } m_rec;
 };
 
 void TestConnectionPageRules::init()
 {
     m_rules.reset();
-    m_rec = Recorder();
-    m_reader = std::make_unique<LogReader>();
-    m_log.clear();
+    m_downloads.reset();
+    m_rec.messages.clear();
+    restartLog();
 }
 
 ConnectionPageRules *TestConnectionPageRules::make(ConnectionTimings timings)
 {
+    m_downloads = std::make_unique<PageDownloads>(timings);
+    m_downloads->setScriptRunner([](const QString &, std::function<void(const QString &)>) {});
     m_rules = std::make_unique<ConnectionPageRules>(timings);
     m_rules->setNotifier([this](const PageMessage &m) { m_rec.messages.append(m); });
-    m_rules->setScriptRunner([this](const QString &script, std::function<void(const QString &)> done) {
-        m_rec.scripts.append(script);
-        m_rec.lastDone = std::move(done);
-    });
+    m_rules->setDownloads(m_downloads.get());
     return m_rules.get();
 }
 
-int TestConnectionPageRules::logged(const QString &prefix, const QString &level)
-{
-    m_log += m_reader->take();
-    return LogReader::count(m_log, prefix, level);
-}
-
-// Each row: a sequence of reports; the state and signals after them.
 void TestConnectionPageRules::loadEvents_data()
 {
     QTest::addColumn<QStringList>("events");
@@ -214,6 +190,9 @@ void TestConnectionPageRules::loadErrors_data()
                                         << u"SSE连接错误，忽略处理: boom"_s;
     QTest::newRow("other kinds stay") << u"/"_s << -105 << false << false << QString() << QString()
                                       << u"WebView 未知错误: boom"_s;
+    // The first time, the page waits for the watchdog's reload.
+    QTest::newRow("reset waits for the reload") << u"/"_s << -101 << false << false << QString() << QString()
+                                                << u"页面加载失败，等待重新加载: [CONNECTION_RESET] boom"_s;
 }
 
 void TestConnectionPageRules::loadErrors()
@@ -230,8 +209,8 @@ void TestConnectionPageRules::loadErrors()
     QSignalSpy closed(rules, &ConnectionPageRules::closeRequested);
     if (downloading) {
         // A download that stays open for the test's span.
-        rules->handleScriptCall(u"downloadFile"_s, {u"blob:http://10.0.0.3:5613/x"_s, u"x.bin"_s});
-        QVERIFY(rules->isDownloading());
+        m_downloads->downloadFile({u"blob:http://10.0.0.3:5613/x"_s, u"x.bin"_s});
+        QVERIFY(m_downloads->isDownloading());
     }
     rules->loadFailed(robot(path), netError, u"boom"_s);
     QCOMPARE(closed.count(), leaves ? 1 : 0);
@@ -264,9 +243,20 @@ void TestConnectionPageRules::errorKinds_data()
     QTest::newRow("too many redirects") << -310 << u"REDIRECT_FAILED"_s << A::leave;
     QTest::newRow("unsafe redirect") << -311 << u"REDIRECT_FAILED"_s << A::leave;
     QTest::newRow("invalid redirect") << -303 << u"REDIRECT_FAILED"_s << A::leave;
-    QTest::newRow("connection reset stays") << -101 << u"CONNECTION_RESET"_s << A::logOnly;
+    // The robot's server took the request and dropped it.
+    QTest::newRow("connection reset") << -101 << u"CONNECTION_RESET"_s << A::leaveAfterReload;
+    QTest::newRow("connection closed") << -100 << u"CONNECTION_CLOSED"_s << A::leaveAfterReload;
+    QTest::newRow("answer cut short") << -354 << u"CONNECTION_CLOSED"_s << A::leaveAfterReload;
+    QTest::newRow("chunks cut short") << -355 << u"CONNECTION_CLOSED"_s << A::leaveAfterReload;
+    QTest::newRow("empty response") << -324 << u"EMPTY_RESPONSE"_s << A::leaveAfterReload;
+    QTest::newRow("invalid response") << -320 << u"INVALID_RESPONSE"_s << A::leaveAfterReload;
+    QTest::newRow("no HTTP response") << -370 << u"INVALID_RESPONSE"_s << A::leaveAfterReload;
+    QTest::newRow("bad chunked encoding") << -321 << u"INVALID_RESPONSE"_s << A::leaveAfterReload;
+    QTest::newRow("headers too big") << -325 << u"INVALID_RESPONSE"_s << A::leaveAfterReload;
+    QTest::newRow("two content lengths") << -346 << u"INVALID_RESPONSE"_s << A::leaveAfterReload;
+    QTest::newRow("headers truncated") << -357 << u"INVALID_RESPONSE"_s << A::leaveAfterReload;
     QTest::newRow("name not resolved stays") << -105 << u"HOST_LOOKUP"_s << A::logOnly;
-    QTest::newRow("empty response stays") << -324 << u"BAD_SERVER_RESPONSE"_s << A::logOnly;
+    QTest::newRow("unsafe port stays") << -312 << u"BAD_URL"_s << A::logOnly;
     QTest::newRow("aborted navigation") << LoadErrorKind::abortedNetError << u"CANCELLED"_s << A::logOnly;
     QTest::newRow("not in the table") << -999 << u"UNKNOWN"_s << A::logOnly;
     QTest::newRow("no net error") << 0 << u"UNKNOWN"_s << A::logOnly;
@@ -280,6 +270,78 @@ void TestConnectionPageRules::errorKinds()
     const LoadErrorKind result = LoadErrorKind::fromNetError(netError);
     QCOMPARE(result.name(), kind);
     QCOMPARE(result.action(), action);
+}
+
+void TestConnectionPageRules::droppedRequestsLeaveWhenTheReloadFails_data()
+{
+    // Each event: "start", "stop" (a page loaded), "reload" (the load
+    // watchdog fires), or a Chromium net error number (the load failed).
+    QTest::addColumn<QStringList>("events");
+    QTest::addColumn<QString>("bar");
+    QTest::addColumn<int>("reloads");
+    QTest::newRow("reset twice")
+        << QStringList{u"start"_s, u"-101"_s, u"reload"_s, u"start"_s, u"-101"_s}
+        << u"Robot connection interrupted: [CONNECTION_RESET] boom"_s << 1;
+    QTest::newRow("empty, then invalid")
+        << QStringList{u"start"_s, u"-324"_s, u"reload"_s, u"start"_s, u"-370"_s}
+        << u"Robot connection interrupted: [INVALID_RESPONSE] boom"_s << 1;
+    QTest::newRow("cut short twice")
+        << QStringList{u"start"_s, u"-354"_s, u"reload"_s, u"start"_s, u"-354"_s}
+        << u"Robot connection interrupted: [CONNECTION_CLOSED] boom"_s << 1;
+    QTest::newRow("reset, then refused")
+        << QStringList{u"start"_s, u"-101"_s, u"reload"_s, u"start"_s, u"-102"_s}
+        << u"Robot connection interrupted: [CANNOT_CONNECT_TO_HOST] boom"_s << 1;
+    QTest::newRow("reset once, then the page loads")
+        << QStringList{u"start"_s, u"-101"_s, u"reload"_s, u"start"_s, u"stop"_s} << QString() << 1;
+    QTest::newRow("a page between two resets")
+        << QStringList{u"start"_s, u"-101"_s, u"reload"_s, u"start"_s, u"stop"_s, u"start"_s, u"-101"_s}
+        << QString() << 1;
+    QTest::newRow("one reset waits for the watchdog")
+        << QStringList{u"start"_s, u"-101"_s, u"reload"_s} << QString() << 1;
+    QTest::newRow("a reset, then the page keeps failing to load")
+        << QStringList{u"start"_s, u"-101"_s, u"reload"_s, u"start"_s, u"reload"_s, u"start"_s, u"-101"_s}
+        << u"Robot connection interrupted: [CONNECTION_RESET] boom"_s << 2;
+    QTest::newRow("unresolved name stays")
+        << QStringList{u"start"_s, u"-105"_s, u"reload"_s, u"start"_s, u"-105"_s} << QString() << 1;
+}
+
+void TestConnectionPageRules::droppedRequestsLeaveWhenTheReloadFails()
+{
+    QFETCH(QStringList, events);
+    QFETCH(QString, bar);
+    QFETCH(int, reloads);
+    ConnectionTimings timings;
+    timings.loadTimeoutMs = 100;
+    timings.errorWindowMs = 50;
+    ConnectionPageRules *rules = make(timings);
+    QSignalSpy reloaded(rules, &ConnectionPageRules::reloadRequested);
+    QSignalSpy closed(rules, &ConnectionPageRules::closeRequested);
+    for (const QString &event : events) {
+        if (event == u"start") {
+            rules->loadStarted(robot(u"/"_s));
+        } else if (event == u"stop") {
+            rules->loadStopped(robot(u"/"_s));
+        } else if (event == u"reload") {
+            // The watchdog fires once the error window has passed.
+            const qsizetype before = reloaded.count();
+            QTRY_COMPARE(reloaded.count(), before + 1);
+            QVERIFY(!rules->isHandlingError());
+        } else {
+            rules->loadFailed(robot(u"/"_s), event.toInt(), u"boom"_s);
+        }
+    }
+    QCOMPARE(reloaded.count(), reloads);
+    QCOMPARE(closed.count(), bar.isEmpty() ? 0 : 1);
+    if (bar.isEmpty()) {
+        QVERIFY(m_rec.messages.isEmpty());
+        QCOMPARE(logged(u"页面加载失败，退出当前页面: "_s), 0);
+    } else {
+        QCOMPARE(m_rec.messages.size(), 1);
+        QCOMPARE(m_rec.messages.first().text, bar);
+        QCOMPARE(m_rec.messages.first().type, u"plain"_s);
+        QCOMPARE(m_rec.messages.first().durationMs, 3000);
+        QCOMPARE(logged(u"页面加载失败，退出当前页面: "_s + bar.section(u": "_s, 1), u"error"_s), 1);
+    }
 }
 
 void TestConnectionPageRules::errorWindowHandlesOneError()
@@ -338,20 +400,65 @@ void TestConnectionPageRules::pendingLeaveWaitsForActivation()
 {
     ConnectionPageRules *rules = make();
     QSignalSpy closed(rules, &ConnectionPageRules::closeRequested);
-    rules->appStateChanged(Qt::ApplicationInactive);
     rules->appStateChanged(Qt::ApplicationHidden);
+    rules->appStateChanged(Qt::ApplicationSuspended);
     QCOMPARE(logged(u"APP 生命周期状态变化: "_s), 1);
+    QCOMPARE(logged(u"APP 生命周期状态变化: hidden"_s), 1);
+    rules->requestLeave(u"bye"_s);
+    rules->loadFailed(robot(u"/"_s), -102, u"gone"_s);
     rules->requestLeave(u"bye"_s);
     QVERIFY(rules->hasPendingPop());
     QCOMPARE(closed.count(), 0);
-    // The message shows at once.
-    QCOMPARE(m_rec.messages.size(), 1);
+    // Nothing is shown while the window is away ...
+    QVERIFY(m_rec.messages.isEmpty());
+    QCOMPARE(rules->pendingMessages().size(), 2);
     rules->appStateChanged(Qt::ApplicationActive);
     QCOMPARE(closed.count(), 1);
     QVERIFY(!rules->hasPendingPop());
     QCOMPARE(logged(u"APP 生命周期状态变化: resumed"_s), 1);
+    // ... and everything, once each and in order, when it is back.
+    QCOMPARE(m_rec.messages.size(), 2);
+    QCOMPARE(m_rec.messages.at(0).text, u"bye"_s);
+    QCOMPARE(m_rec.messages.at(0).type, u"warning"_s);
+    QCOMPARE(m_rec.messages.at(1).text, u"Robot connection interrupted: [CANNOT_CONNECT_TO_HOST] gone"_s);
+    QCOMPARE(m_rec.messages.at(1).type, u"plain"_s);
+    QVERIFY(rules->pendingMessages().isEmpty());
     rules->requestLeave();
     QCOMPARE(closed.count(), 2);
+    QCOMPARE(m_rec.messages.size(), 2);
+}
+
+void TestConnectionPageRules::rendererCrashReloadsOnceThenLeaves()
+{
+    ConnectionTimings timings;
+    timings.rendererCrashWindowMs = 400;
+    ConnectionPageRules *rules = make(timings);
+    QSignalSpy reloaded(rules, &ConnectionPageRules::reloadRequested);
+    QSignalSpy closed(rules, &ConnectionPageRules::closeRequested);
+    rules->rendererCrashed(robot(u"/"_s), u"crashed, exit code 11"_s);
+    QCOMPARE(reloaded.count(), 1);
+    QCOMPARE(closed.count(), 0);
+    QVERIFY(m_rec.messages.isEmpty());
+    QCOMPARE(logged(u"WebView 渲染进程崩溃: http://10.0.0.3:5613/ (crashed, exit code 11)，重新加载中..."_s,
+                    u"error"_s),
+             1);
+
+    // Once the window has passed, a crash is a first one again.
+    QTest::qWait(timings.rendererCrashWindowMs + 100);
+    rules->rendererCrashed(robot(u"/"_s), u"killed, exit code 9"_s);
+    QCOMPARE(reloaded.count(), 2);
+    QCOMPARE(closed.count(), 0);
+
+    // A second crash soon after leaves with a word to the user.
+    rules->rendererCrashed(robot(u"/"_s), u"crashed, exit code 11"_s);
+    QCOMPARE(reloaded.count(), 2);
+    QCOMPARE(closed.count(), 1);
+    QCOMPARE(logged(u"WebView 渲染进程一分钟内再次崩溃，退出当前页面: http://10.0.0.3:5613/ (crashed, exit code 11)"_s,
+                    u"error"_s),
+             1);
+    QCOMPARE(m_rec.messages.size(), 1);
+    QCOMPARE(m_rec.messages.first().text, u"The robot's page crashed again and was closed: crashed, exit code 11"_s);
+    QCOMPARE(m_rec.messages.first().type, u"warning"_s);
 }
 
 void TestConnectionPageRules::closedRulesChangeNothing()
@@ -363,179 +470,16 @@ void TestConnectionPageRules::closedRulesChangeNothing()
     QSignalSpy closed(rules, &ConnectionPageRules::closeRequested);
     rules->loadStarted(robot(u"/"_s));
     rules->close();
+    m_downloads->close();
     QVERIFY(!rules->isLoadWatchdogRunning());
     rules->loadFailed(robot(u"/"_s), -102, u"late"_s);
     rules->requestLeave();
-    rules->handleScriptCall(u"downloadFile"_s, {u"data:,x"_s, u"x.txt"_s});
+    ScriptHandlers::dispatch(u"downloadFile"_s, {u"data:,x"_s, u"x.txt"_s}, *m_downloads);
     QTest::qWait(300);
     QCOMPARE(reloads.count(), 0);
     QCOMPARE(closed.count(), 0);
     QCOMPARE(logged(u"WebView 加载错误"_s), 0);
     QCOMPARE(logged(u"收到 JS 下载请求"_s), 0);
-}
-
-void TestConnectionPageRules::engineBlobDownloadRunsTheReader_data()
-{
-    QTest::addColumn<QString>("how");
-    QTest::addColumn<QString>("suggested");
-    QTest::addColumn<QString>("error");
-    QTest::newRow("engine, named") << u"engine"_s << u"a.bin"_s << QString();
-    QTest::newRow("engine, unnamed") << u"engine"_s << QString() << QString();
-    QTest::newRow("script") << u"script"_s << u"a.bin"_s << QString();
-    QTest::newRow("reader does not run") << u"engine"_s << u"a.bin"_s << u"syntax"_s;
-}
-
-void TestConnectionPageRules::engineBlobDownloadRunsTheReader()
-{
-    QFETCH(QString, how);
-    QFETCH(QString, suggested);
-    QFETCH(QString, error);
-    ConnectionPageRules *rules = make();
-    const QString blob = u"blob:http://10.0.0.3:5613/0b4c"_s;
-    if (how == u"engine")
-        rules->downloadStarting(QUrl(blob), suggested);
-    else
-        rules->handleScriptCall(u"downloadFile"_s, {blob, suggested});
-    QCOMPARE(m_rec.scripts.size(), 1);
-    const QString script = m_rec.scripts.first();
-    QVERIFY(script.contains(u"var blobUrl = '"_s + blob + u"';"_s));
-    if (suggested.isEmpty())
-        QVERIFY(QRegularExpression(u"var filename = 'download_\\d+';"_s).match(script).hasMatch());
-    else
-        QVERIFY(script.contains(u"var filename = 'a.bin';"_s));
-    QVERIFY(rules->isDownloading());
-    m_rec.lastDone(error);
-    if (error.isEmpty()) {
-        QCOMPARE(logged(u"已触发 blob URL 读取: "_s + blob), 1);
-        // Set until the page answers.
-        QVERIFY(rules->isDownloading());
-        rules->handleScriptCall(u"blobDownloadFailed"_s, {u"fetch 错误: gone"_s});
-        QCOMPARE(logged(u"Blob 下载失败: fetch 错误: gone"_s, u"warning"_s), 1);
-        QCOMPARE(m_rec.messages.last().text, u"Download of this type of link is not supported"_s);
-    } else {
-        QCOMPARE(logged(u"执行 blob 下载脚本失败: syntax"_s, u"error"_s), 1);
-        QCOMPARE(m_rec.messages.last().text, u"An error occurred during download, please try again: syntax"_s);
-    }
-    QCOMPARE(m_rec.messages.last().type, u"error"_s);
-    QVERIFY(!rules->isDownloading());
-}
-
-void TestConnectionPageRules::handlerArgumentsAreChecked_data()
-{
-    QTest::addColumn<QString>("handler");
-    QTest::addColumn<QVariantList>("args");
-    QTest::newRow("downloadFile without arguments") << u"downloadFile"_s << QVariantList();
-    QTest::newRow("blobToBase64Handler with two") << u"blobToBase64Handler"_s << QVariantList{u"AAEC"_s, u"x"_s};
-    QTest::newRow("blobDownloadFailed without arguments") << u"blobDownloadFailed"_s << QVariantList();
-    QTest::newRow("unknown handler") << u"deleteEverything"_s << QVariantList{u"/"_s};
-}
-
-void TestConnectionPageRules::handlerArgumentsAreChecked()
-{
-    QFETCH(QString, handler);
-    QFETCH(QVariantList, args);
-    ConnectionPageRules *rules = make();
-    rules->handleScriptCall(handler, args);
-    QVERIFY(!rules->isDownloading());
-    QVERIFY(m_rec.messages.isEmpty());
-    QVERIFY(m_rec.scripts.isEmpty());
-    QCOMPARE(logged(QString()), 0);
-}
-
-void TestConnectionPageRules::consoleLogIsBounded()
-{
-    ConnectionPageRules *rules = make();
-    rules->handleScriptCall(u"consoleLog"_s, {u"ready"_s});
-    rules->handleScriptCall(u"consoleLog"_s, {});
-    rules->handleScriptCall(u"consoleLog"_s, {QString(100000, u'x')});
-    rules->handleScriptCall(u"consoleLog"_s, {u"login?user=op&password=hunter2&x=1"_s});
-    m_log += m_reader->take();
-    QCOMPARE(m_log.size(), 4);
-    QCOMPARE(m_log.at(3).text, u"WebView Console: login?user=op&password=[FILTERED]&x=1"_s);
-    QCOMPARE(m_log.at(0).text, u"WebView Console: ready"_s);
-    QCOMPARE(m_log.at(0).level, u"info"_s);
-    QCOMPARE(m_log.at(1).text, u"WebView Console: "_s);
-    QCOMPARE(m_log.at(2).text, u"WebView Console: "_s + QString(16 * 1024, u'x') + u"…"_s);
-}
-
-void TestConnectionPageRules::slowDownloadShowsProgress()
-{
-    TestHttpServer server;
-    QVERIFY(server.listen());
-    const QByteArray body(200 * 1024, 'k');
-    server.setResponse(u"/slow.bin"_s, {200, body, 64 * 1024});
-    ConnectionTimings timings;
-    timings.progressDelayMs = 200;
-    timings.downloadSettleMs = 50;
-    ConnectionPageRules *rules = make(timings);
-    QSignalSpy progress(rules, &ConnectionPageRules::downloadProgress);
-    QSignalSpy ended(rules, &ConnectionPageRules::downloadEnded);
-    rules->handleScriptCall(u"downloadFile"_s, {server.url(u"/slow.bin"_s), u"slow.bin"_s});
-    // Shown after the delay, with what has arrived by then.
-    QTRY_VERIFY(!progress.isEmpty() && progress.last().at(1).toLongLong() == 64 * 1024);
-
-    const QList<QVariant> last = progress.last();
-    QCOMPARE(last.at(2).toLongLong(), body.size());
-    // The robot stops: the download fails and its display goes.
-    server.closeHeldConnections();
-    QTRY_COMPARE(ended.count(), 1);
-    QCOMPARE(ended.first().at(0).toInt(), last.at(0).toInt());
-    QTRY_VERIFY(!rules->isDownloading());
-}
-
-void TestConnectionPageRules::literalEscaping_data()
-{
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<QString>("content");
-    QTest::newRow("plain") << u"report.csv"_s << u"report.csv"_s;
-    QTest::newRow("quotes") << u"it's \"x\""_s << u"it\\'s \\\"x\\\""_s;
-    QTest::newRow("backslash") << u"a\\b"_s << u"a\\\\b"_s;
-    QTest::newRow("line ends") << u"a\nb\rc"_s << u"a\\nb\\rc"_s;
-    QTest::newRow("line and paragraph separators") << u"a\u2028b\u2029c"_s << u"a\\u2028b\\u2029c"_s;
-    QTest::newRow("other controls") << QString(u"a"_s + QChar(0) + QChar(0x1b)) << u"a\\u0000\\u001b"_s;
-    QTest::newRow("script end") << u"</script>"_s << u"\\u003c/script>"_s;
-    QTest::newRow("non-ASCII") << u"备份é"_s << u"\\u5907\\u4efd\\u00e9"_s;
-    QTest::newRow("lone surrogate") << QString(QChar(0xD800)) << u"\\ud800"_s;
-}
-
-void TestConnectionPageRules::literalEscaping()
-{
-    QFETCH(QString, text);
-    QFETCH(QString, content);
-    QCOMPARE(PageScripts::singleQuotedContent(text), content);
-}
-
-void TestConnectionPageRules::blobReaderFillsOnePass()
-{
-    // A value holding the other placeholder keeps it as text.
-    const QString script = PageScripts::blobReader(u"blob:x/{{FILENAME}}"_s, u"{{BLOB_URL}}'"_s);
-    QVERIFY(script.contains(u"var blobUrl = 'blob:x/{{FILENAME}}';"_s));
-    QVERIFY(script.contains(u"var filename = '{{BLOB_URL}}\\'';"_s));
-    QVERIFY(PageScripts::blobReaderTemplate().contains(u"'{{BLOB_URL}}'"_s));
-    QVERIFY(PageScripts::blobReaderTemplate().contains(u"'{{FILENAME}}'"_s));
-}
-
-void TestConnectionPageRules::scriptsHoldTheirContract()
-{
-    const QString helpers = PageScripts::downloadHelpersTemplate();
-    QVERIFY(helpers.contains(u"function sendToHost(handlerName, handlerArgs, postMessageData)"_s));
-    QVERIFY(helpers.contains(u"function handleDownload(url, filename)"_s));
-    QVERIFY(helpers.contains(u"{{WIN}}"_s));
-    const QString interceptor = PageScripts::downloadInterceptor();
-    const QString injector = PageScripts::iframeInjector();
-    QVERIFY(!interceptor.contains(u"{{"_s));
-    QVERIFY(!injector.contains(u"{{"_s));
-    QVERIFY(interceptor.contains(u"if (window === window.top)"_s));
-    QVERIFY(injector.contains(u"if (win === win.top)"_s));
-    for (const QString &script : {interceptor, injector}) {
-        QVERIFY(script.contains(u"var BRONTAVI_DOWNLOAD = 'BRONTAVI_DOWNLOAD';"_s));
-        QVERIFY(script.contains(u"var BRONTAVI_DOWNLOAD_BASE64 = 'BRONTAVI_DOWNLOAD_BASE64';"_s));
-    }
-    QCOMPARE(ConnectionPageRules::handlerNames(),
-             (QStringList{u"consoleLog"_s, u"downloadFile"_s, u"blobToBase64Handler"_s, u"blobDownloadFailed"_s}));
-    const QString bridge = PageScripts::bridge(u"var QWebChannel = function () {};"_s);
-    QVERIFY(bridge.contains(u"'kestrovaBridge'"_s));
-    QVERIFY(bridge.contains(u"channel.objects.kestrovaHost"_s));
 }
 
 KESTROVA_TEST_MAIN(TestConnectionPageRules, QCoreApplication)

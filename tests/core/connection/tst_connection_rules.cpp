@@ -58,7 +58,11 @@ void TestConnectionRules::url_data()
     } cases[] = {
         {"bare IPv4", u"192.168.1.20"_s, u"http://192.168.1.20:5613?lang=%1"_s},
         {"IPv4 with its own port", u"192.168.1.20:8080"_s, u"http://192.168.1.20:8080?lang=%1"_s},
-        {"typed with leading zeros", u"192.168.001.020"_s, u"http://192.168.001.020:5613?lang=%1"_s},
+        // Zero-padded parts are decimal: never 192.168.1.16 (020 read as octal).
+        {"typed with leading zeros", u"192.168.001.020"_s, u"http://192.168.1.20:5613?lang=%1"_s},
+        {"leading zeros and a padded port", u"10.235.0.010:05613"_s, u"http://10.235.0.10:5613?lang=%1"_s},
+        {"http:// with leading zeros", u"http://192.168.001.020:8080"_s, u"http://192.168.1.20:8080?lang=%1"_s},
+        {"a port out of range is left alone", u"10.0.0.1:99999"_s, u"http://10.0.0.1:99999?lang=%1"_s},
         {"http:// without port", u"http://192.168.1.20"_s, u"http://192.168.1.20:5613?lang=%1"_s},
         {"http:// with its own port", u"http://192.168.1.20:8080"_s, u"http://192.168.1.20:8080?lang=%1"_s},
         {"http:// with port and query", u"http://192.168.1.20:8080?mode=x"_s,
@@ -91,38 +95,65 @@ void TestConnectionRules::manualAddress_data()
     using V = ManualAddress::Verdict;
     QTest::addColumn<QString>("text");
     QTest::addColumn<V>("verdict");
-    QTest::newRow("empty") << QString() << V::empty;
-    QTest::newRow("empty text") << u""_s << V::empty;
-    QTest::newRow("plain") << u"192.168.1.1"_s << V::valid;
-    QTest::newRow("with port") << u"192.168.1.20:8080"_s << V::valid;
-    QTest::newRow("256 in an octet") << u"192.168.1.256"_s << V::invalid;
-    QTest::newRow("leading zeros kept") << u"192.168.001.020"_s << V::valid;
-    QTest::newRow("octets 7 07 007 099") << u"7.07.007.099"_s << V::valid;
-    QTest::newRow("octet 199") << u"199.0.0.1"_s << V::valid;
-    QTest::newRow("octet 255") << u"255.255.255.255"_s << V::valid;
-    QTest::newRow("octet 299") << u"299.0.0.1"_s << V::invalid;
-    QTest::newRow("octet 0099") << u"0099.0.0.1"_s << V::invalid;
-    QTest::newRow("port of five digits above 65535") << u"10.0.0.1:99999"_s << V::valid;
-    QTest::newRow("port of six digits") << u"10.0.0.1:123456"_s << V::invalid;
-    QTest::newRow("colon without port") << u"10.0.0.1:"_s << V::invalid;
-    QTest::newRow("blank inside") << u"10.0. 0.1"_s << V::invalid;
-    QTest::newRow("leading blank") << u" 10.0.0.1"_s << V::invalid;
-    QTest::newRow("trailing blank") << u"10.0.0.1 "_s << V::invalid;
-    QTest::newRow("only blanks") << u"   "_s << V::invalid;
-    QTest::newRow("trailing dot") << u"10.0.0.1."_s << V::invalid;
-    QTest::newRow("three octets") << u"10.0.1"_s << V::invalid;
-    QTest::newRow("letters") << u"robot.local"_s << V::invalid;
-    QTest::newRow("hex octet") << u"10.0.0.a"_s << V::invalid;
-    QTest::newRow("trailing line break") << u"10.0.0.1\n"_s << V::invalid;
-    QTest::newRow("scheme") << u"http://10.0.0.1"_s << V::invalid;
-    QTest::newRow("Arabic-Indic digits") << u"١٠.0.0.1"_s << V::invalid;
+    // The address the program uses from then on; empty when refused.
+    QTest::addColumn<QString>("canonical");
+    QTest::newRow("empty") << QString() << V::empty << QString();
+    QTest::newRow("empty text") << u""_s << V::empty << QString();
+    QTest::newRow("plain") << u"192.168.1.1"_s << V::valid << u"192.168.1.1"_s;
+    QTest::newRow("with port") << u"192.168.1.20:8080"_s << V::valid << u"192.168.1.20:8080"_s;
+    QTest::newRow("256 in a part") << u"192.168.1.256"_s << V::invalid << QString();
+    // Parts are read in decimal as typed: 020 is 20 (octal would be 16),
+    // 010 is 10 (octal 8).
+    QTest::newRow("leading zeros are decimal") << u"192.168.001.020"_s << V::valid << u"192.168.1.20"_s;
+    QTest::newRow("010 is ten") << u"10.235.0.010:5613"_s << V::valid << u"10.235.0.10:5613"_s;
+    QTest::newRow("octets 7 07 007 099") << u"7.07.007.099"_s << V::valid << u"7.7.7.99"_s;
+    QTest::newRow("all zeros padded") << u"000.00.0.000"_s << V::valid << u"0.0.0.0"_s;
+    QTest::newRow("octet 199") << u"199.0.0.1"_s << V::valid << u"199.0.0.1"_s;
+    QTest::newRow("octet 255") << u"255.255.255.255"_s << V::valid << u"255.255.255.255"_s;
+    QTest::newRow("octet 299") << u"299.0.0.1"_s << V::invalid << QString();
+    QTest::newRow("octet 0099") << u"0099.0.0.1"_s << V::invalid << QString();
+    QTest::newRow("port 1") << u"10.0.0.1:1"_s << V::valid << u"10.0.0.1:1"_s;
+    QTest::newRow("port 65535") << u"10.0.0.1:65535"_s << V::valid << u"10.0.0.1:65535"_s;
+    QTest::newRow("zero-padded port is decimal") << u"10.0.0.1:08080"_s << V::valid << u"10.0.0.1:8080"_s;
+    QTest::newRow("port 65536") << u"10.0.0.1:65536"_s << V::invalid << QString();
+    QTest::newRow("port 99999") << u"10.0.0.1:99999"_s << V::invalid << QString();
+    QTest::newRow("port 0") << u"10.0.0.1:0"_s << V::invalid << QString();
+    QTest::newRow("port 00000") << u"10.0.0.1:00000"_s << V::invalid << QString();
+    QTest::newRow("port of six digits") << u"10.0.0.1:123456"_s << V::invalid << QString();
+    QTest::newRow("colon without port") << u"10.0.0.1:"_s << V::invalid << QString();
+    QTest::newRow("two ports") << u"10.0.0.1:80:81"_s << V::invalid << QString();
+    QTest::newRow("blank inside") << u"10.0. 0.1"_s << V::invalid << QString();
+    QTest::newRow("leading blank") << u" 10.0.0.1"_s << V::invalid << QString();
+    QTest::newRow("trailing blank") << u"10.0.0.1 "_s << V::invalid << QString();
+    QTest::newRow("only blanks") << u"   "_s << V::invalid << QString();
+    QTest::newRow("trailing dot") << u"10.0.0.1."_s << V::invalid << QString();
+    QTest::newRow("empty part") << u"10..0.1"_s << V::invalid << QString();
+    QTest::newRow("three parts") << u"10.0.1"_s << V::invalid << QString();
+    QTest::newRow("five parts") << u"10.0.0.1.2"_s << V::invalid << QString();
+    QTest::newRow("letters") << u"robot.local"_s << V::invalid << QString();
+    QTest::newRow("hex part") << u"10.0.0.a"_s << V::invalid << QString();
+    QTest::newRow("hex notation") << u"0x0a.0.0.1"_s << V::invalid << QString();
+    QTest::newRow("trailing line break") << u"10.0.0.1\n"_s << V::invalid << QString();
+    QTest::newRow("scheme") << u"http://10.0.0.1"_s << V::invalid << QString();
+    QTest::newRow("Arabic-Indic digits") << u"١٠.0.0.1"_s << V::invalid << QString();
+    QTest::newRow("Arabic-Indic port") << u"10.0.0.1:١٢"_s << V::invalid << QString();
+    QTest::newRow("full-width digits") << u"１０.0.0.1"_s << V::invalid << QString();
 }
 
 void TestConnectionRules::manualAddress()
 {
     QFETCH(QString, text);
     QFETCH(ManualAddress::Verdict, verdict);
+    QFETCH(QString, canonical);
     QCOMPARE(ManualAddress::check(text), verdict);
+    const std::optional<ManualAddress::Address> address = ManualAddress::parse(text);
+    QCOMPARE(address.has_value(), verdict == ManualAddress::Verdict::valid);
+    if (!address)
+        return;
+    QCOMPARE(address->text(), canonical);
+    QCOMPARE(address->hostText(), canonical.section(u':', 0, 0));
+    // The canonical form is a fixed point: it stands for the same address.
+    QCOMPARE(ManualAddress::parse(canonical), address);
 }
 
 void TestConnectionRules::historyRules()

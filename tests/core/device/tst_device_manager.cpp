@@ -75,6 +75,7 @@ private slots:
     void listRules();
     void listenersAreCalledInOrderAfterTheChange();
     void ageOutAfterFiveWholeSeconds();
+    void robotBackAfterAgeOutIsFoundAnew();
     void stopEmptiesWithoutNotifyingAndRestartAgesOut();
     void startAndStopWhenAlreadyThere();
     void sortOrders();
@@ -386,6 +387,36 @@ void TestDeviceManager::ageOutAfterFiveWholeSeconds()
     const QList<LogMessage> messages = log.take();
     QCOMPARE(LogReader::count(messages, u"设备离线: "_s, u"info"_s), 1);
     QCOMPARE(LogReader::count(messages, u"设备离线: 127.0.2.8"_s, u"info"_s), 1);
+}
+
+void TestDeviceManager::robotBackAfterAgeOutIsFoundAnew()
+{
+    // The very same reply before and after the robot was aged out: the
+    // second time it is a robot found again, not a repeated reply.
+    const QStringList robot{u"--address"_s, hostOf(2, 7), u"--name"_s, u"R"_s};
+    auto sim = startSim(2, robot);
+    DeviceManager manager(options({QHostAddress(hostOf(2, 1))}));
+    ChangeLog changes;
+    changes.attach(manager);
+    LogReader log;
+    manager.startDiscovery();
+    QTRY_COMPARE(manager.devices().size(), 1);
+
+    // Replies already on their way may still be read: the clock moves on
+    // until the robot has been silent for five seconds.
+    sim.reset();
+    const auto agedOut = [&] {
+        fakeNow += 250;
+        return manager.devices().isEmpty();
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(agedOut(), 10000);
+    sim = startSim(2, robot);
+    QTRY_COMPARE(manager.devices().size(), 1);
+    QCOMPARE(manager.devices().first().name(), u"R"_s);
+    QCOMPARE(changes.count(DeviceListChange::Kind::inserted), 2);
+    QCOMPARE(changes.count(DeviceListChange::Kind::removed), 1);
+    manager.stopDiscovery();
+    QCOMPARE(LogReader::count(log.take(), u"发现设备: R (127.0.2.7)"_s, u"info"_s), 2);
 }
 
 void TestDeviceManager::stopEmptiesWithoutNotifyingAndRestartAgesOut()

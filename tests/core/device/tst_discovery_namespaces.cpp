@@ -7,6 +7,7 @@
 
 #include "core/device/device_manager.h"
 #include "discovery_test_support.h"
+#include "support/netns_run.h"
 #include "support/test_main.h"
 
 #include <QTemporaryFile>
@@ -30,15 +31,10 @@ private:
 
 void TestDiscoveryNamespaces::initTestCase()
 {
-    const QString skip = qEnvironmentVariable("KESTROVA_NETNS_SKIP");
-    if (!skip.isEmpty())
-        QSKIP(qPrintable(u"no network namespaces: "_s + skip));
-    m_robotsNamespace = qEnvironmentVariable("KESTROVA_NETNS_ROBOTS");
-    if (m_robotsNamespace.isEmpty())
-        QSKIP("run this test through scripts/netns.sh (ctest does): discovery broadcasts only inside "
-              "network namespaces");
-    m_robotAddresses = qEnvironmentVariable("KESTROVA_NETNS_ROBOT_ADDRESSES").split(u' ', Qt::SkipEmptyParts);
-    m_clientAddresses = qEnvironmentVariable("KESTROVA_NETNS_CLIENT_ADDRESSES").split(u' ', Qt::SkipEmptyParts);
+    KESTROVA_SKIP_OUTSIDE_NAMESPACES();
+    m_robotsNamespace = NetnsRun::robotsNamespace();
+    m_robotAddresses = NetnsRun::robotAddresses();
+    m_clientAddresses = NetnsRun::clientAddresses();
     QCOMPARE(m_clientAddresses.size(), 2);
     QCOMPARE(m_robotAddresses.size(), 4);
     QVERIFY2(!robotSimPath().isEmpty(), "KESTROVA_ROBOT_SIM is not set");

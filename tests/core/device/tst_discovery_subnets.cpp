@@ -6,6 +6,7 @@
 
 #include "core/device/device_manager.h"
 #include "discovery_test_support.h"
+#include "support/netns_run.h"
 #include "support/test_main.h"
 
 #include <QNetworkInterface>
@@ -23,14 +24,9 @@ private slots:
 
 void TestDiscoverySubnets::findsRobotsThroughTheSubnetBroadcast()
 {
-    const QString skip = qEnvironmentVariable("KESTROVA_NETNS_SKIP");
-    if (!skip.isEmpty())
-        QSKIP(qPrintable(u"no network namespaces: "_s + skip));
-    const QString robotsNamespace = qEnvironmentVariable("KESTROVA_NETNS_ROBOTS");
-    if (robotsNamespace.isEmpty())
-        QSKIP("run this test through scripts/netns.sh --prefix (ctest does): discovery broadcasts only inside "
-              "network namespaces");
-    const QStringList robots = qEnvironmentVariable("KESTROVA_NETNS_ROBOT_ADDRESSES").split(u' ', Qt::SkipEmptyParts);
+    KESTROVA_SKIP_OUTSIDE_NAMESPACES();
+    const QString robotsNamespace = NetnsRun::robotsNamespace();
+    const QStringList robots = NetnsRun::robotAddresses();
     const QString client = qEnvironmentVariable("KESTROVA_NETNS_CLIENT_ADDRESSES");
     QCOMPARE(robots.size(), 2);
     QVERIFY2(!robotSimPath().isEmpty(), "KESTROVA_ROBOT_SIM is not set");

@@ -15,8 +15,7 @@ int main(int argc, char *argv[])
     const QStringList arguments = QCoreApplication::arguments();
     if (arguments.size() != 3)
         return 2;
-    MqttManager::useBrokerPortForTesting(arguments.at(2).toUShort());
-    MqttManager manager(arguments.at(1), RandomUtils::getRandomString());
+    MqttManager manager(arguments.at(1), RandomUtils::getRandomString(), arguments.at(2).toUShort());
     QObject::connect(&manager, &MqttManager::stateChanged, &app, [&manager](MqttManager::State state) {
         if (state == MqttManager::State::connected)
             std::printf("connected %s\n", qPrintable(manager.clientId));

@@ -10,6 +10,7 @@
 #include "support/presence_broker.h"
 #include "support/stdout_capture.h"
 #include "support/test_main.h"
+#include "support/wait_for.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -18,8 +19,12 @@
 #include <QSet>
 #include <QSignalSpy>
 
+#include <algorithm>
 #include <csignal>
 #include <memory>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -39,17 +44,52 @@ int lineIndex(const QStringList &lines, const QString &text, int from = 0)
     return -1;
 }
 
-void pause(int ms)
+// Standard output pointed at a pipe that is full and that nobody reads, as
+// a paused terminal or a stuck reader leaves it. While it lives nothing but
+// the logger may write to standard output (a test's own messages would wait
+// for the pipe): check afterwards. At its end the pipe is drained and
+// closed, which releases whatever waited on it.
+class FullStandardOutput
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-}
+public:
+    FullStandardOutput()
+    {
+        std::signal(SIGPIPE, SIG_IGN);
+        int ends[2];
+        if (::pipe(ends) != 0)
+            return;
+        // Filled without blocking, then back to blocking writes.
+        const int flags = ::fcntl(ends[1], F_GETFL);
+        ::fcntl(ends[1], F_SETFL, flags | O_NONBLOCK);
+        const QByteArray block(4096, 'x');
+        while (::write(ends[1], block.constData(), size_t(block.size())) > 0) {
+        }
+        ::fcntl(ends[1], F_SETFL, flags);
+        std::fflush(stdout);
+        m_saved = ::dup(STDOUT_FILENO);
+        ::dup2(ends[1], STDOUT_FILENO);
+        ::close(ends[1]);
+        m_reader = ends[0];
+    }
+    ~FullStandardOutput()
+    {
+        if (m_saved >= 0) {
+            ::dup2(m_saved, STDOUT_FILENO);
+            ::close(m_saved);
+        }
+        if (m_reader >= 0)
+            ::close(m_reader);
+    }
+    bool made() const { return m_saved >= 0; }
+
+private:
+    int m_saved = -1;
+    int m_reader = -1;
+};
 
 } // namespace
 
-class TestMqttManager : public QObject
+class TestMqttManager : public QObject, protected TestLog
 {
     Q_OBJECT
 
@@ -72,50 +112,33 @@ private Q_SLOTS:
     void leavingBeforeTheAcknowledgement_data();
     void leavingBeforeTheAcknowledgement();
     void keepAlivePingIsAnsweredWithPong();
+    void standardOutputNobodyReadsHoldsNothingUp();
 
 private:
     std::unique_ptr<MqttManager> connectedManager();
-    const QList<LogMessage> &log();
-    int logged(const QString &prefix, const QString &level = {});
 
     std::unique_ptr<TestPresenceBroker> m_broker;
-    std::unique_ptr<LogReader> m_reader;
-    QList<LogMessage> m_log;
 };
 
 void TestMqttManager::init()
 {
-    m_reader = std::make_unique<LogReader>();
-    m_log.clear();
+    restartLog();
     const QString test = QString::fromLatin1(QTest::currentTestFunction());
     if (test.startsWith(u"identifier"_s) || test.startsWith(u"payload"_s) || test == u"noBrokerOnThePort"_s)
         return;
     m_broker = std::make_unique<TestPresenceBroker>();
     QString error;
     QVERIFY2(m_broker->start(&error), qPrintable(error));
-    MqttManager::useBrokerPortForTesting(m_broker->port());
 }
 
 void TestMqttManager::cleanup()
 {
     m_broker.reset();
-    MqttManager::useBrokerPortForTesting(0);
-}
-
-const QList<LogMessage> &TestMqttManager::log()
-{
-    m_log += m_reader->take();
-    return m_log;
-}
-
-int TestMqttManager::logged(const QString &prefix, const QString &level)
-{
-    return LogReader::count(log(), prefix, level);
 }
 
 std::unique_ptr<MqttManager> TestMqttManager::connectedManager()
 {
-    auto manager = std::make_unique<MqttManager>(u"127.0.0.1"_s, RandomUtils::getRandomString());
+    auto manager = std::make_unique<MqttManager>(u"127.0.0.1"_s, RandomUtils::getRandomString(), m_broker->port());
     manager->connect();
     const QString id = manager->clientId;
     if (!QTest::qWaitFor([&] { return m_broker->payloadsOn(connected).contains(id.toLatin1()); }, 15000))
@@ -192,7 +215,7 @@ void TestMqttManager::payloadDecoding()
 void TestMqttManager::robotSeesTheSessionInOrder()
 {
     StdoutCapture out;
-    auto manager = std::make_unique<MqttManager>(u"127.0.0.1"_s, RandomUtils::getRandomString());
+    auto manager = std::make_unique<MqttManager>(u"127.0.0.1"_s, RandomUtils::getRandomString(), m_broker->port());
     const QString id = manager->clientId;
     QCOMPARE(manager->port, m_broker->port());
     QCOMPARE(logged(u"MQTT 配置: 127.0.0.1:%1, %2"_s.arg(m_broker->port()).arg(id)), 1);
@@ -347,8 +370,7 @@ void TestMqttManager::noBrokerOnThePort()
 {
     const quint16 port = FreePort::tcp();
     QVERIFY(port);
-    MqttManager::useBrokerPortForTesting(port);
-    MqttManager manager(u"127.0.0.1"_s, RandomUtils::getRandomString());
+    MqttManager manager(u"127.0.0.1"_s, RandomUtils::getRandomString(), port);
     manager.connect();
     QTRY_COMPARE_WITH_TIMEOUT(manager.state(), MqttManager::State::closed, 10000);
     QCOMPARE(logged(u"MQTT 客户端连接异常: "_s, u"error"_s), 1);
@@ -368,7 +390,7 @@ void TestMqttManager::noBrokerOnThePort()
 void TestMqttManager::unacknowledgedConnectIsTriedThreeTimes()
 {
     QVERIFY(m_broker->broker().pause());
-    MqttManager manager(u"127.0.0.1"_s, RandomUtils::getRandomString());
+    MqttManager manager(u"127.0.0.1"_s, RandomUtils::getRandomString(), m_broker->port());
     manager.connect();
     // Each attempt opens a new connection and waits 5 s for the answer.
     QTRY_COMPARE_WITH_TIMEOUT(manager.state(), MqttManager::State::closed, 30000);
@@ -391,7 +413,7 @@ void TestMqttManager::leavingBeforeTheAcknowledgement()
 {
     QFETCH(bool, destroy);
     QVERIFY(m_broker->broker().pause());
-    auto manager = std::make_unique<MqttManager>(u"127.0.0.1"_s, RandomUtils::getRandomString());
+    auto manager = std::make_unique<MqttManager>(u"127.0.0.1"_s, RandomUtils::getRandomString(), m_broker->port());
     const QString id = manager->clientId;
     manager->connect();
     QTRY_COMPARE(m_broker->relay()->connectionCount(), 1);
@@ -429,6 +451,46 @@ void TestMqttManager::keepAlivePingIsAnsweredWithPong()
     QTRY_VERIFY_WITH_TIMEOUT(out.text().contains("\nPong\n"), 30000);
     QVERIFY(out.text().contains((manager->clientId + u" <- PINGRESP"_s).toLatin1()));
     QVERIFY(!m_broker->brokerLines(u"Received PINGREQ from "_s + manager->clientId).isEmpty());
+}
+
+// The library's trace (every packet) is printed while the library holds its
+// own locks: a standard output nobody reads must hold up neither the
+// library nor the caller. The channel announces and leaves as usual, and the
+// calls on the manager's thread return at once.
+void TestMqttManager::standardOutputNobodyReadsHoldsNothingUp()
+{
+    bool made = false;
+    bool announced = false;
+    bool left = false;
+    qint64 longestCallMs = 0;
+    QString id;
+    {
+        FullStandardOutput stuck;
+        made = stuck.made();
+        QElapsedTimer call;
+        call.start();
+        auto manager = std::make_unique<MqttManager>(u"127.0.0.1"_s, RandomUtils::getRandomString(), m_broker->port());
+        manager->connect();
+        longestCallMs = call.elapsed();
+        id = manager->clientId;
+        announced = QTest::qWaitFor(
+            [&] {
+                return m_broker->payloadsOn(connected).contains(id.toLatin1())
+                       && manager->state() == MqttManager::State::connected;
+            },
+            15000);
+        call.restart();
+        manager->disconnect();
+        manager.reset();
+        longestCallMs = std::max(longestCallMs, call.elapsed());
+        left = QTest::qWaitFor([&] { return !m_broker->brokerLines(u"Received DISCONNECT from "_s + id).isEmpty(); },
+                               10000);
+    }
+    QVERIFY(made);
+    QVERIFY(announced);
+    QVERIFY(left);
+    QCOMPARE(m_broker->payloadsOn(exited), QList<QByteArray>{id.toLatin1()});
+    QVERIFY2(longestCallMs < 500, qPrintable(QString::number(longestCallMs)));
 }
 
 KESTROVA_TEST_MAIN(TestMqttManager, QCoreApplication)

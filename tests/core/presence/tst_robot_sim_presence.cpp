@@ -112,9 +112,8 @@ struct Client
 
 std::unique_ptr<Client> connectClient(quint16 port)
 {
-    MqttManager::useBrokerPortForTesting(port);
     auto client = std::make_unique<Client>();
-    client->manager = std::make_unique<MqttManager>(u"127.0.0.1"_s, RandomUtils::getRandomString());
+    client->manager = std::make_unique<MqttManager>(u"127.0.0.1"_s, RandomUtils::getRandomString(), port);
     Client *raw = client.get();
     client->manager->onConnectRejected = [raw](const QString &id) { raw->refusedWith.append(id); };
     client->manager->connect();
@@ -128,7 +127,6 @@ class TestRobotSimPresence : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void cleanup() { MqttManager::useBrokerPortForTesting(0); }
 
     void oneClientAtATime();
     void refusesThePresentClientAfterTheGivenTime();

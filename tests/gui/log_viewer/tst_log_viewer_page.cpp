@@ -4,7 +4,7 @@
 
 #include "core/generated/l10n.h"
 #include "core/logger/logger_manager.h"
-#include "core/logviewer/log_viewer_state.h"
+#include "core/log_viewer/log_viewer_state.h"
 #include "gui/app_frame.h"
 #include "gui/cobots.h"
 #include "gui/colors.h"
@@ -18,7 +18,7 @@
 #include "gui/widgets/page_stack.h"
 #include "gui/widgets/page_title_bar.h"
 #include "gui/widgets/snack_bar.h"
-#include "../../core/logviewer/log_file_fixture.h"
+#include "../../core/log_viewer/log_file_fixture.h"
 #include "support/test_main.h"
 
 #include <QApplication>
@@ -72,10 +72,7 @@ class TestLogViewerPage : public QObject
     // A page on the frame's stack over a base page, reading `logs()`.
     LogViewerPage *pushPage(LogViewerState::Reader reader = {})
     {
-        auto *page = new LogViewerPage;
-        page->state()->setLogDirectoryForTesting([folder = logs()] { return folder; });
-        if (reader)
-            page->state()->setReaderForTesting(std::move(reader));
+        auto *page = new LogViewerPage({std::move(reader), [folder = logs()] { return folder; }});
         m_frame->pageStack()->push(page);
         return page;
     }
@@ -342,12 +339,14 @@ private slots:
     {
         LoggerManager().info(u"日志查看器测试"_s);
         LoggerManager().flush();
-        Cobots root(AppLocale{u"en"_s, std::nullopt, u"US"_s}, QLocale(QLocale::English));
+        ProgramCollaborators nowhere;
+        nowhere.discovery.interfaces = &NetworkInterfaces::none;
+        Cobots root(AppLocale{u"en"_s, std::nullopt, u"US"_s}, nowhere, QLocale(QLocale::English));
         // The start-up screen goes before it would open the home screen
         // (whose discovery must not run here).
         root.pageStack()->replace(new Page);
-        QVERIFY(root.pageStack()->hasRoute(u"/logViewer"_s));
-        auto *page = qobject_cast<LogViewerPage *>(root.pageStack()->pushNamed(u"/logViewer"_s));
+        QVERIFY(root.pageStack()->hasRoute(ProgramWiring::logViewerRoute));
+        auto *page = qobject_cast<LogViewerPage *>(root.pageStack()->pushNamed(ProgramWiring::logViewerRoute));
         QVERIFY(page);
         QTRY_VERIFY(page->fileList()->count() >= 1);
         QCOMPARE(page->fileList()->item(0)->text(), QDate::currentDate().toString(u"yyyyMMdd"_s) + u".log"_s);

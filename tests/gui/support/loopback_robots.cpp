@@ -29,12 +29,22 @@ DiscoveryOptions LoopbackRobots::optionsFor(quint16 probePort)
     return options;
 }
 
+ProgramCollaborators LoopbackRobots::collaborators() const
+{
+    ProgramCollaborators collaborators;
+    collaborators.discovery = discoveryOptions();
+    return collaborators;
+}
+
 void LoopbackRobots::setRobot(const QString &ip, const QJsonObject &reply)
 {
     if (!m_robots.contains(ip)) {
+        // At the probe port of its own address: a broadcast to 127.0.0.255
+        // does not reach this socket, a probe to the address itself does.
         auto *socket = new QUdpSocket(this);
-        if (!socket->bind(QHostAddress(ip), 0))
+        if (!socket->bind(QHostAddress(ip), port()))
             qFatal("LoopbackRobots: cannot bind %s: %s", qPrintable(ip), qPrintable(socket->errorString()));
+        connect(socket, &QUdpSocket::readyRead, this, [this, ip, socket] { readUnicastProbes(ip, socket); });
         m_robots.insert(ip, socket);
     }
     m_replies.insert(ip, QJsonDocument(reply).toJson(QJsonDocument::Compact));
@@ -55,5 +65,16 @@ void LoopbackRobots::readProbes()
         ++m_probeCount;
         for (auto it = m_robots.cbegin(); it != m_robots.cend(); ++it)
             it.value()->writeDatagram(m_replies.value(it.key()), probe.senderAddress(), quint16(probe.senderPort()));
+    }
+}
+
+void LoopbackRobots::readUnicastProbes(const QString &ip, QUdpSocket *socket)
+{
+    while (socket->hasPendingDatagrams()) {
+        const QNetworkDatagram probe = socket->receiveDatagram();
+        if (probe.data() != DeviceManager::probePayload())
+            continue;
+        ++m_unicastProbes[ip];
+        socket->writeDatagram(m_replies.value(ip), probe.senderAddress(), quint16(probe.senderPort()));
     }
 }

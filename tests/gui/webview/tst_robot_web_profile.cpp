@@ -29,12 +29,6 @@ constexpr int loadWait = 30000;
 const char childHomeVariable[] = "KESTROVA_PROFILE_TEST_HOME";
 const char childUrlVariable[] = "KESTROVA_PROFILE_TEST_URL";
 
-template<typename Condition>
-bool waitUntil(Condition condition, int timeoutMs = loadWait)
-{
-    return waitFor(condition, timeoutMs);
-}
-
 // The robot interface: a page that sets a persistent and a session cookie,
 // a style sheet, both marked as cacheable for an hour.
 void serveRobot(TestHttpServer &server)
@@ -95,10 +89,10 @@ void TestRobotWebProfile::leave(WebViewPage *page)
 {
     QPointer<WebViewPage> watched(page);
     m_view.frame()->pageStack()->pop();
-    QVERIFY(waitUntil([&] {
+    QVERIFY(waitFor([&] {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         return watched.isNull();
-    }));
+    }, loadWait));
 }
 
 void TestRobotWebProfile::storageAndCookiesOutliveTheConnectionWithoutCache()
@@ -143,8 +137,8 @@ void TestRobotWebProfile::storageAndCookiesOutliveTheConnectionWithoutCache()
     QCOMPARE(countRequests(robot, "GET /style.css "), 2);
     // And a reload asks the robot for the page again.
     second->webPage()->triggerAction(QWebEnginePage::Reload);
-    QVERIFY(waitUntil([&] { return countRequests(robot, "GET /?lang=en ") == 3; }));
-    QVERIFY(waitUntil([second] { return second->isPageLoaded(); }));
+    QVERIFY(waitFor([&] { return countRequests(robot, "GET /?lang=en ") == 3; }, loadWait));
+    QVERIFY(waitFor([second] { return second->isPageLoaded(); }, loadWait));
     leave(second);
 
     QVERIFY(QDir(RobotWebProfile::storagePath()).exists());
@@ -157,7 +151,7 @@ void TestRobotWebProfile::storageAndCookiesOutliveTheConnectionWithoutCache()
     nextRun.setProcessEnvironment(environment);
     nextRun.setProcessChannelMode(QProcess::MergedChannels);
     nextRun.start(QCoreApplication::applicationFilePath(), {u"readsWhatTheFirstRunStored"_s});
-    QVERIFY(waitUntil([&] { return nextRun.state() == QProcess::NotRunning; }, 120000));
+    QVERIFY(waitFor([&] { return nextRun.state() == QProcess::NotRunning; }, 120000));
     const QByteArray output = nextRun.readAll();
     QVERIFY2(nextRun.exitStatus() == QProcess::NormalExit && nextRun.exitCode() == 0, output.constData());
     QVERIFY2(output.contains("PASS   : TestRobotWebProfile::readsWhatTheFirstRunStored()"), output.constData());

@@ -2,6 +2,7 @@
 // against the simulated robot's web interface and a real mosquitto on
 // loopback, watched by an independent subscriber.
 
+#include "core/presence/connection_presence.h"
 #include "core/presence/mqtt_manager.h"
 #include "gui/app_frame.h"
 #include "gui/pages/webview/webview_page.h"
@@ -29,11 +30,6 @@ const QString connected = u"CobotClient/Connected"_s;
 const QString exited = u"CobotClient/Exited"_s;
 const QString rejected = u"CobotClient/ConnectRejected"_s;
 
-void pause(int ms)
-{
-    waitFor([] { return false; }, ms);
-}
-
 // The client identifier the last page drew, from its log line.
 QString clientIdOf(const QList<LogMessage> &log)
 {
@@ -47,7 +43,7 @@ QString clientIdOf(const QList<LogMessage> &log)
 
 } // namespace
 
-class TestWebViewPresence : public QObject
+class TestWebViewPresence : public QObject, protected TestLog
 {
     Q_OBJECT
 
@@ -59,7 +55,7 @@ private Q_SLOTS:
     void entryAnnouncesAndExitLeaves();
     void refusal_data();
     void refusal();
-    void refusalWhileInactiveLeavesWhenActive();
+    void refusalWhileMinimizedLeavesWhenBack();
     void pageWorksWithoutBroker();
     void leavingBeforeTheAcknowledgement();
 
@@ -68,17 +64,13 @@ private:
     // Opens a page and waits until it loaded and the robot heard of it;
     // returns its client identifier in `id`.
     WebViewPage *openAnnounced(QString *id);
-    const QList<LogMessage> &log();
-    int logged(const QString &prefix, const QString &level = {});
-    int indexOf(const QString &prefix);
 
     std::unique_ptr<WebInterface> m_robot;
     std::unique_ptr<TestPresenceBroker> m_broker;
+    quint16 m_brokerPort = 0;  // where the pages' presence channels connect
     WebViewHarness m_view;
     AppFrame *m_frame = nullptr;
     Page *m_home = nullptr;
-    std::unique_ptr<LogReader> m_reader;
-    QList<LogMessage> m_log;
 };
 
 void TestWebViewPresence::initTestCase()
@@ -90,13 +82,12 @@ void TestWebViewPresence::initTestCase()
 
 void TestWebViewPresence::init()
 {
-    m_reader = std::make_unique<LogReader>();
-    m_log.clear();
+    restartLog();
     if (QString::fromLatin1(QTest::currentTestFunction()) != u"pageWorksWithoutBroker"_s) {
         m_broker = std::make_unique<TestPresenceBroker>();
         QString error;
         QVERIFY2(m_broker->start(&error), qPrintable(error));
-        MqttManager::useBrokerPortForTesting(m_broker->port());
+        m_brokerPort = m_broker->port();
     }
     QVERIFY(m_view.show(QSize(1024, 700)));
     m_frame = m_view.frame();
@@ -110,12 +101,16 @@ void TestWebViewPresence::cleanup()
     m_frame = nullptr;
     m_home = nullptr;
     m_broker.reset();
-    MqttManager::useBrokerPortForTesting(0);
+    m_brokerPort = 0;
 }
 
 WebViewPage *TestWebViewPresence::open()
 {
-    return m_view.open(new WebViewPage(u"http://127.0.0.1:%1/?lang=en"_s.arg(m_robot->port()), u"7.6.0"_s));
+    // As the program's wiring opens it: the channel is started first and
+    // handed to the page.
+    const QString url = u"http://127.0.0.1:%1/?lang=en"_s.arg(m_robot->port());
+    return m_view.open(new WebViewPage(url, u"7.6.0"_s, WebViewPage::Timings(),
+                                       ConnectionPresence::start(MqttManager::factory(m_brokerPort), url)));
 }
 
 WebViewPage *TestWebViewPresence::openAnnounced(QString *id)
@@ -130,27 +125,6 @@ WebViewPage *TestWebViewPresence::openAnnounced(QString *id)
     return page;
 }
 
-const QList<LogMessage> &TestWebViewPresence::log()
-{
-    m_log += m_reader->take();
-    return m_log;
-}
-
-int TestWebViewPresence::logged(const QString &prefix, const QString &level)
-{
-    return LogReader::count(log(), prefix, level);
-}
-
-int TestWebViewPresence::indexOf(const QString &prefix)
-{
-    const QList<LogMessage> &all = log();
-    for (int i = 0; i < all.size(); ++i) {
-        if (all.at(i).text.startsWith(prefix))
-            return i;
-    }
-    return -1;
-}
-
 void TestWebViewPresence::entryAnnouncesAndExitLeaves()
 {
     QString id;
@@ -159,17 +133,18 @@ void TestWebViewPresence::entryAnnouncesAndExitLeaves()
     QVERIFY(page->mqttManager()->isConnected());
     QCOMPARE(page->mqttManager()->host, u"127.0.0.1"_s);
 
-    // The entry's lines, in order, and the connect once the web view exists.
-    const QList<int> order = {indexOf(u"进入连接页面"_s),
-                              indexOf(u"WebView 初始化完成"_s),
-                              indexOf(u"初始化MQTT客户端"_s),
+    // The channel is made and connecting before the page is entered (it does
+    // not wait for the web view); the page's own lines follow in order.
+    const QList<int> order = {indexOf(u"初始化MQTT客户端"_s),
                               indexOf(u"MQTT 配置: 127.0.0.1:"_s),
                               indexOf(u"MQTT 客户端初始化成功，客户端ID: "_s + id),
-                              indexOf(u"WebView 创建完成，开始连接 MQTT"_s),
-                              indexOf(u"MQTT 客户端已连接"_s)};
+                              indexOf(u"进入连接页面"_s),
+                              indexOf(u"WebView 初始化完成"_s),
+                              indexOf(u"WebView 创建完成，开始连接 MQTT"_s)};
     for (int i = 0; i < order.size(); ++i)
         QVERIFY2(order.at(i) >= 0 && (i == 0 || order.at(i - 1) < order.at(i)),
                  qPrintable(LogReader::texts(log()).join(u'\n')));
+    QVERIFY(indexOf(u"MQTT 客户端初始化成功，客户端ID: "_s + id) < indexOf(u"MQTT 客户端已连接"_s));
 
     // Leaving announces the departure, once, after the page's exit line.
     QSignalSpy closed(page, &Page::closed);
@@ -232,21 +207,28 @@ void TestWebViewPresence::refusal()
     QTRY_COMPARE(m_broker->payloadsOn(exited), QList<QByteArray>{id.toLatin1()});
 }
 
-void TestWebViewPresence::refusalWhileInactiveLeavesWhenActive()
+void TestWebViewPresence::refusalWhileMinimizedLeavesWhenBack()
 {
     QString id;
     WebViewPage *page = openAnnounced(&id);
     QVERIFY(page);
     QSignalSpy closed(page, &Page::closed);
-    Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationInactive);
+    // Minimized: away from the desktop (a window without the focus only is
+    // still seen, and leaves at once).
+    m_frame->showMinimized();
+    QTRY_VERIFY(!page->isAppActive());
     QVERIFY(m_broker->publish(rejected, {id.toLatin1()}));
     QTRY_VERIFY(page->hasPendingPop());
     pause(300);
     QCOMPARE(closed.count(), 0);
     QVERIFY(m_broker->payloadsOn(exited).isEmpty());
+    QVERIFY(!m_frame->snackBars()->isShowing());
 
-    Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationActive);
-    QCOMPARE(closed.count(), 1);
+    m_frame->showNormal();
+    QTRY_COMPARE(closed.count(), 1);
+    // Why the page closed, now that the user can see it.
+    QCOMPARE(m_frame->snackBars()->currentText(),
+             u"The robot refused this connection: another client may be in control of it"_s);
     QTRY_COMPARE(m_broker->payloadsOn(exited), QList<QByteArray>{id.toLatin1()});
 }
 
@@ -254,7 +236,7 @@ void TestWebViewPresence::pageWorksWithoutBroker()
 {
     const quint16 nothing = FreePort::tcp();
     QVERIFY(nothing);
-    MqttManager::useBrokerPortForTesting(nothing);
+    m_brokerPort = nothing;
     WebViewPage *page = open();
     QVERIFY(waitFor([&] { return page->isPageLoaded(); }, 40000));
     QTRY_COMPARE(logged(u"MQTT 客户端连接异常: "_s, u"error"_s), 1);

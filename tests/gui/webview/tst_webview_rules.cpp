@@ -1,12 +1,15 @@
 // The connection page's fixed rules, without a web engine: the robot
-// data-file endings and the loading text (the console filter's table is in
-// tst_secret_filter, the load-error kinds in tst_connection_page_rules).
+// data-file endings, the loading text and what the download strip shows
+// (the console filter's table is in tst_secret_filter, the load-error kinds
+// in tst_connection_page_rules).
 
+#include "gui/pages/webview/download_progress_bar.h"
 #include "gui/pages/webview/loading_overlay.h"
 #include "gui/pages/webview/robot_web_page.h"
 #include "support/test_main.h"
 
 #include <QApplication>
+#include <QProgressBar>
 
 using namespace Qt::StringLiterals;
 
@@ -19,6 +22,8 @@ private Q_SLOTS:
     void robotDataFiles();
     void loadingText_data();
     void loadingText();
+    void downloadStrip_data();
+    void downloadStrip();
 };
 
 void TestWebViewRules::robotDataFiles_data()
@@ -61,6 +66,56 @@ void TestWebViewRules::loadingText()
     LoadingOverlay overlay;
     overlay.setProgress(progress);
     QCOMPARE(overlay.text(), text);
+}
+
+void TestWebViewRules::downloadStrip_data()
+{
+    // Progress reports in order: [download id, received, total (-1:
+    // unknown)]; an id with received -1 has ended.
+    QTest::addColumn<QList<QList<qint64>>>("reports");
+    QTest::addColumn<QString>("text");  // empty: the strip is hidden
+    QTest::addColumn<int>("bar");       // the bar's value out of 1000; -1: no bar
+    QTest::newRow("total known") << QList<QList<qint64>>{{1, 5 * 1024 * 1024, 20 * 1024 * 1024}}
+                                 << u"Downloading: 5.0 MB / 20.0 MB"_s << 250;
+    // No busy bar: its animation would repaint the window all the time.
+    QTest::newRow("total unknown") << QList<QList<qint64>>{{1, 1536, -1}} << u"Downloading: 1.5 KB"_s << -1;
+    QTest::newRow("total learnt later") << QList<QList<qint64>>{{1, 0, -1}, {1, 512, 1024}}
+                                        << u"Downloading: 512 B / 1.0 KB"_s << 500;
+    QTest::newRow("two downloads summed")
+        << QList<QList<qint64>>{{1, 1024, 4096}, {2, 1024, 4096}} << u"Downloading: 2.0 KB / 8.0 KB"_s << 250;
+    QTest::newRow("one of two without a total")
+        << QList<QList<qint64>>{{1, 1024, 4096}, {2, 1024, -1}} << u"Downloading: 2.0 KB"_s << -1;
+    QTest::newRow("the one without a total ends")
+        << QList<QList<qint64>>{{1, 1024, 4096}, {2, 1024, -1}, {2, -1, 0}} << u"Downloading: 1.0 KB / 4.0 KB"_s
+        << 250;
+    QTest::newRow("all ended") << QList<QList<qint64>>{{1, 1024, 4096}, {1, -1, 0}} << QString() << -1;
+}
+
+void TestWebViewRules::downloadStrip()
+{
+    QFETCH(QList<QList<qint64>>, reports);
+    QFETCH(QString, text);
+    QFETCH(int, bar);
+    QWidget window;
+    auto *strip = new DownloadProgressBar(&window);
+    window.show();
+    for (const QList<qint64> &report : std::as_const(reports)) {
+        if (report.at(1) < 0)
+            strip->remove(int(report.at(0)));
+        else
+            strip->setProgress(int(report.at(0)), report.at(1), report.at(2));
+    }
+    QCOMPARE(strip->isVisible(), !text.isEmpty());
+    if (text.isEmpty())
+        return;
+    QCOMPARE(strip->text(), text);
+    const auto *progress = strip->findChild<QProgressBar *>();
+    QVERIFY(progress);
+    QCOMPARE(progress->isVisible(), bar >= 0);
+    if (bar >= 0) {
+        QCOMPARE(progress->value(), bar);
+        QCOMPARE(progress->maximum(), 1000);
+    }
 }
 
 KESTROVA_TEST_MAIN(TestWebViewRules, QApplication)

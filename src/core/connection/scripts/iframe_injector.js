@@ -5,6 +5,8 @@
   'use strict';
   var BRONTAVI_DOWNLOAD = 'BRONTAVI_DOWNLOAD';
   var BRONTAVI_DOWNLOAD_BASE64 = 'BRONTAVI_DOWNLOAD_BASE64';
+  // A blob: link a frame left to the engine (see the link capture).
+  var BRONTAVI_BLOB_LINK = 'BRONTAVI_BLOB_LINK';
 
   function injectDownloadInterceptor(win) {
     if (win._downloadInterceptorInjected) {
@@ -14,7 +16,7 @@
 
     /*{{DOWNLOAD_HELPERS}}*/
 
-    /*{{DOWNLOAD_INTERCEPTION}}*/
+    /*{{DOWNLOAD_LINK_CAPTURE}}*/
   }
 
   if (window !== window.top) {
@@ -33,6 +35,8 @@
         bridge.callHandler('blobToBase64Handler', data.base64Data, data.mimeType, data.filename);
       } else if (data.type === BRONTAVI_DOWNLOAD) {
         bridge.callHandler('downloadFile', data.url, data.filename);
+      } else if (data.type === BRONTAVI_BLOB_LINK) {
+        bridge.callHandler('blobLinkLeftToEngine', data.url, data.filename, data.sandboxed, data.recentLinks);
       }
     });
   }

@@ -123,8 +123,58 @@ QHash<QString, MessageEntry> _notInlinedMessages()
         {u"showInFolder"_s, MessageEntry(u"Show in folder"_s)},
         // Downloads on the connection page: progress.
         {u"downloadProgress"_s, parameterised(u"Downloading: "_s)},
+        // Downloads on the connection page: a download the engine saves was cancelled.
+        {u"downloadCancelled"_s, MessageEntry(u"The download was cancelled"_s)},
+        // Downloads on the connection page: what failed (the argument says why).
+        {u"downloadFetchFailed"_s, parameterised(u"The robot did not deliver the file: "_s)},
+        {u"downloadWriteFailed"_s, parameterised(u"The file could not be saved: "_s)},
+        {u"downloadContentInvalid"_s, parameterised(u"The content the page handed over cannot be read: "_s)},
+        {u"downloadAddressInvalid"_s, parameterised(u"The page offered an address that cannot be downloaded: "_s)},
+        {u"downloadEngineStopped"_s, parameterised(u"The browser engine stopped the download: "_s)},
+        {u"downloadPageReaderFailed"_s, MessageEntry(u"The page could not hand the file over"_s)},
+        {u"storagePermissionDenied"_s, MessageEntry(u"The storage permission was denied"_s)},
+        {u"storagePermissionPermanentlyDenied"_s, MessageEntry(u"The storage permission was denied for good"_s)},
+        {u"storagePermissionUnknown"_s, parameterised(u"The storage permission request ended as: "_s)},
+        {u"downloadUnknownError"_s, MessageEntry(u"Unknown error"_s)},
+        // Downloads on the connection page: why it failed.
+        {u"downloadHttpStatus"_s, parameterised(u"HTTP status "_s)},
+        {u"downloadConnectionRefused"_s, MessageEntry(u"the connection was refused"_s)},
+        {u"downloadConnectionClosed"_s, MessageEntry(u"the robot closed the connection early"_s)},
+        {u"downloadHostNotFound"_s, MessageEntry(u"the robot's address was not found"_s)},
+        {u"downloadNoAnswer"_s, MessageEntry(u"no answer in time"_s)},
+        {u"downloadDiskFull"_s, MessageEntry(u"the disk is full"_s)},
+        {u"downloadNoPermission"_s, MessageEntry(u"no permission to write into the downloads folder"_s)},
+        {u"downloadReadOnly"_s, MessageEntry(u"the disk is read-only"_s)},
+        {u"downloadFolderNotCreated"_s, parameterised(u"cannot create the folder "_s)},
+        {u"downloadNoFolder"_s, MessageEntry(u"no downloads folder or home folder is known"_s)},
+        {u"downloadNotBase64"_s, MessageEntry(u"it is not valid Base64"_s)},
+        {u"downloadNotDataUri"_s, MessageEntry(u"it is not a valid data: address"_s)},
         // The connection page: the robot refused this client.
         {u"connectionRefusedByRobot"_s, MessageEntry(u"The robot refused this connection: another client may be in control of it"_s)},
+        // Robot networks and the robot table's search.
+        {u"robotNetworks"_s, MessageEntry(u"Robot Networks"_s)},
+        {u"robotNetworksHint"_s, MessageEntry(u"Robots behind a router are not found by the broadcast search. Add their networks here: every address of them is then asked directly, every 2 seconds."_s)},
+        {u"robotNetworkPlaceholder"_s, MessageEntry(u"e.g. 10.20.0.0/22 or 10.20.0.10-10.20.0.90"_s)},
+        {u"add"_s, MessageEntry(u"Add"_s)},
+        {u"save"_s, MessageEntry(u"Save"_s)},
+        {u"edit"_s, MessageEntry(u"Edit"_s)},
+        {u"remove"_s, MessageEntry(u"Remove"_s)},
+        {u"noRobotNetworks"_s, MessageEntry(u"No robot networks: only the computer's own networks are searched"_s)},
+        {u"robotNetworkAddresses"_s, parameterised(u""_s, u" addresses"_s)},
+        {u"robotNetworkOneAddress"_s, MessageEntry(u"1 address"_s)},
+        {u"robotNetworkEmpty"_s, MessageEntry(u"Please enter a network"_s)},
+        {u"robotNetworkInvalid"_s, MessageEntry(u"Invalid network. Examples: 10.20.0.0/22, 10.20.0.10-10.20.0.90, 10.20.0.7"_s)},
+        {u"robotNetworkReversed"_s, MessageEntry(u"The first address must not come after the last"_s)},
+        {u"robotNetworkTooLarge"_s, MessageEntry(u"Too many addresses: at most 4096 in one network (a /20)"_s)},
+        {u"robotNetworkReserved"_s, MessageEntry(u"Multicast and reserved addresses cannot be asked"_s)},
+        {u"robotNetworkOverlaps"_s, parameterised(u"Overlaps with "_s)},
+        {u"robotNetworkTooMany"_s, MessageEntry(u"At most 16 networks"_s)},
+        {u"searchRobots"_s, MessageEntry(u"Search by name or address"_s)},
+        {u"noRobotMatches"_s, parameterised(u"No robot matches \""_s, u"\""_s)},
+        // The connection page: its renderer crashed twice within a minute.
+        {u"pageCrashedError"_s, parameterised(u"The robot's page crashed again and was closed: "_s)},
+        // Shown by Windows while the program departs at the end of the session.
+        {u"sessionEndReason"_s, MessageEntry(u"Leaving the robot and saving its page's data"_s)},
     };
 }
 

@@ -123,8 +123,58 @@ QHash<QString, MessageEntry> _notInlinedMessages()
         {u"showInFolder"_s, MessageEntry(u"在文件夹中显示"_s)},
         // Downloads on the connection page: progress.
         {u"downloadProgress"_s, parameterised(u"正在下载: "_s)},
+        // Downloads on the connection page: a download the engine saves was cancelled.
+        {u"downloadCancelled"_s, MessageEntry(u"下载已取消"_s)},
+        // Downloads on the connection page: what failed (the argument says why).
+        {u"downloadFetchFailed"_s, parameterised(u"机器人未能提供文件："_s)},
+        {u"downloadWriteFailed"_s, parameterised(u"无法保存文件："_s)},
+        {u"downloadContentInvalid"_s, parameterised(u"无法读取页面提供的内容："_s)},
+        {u"downloadAddressInvalid"_s, parameterised(u"页面提供的地址无法下载："_s)},
+        {u"downloadEngineStopped"_s, parameterised(u"浏览器引擎中止了下载："_s)},
+        {u"downloadPageReaderFailed"_s, MessageEntry(u"页面无法提供该文件"_s)},
+        {u"storagePermissionDenied"_s, MessageEntry(u"存储权限被拒绝"_s)},
+        {u"storagePermissionPermanentlyDenied"_s, MessageEntry(u"存储权限被永久拒绝"_s)},
+        {u"storagePermissionUnknown"_s, parameterised(u"存储权限请求状态未知："_s)},
+        {u"downloadUnknownError"_s, MessageEntry(u"未知错误"_s)},
+        // Downloads on the connection page: why it failed.
+        {u"downloadHttpStatus"_s, parameterised(u"HTTP 状态码 "_s)},
+        {u"downloadConnectionRefused"_s, MessageEntry(u"连接被拒绝"_s)},
+        {u"downloadConnectionClosed"_s, MessageEntry(u"机器人过早关闭了连接"_s)},
+        {u"downloadHostNotFound"_s, MessageEntry(u"找不到机器人的地址"_s)},
+        {u"downloadNoAnswer"_s, MessageEntry(u"等待应答超时"_s)},
+        {u"downloadDiskFull"_s, MessageEntry(u"磁盘空间已满"_s)},
+        {u"downloadNoPermission"_s, MessageEntry(u"没有写入下载文件夹的权限"_s)},
+        {u"downloadReadOnly"_s, MessageEntry(u"磁盘为只读"_s)},
+        {u"downloadFolderNotCreated"_s, parameterised(u"无法创建文件夹 "_s)},
+        {u"downloadNoFolder"_s, MessageEntry(u"找不到下载文件夹或用户主目录"_s)},
+        {u"downloadNotBase64"_s, MessageEntry(u"内容不是有效的 Base64 数据"_s)},
+        {u"downloadNotDataUri"_s, MessageEntry(u"不是有效的 data: 地址"_s)},
         // The connection page: the robot refused this client.
         {u"connectionRefusedByRobot"_s, MessageEntry(u"机器人拒绝了此连接：可能已有其他客户端在控制它"_s)},
+        // Robot networks and the robot table's search.
+        {u"robotNetworks"_s, MessageEntry(u"机器人网络"_s)},
+        {u"robotNetworksHint"_s, MessageEntry(u"路由器之后的机器人无法通过广播搜索找到。请在此添加它们所在的网络，程序将每 2 秒直接询问其中的每个地址。"_s)},
+        {u"robotNetworkPlaceholder"_s, MessageEntry(u"例如 10.20.0.0/22 或 10.20.0.10-10.20.0.90"_s)},
+        {u"add"_s, MessageEntry(u"添加"_s)},
+        {u"save"_s, MessageEntry(u"保存"_s)},
+        {u"edit"_s, MessageEntry(u"编辑"_s)},
+        {u"remove"_s, MessageEntry(u"删除"_s)},
+        {u"noRobotNetworks"_s, MessageEntry(u"未添加机器人网络：仅搜索本机所在的网络"_s)},
+        {u"robotNetworkAddresses"_s, parameterised(u""_s, u" 个地址"_s)},
+        {u"robotNetworkOneAddress"_s, MessageEntry(u"1 个地址"_s)},
+        {u"robotNetworkEmpty"_s, MessageEntry(u"请输入网络"_s)},
+        {u"robotNetworkInvalid"_s, MessageEntry(u"网络格式无效。示例：10.20.0.0/22、10.20.0.10-10.20.0.90、10.20.0.7"_s)},
+        {u"robotNetworkReversed"_s, MessageEntry(u"起始地址不能大于结束地址"_s)},
+        {u"robotNetworkTooLarge"_s, MessageEntry(u"地址过多：一个网络最多 4096 个地址（/20）"_s)},
+        {u"robotNetworkReserved"_s, MessageEntry(u"无法询问组播地址和保留地址"_s)},
+        {u"robotNetworkOverlaps"_s, parameterised(u"与 "_s, u" 重叠"_s)},
+        {u"robotNetworkTooMany"_s, MessageEntry(u"最多只能添加 16 个网络"_s)},
+        {u"searchRobots"_s, MessageEntry(u"按名称或地址搜索"_s)},
+        {u"noRobotMatches"_s, parameterised(u"没有与“"_s, u"”匹配的机器人"_s)},
+        // The connection page: its renderer crashed twice within a minute.
+        {u"pageCrashedError"_s, parameterised(u"机器人页面再次崩溃，已关闭："_s)},
+        // Shown by Windows while the program departs at the end of the session.
+        {u"sessionEndReason"_s, MessageEntry(u"正在断开机器人连接并保存页面数据"_s)},
     };
 }
 

@@ -107,7 +107,7 @@ AboutPage::AboutPage(QWidget *parent)
 
 QString AboutPage::unifyVersion(const QString &version, const QString &buildNumber)
 {
-    return u"v"_s + version + u'.' + buildNumber;
+    return u"v"_s + Platform::AppVersion{QString(), version, buildNumber}.versionWithBuild();
 }
 
 QUrl AboutPage::websiteUrl()

@@ -31,15 +31,32 @@ EmptyRobotList::EmptyRobotList(QWidget *parent)
     group->addWidget(icon, 0, Qt::AlignHCenter);
 
     m_text->setAlignment(Qt::AlignCenter);
+    // The search is the user's text: shown as it is, never as markup.
+    m_text->setTextFormat(Qt::PlainText);
     group->addWidget(m_text, 0, Qt::AlignHCenter);
 
-    connect(m_group, &ClickArea::clicked, this, &EmptyRobotList::clicked);
+    connect(m_group, &ClickArea::clicked, this, [this] {
+        if (!isNoMatch())
+            Q_EMIT clicked();
+    });
+    retranslate();
+}
+
+void EmptyRobotList::setHiddenBy(const QString &search)
+{
+    if (search == m_search)
+        return;
+    m_search = search;
     retranslate();
 }
 
 void EmptyRobotList::retranslate()
 {
-    m_text->setText(S::current().noDeviceFound());
+    // A long search is cut short: the label must not widen the window.
+    constexpr int shownCharacters = 60;
+    const QString shown = m_search.size() > shownCharacters ? m_search.left(shownCharacters) + u"…"_s : m_search;
+    m_text->setText(isNoMatch() ? S::current().noRobotMatches(shown) : S::current().noDeviceFound());
+    m_group->setCursor(isNoMatch() ? Qt::ArrowCursor : Qt::PointingHandCursor);
 }
 
 QString EmptyRobotList::text() const

@@ -70,7 +70,9 @@ HomeBottomBar::HomeBottomBar(QWidget *parent)
     m_menu->setStyle(menuStyle);
     connect(m_menu, &QMenu::triggered, this, [this](QAction *action) {
         const QString value = action->data().toString();
-        if (value == u"license")
+        if (value == u"robot_networks")
+            Q_EMIT robotNetworksSelected();
+        else if (value == u"license")
             Q_EMIT licenseSelected();
         else if (value == u"log_viewer")
             Q_EMIT logViewerSelected();
@@ -131,11 +133,13 @@ void HomeBottomBar::fillMoreMenu()
     QAction *license = m_menu->addAction(IconFont::icon(u"verified"_s, iconColor, 24),
                                          S::current().thirdPartyDisclaimer());
     license->setData(u"license"_s);
-    if (m_logViewerAvailable && !m_logViewerAvailable())
-        return;
-    QAction *logViewer = m_menu->addAction(IconFont::icon(u"description"_s, iconColor, 24),
-                                           S::current().logViewer());
-    logViewer->setData(u"log_viewer"_s);
+    if (!m_logViewerAvailable || m_logViewerAvailable()) {
+        QAction *logViewer = m_menu->addAction(IconFont::icon(u"description"_s, iconColor, 24),
+                                               S::current().logViewer());
+        logViewer->setData(u"log_viewer"_s);
+    }
+    QAction *networks = m_menu->addAction(IconFont::icon(u"lan"_s, iconColor, 24), S::current().robotNetworks());
+    networks->setData(u"robot_networks"_s);
 }
 
 void HomeBottomBar::openMoreMenu()

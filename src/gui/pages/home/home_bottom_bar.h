@@ -12,7 +12,7 @@ class QMenu;
 // version + "." + build; an empty 80-pixel place until the platform has
 // answered) and six icon buttons at the right: language, manual connection,
 // connection history, help, about, and "more", which opens a menu with the
-// third-party licences and the log viewer. The bar only reports what was
+// third-party licences, the log viewer and the robot networks. The bar only reports what was
 // chosen; the home screen acts on it.
 class HomeBottomBar : public QWidget
 {
@@ -46,6 +46,7 @@ Q_SIGNALS:
     void historyClicked();
     void helpClicked();
     void aboutClicked();
+    void robotNetworksSelected();
     void licenseSelected();
     void logViewerSelected();
 

@@ -1,63 +1,30 @@
 #include "gui/pages/home/home_screen.h"
 
-#include "core/connection/connection_history.h"
-#include "core/connection/connection_url.h"
-#include "core/generated/intl/messages_all.h"
+#include "core/device/device_manager.h"
 #include "core/generated/l10n.h"
-#include "core/settings/preferences.h"
-#include "core/settings/saved_locale.h"
-#include "gui/app_version_query.h"
+#include "core/logger/logger_manager.h"
 #include "gui/colors.h"
-#include "gui/dialog/device_not_found_dialog.h"
-#include "gui/pages/about/about_page.h"
-#include "gui/pages/help/help_page.h"
+#include "gui/pages/home/connecting_overlay.h"
 #include "gui/pages/home/empty_robot_list.h"
 #include "gui/pages/home/header_cell.h"
 #include "gui/pages/home/home_bottom_bar.h"
+#include "gui/pages/home/robot_filter_model.h"
+#include "gui/pages/home/robot_search_field.h"
 #include "gui/pages/home/robot_table_model.h"
 #include "gui/pages/home/robot_table_view.h"
-#include "gui/pages/licenses/license_page.h"
-#include "gui/widgets/page_stack.h"
-#include "gui/widgets/snack_bar.h"
 #include "gui/widgets/styling.h"
 #include "gui/widgets/text_controller.h"
-#include "platform/platform.h"
 
 #include <QApplication>
-#include <QClipboard>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QMenu>
+#include <QShortcut>
 #include <QStackedWidget>
 #include <QVBoxLayout>
-
-#include <optional>
-#include <stdexcept>
 
 using namespace Qt::StringLiterals;
 
 namespace {
-std::optional<DiscoveryOptions> &testingOptions()
-{
-    static std::optional<DiscoveryOptions> options;
-    return options;
-}
-
-DeviceManager *makeDeviceManager(QObject *parent)
-{
-    if (testingOptions())
-        return new DeviceManager(*testingOptions(), parent);
-    return new DeviceManager(parent);
-}
-
-const QString logViewerRoute = u"/logViewer"_s;
-
-// The web-interface address of `address` in the language shown now.
-QString webInterfaceUrl(const QString &address)
-{
-    return ConnectionUrl::compose(address, Intl::languageOf(Intl::currentLocaleName()));
-}
-
 // The three columns: key passed to the service's sort, in column order.
 const QStringList columnKeys{u"name"_s, u"ip"_s, u"status"_s};
 
@@ -71,21 +38,18 @@ QString columnTitle(const QString &key)
 }
 } // namespace
 
-void HomeScreen::setDiscoveryOptionsForTesting(const DiscoveryOptions *options)
-{
-    testingOptions() = options ? std::optional<DiscoveryOptions>(*options) : std::nullopt;
-}
-
-HomeScreen::HomeScreen(std::function<void()> onToggleLanguage, QWidget *parent)
+HomeScreen::HomeScreen(DeviceManager *deviceManager, QWidget *parent)
     : Page(parent)
-    , onToggleLanguage(std::move(onToggleLanguage))
-    , _deviceManager(makeDeviceManager(this))
+    , _deviceManager(deviceManager)
     , _ipController(new TextController(this))
     , m_model(new RobotTableModel(_deviceManager, this))
+    , m_filter(new RobotFilterModel(m_model, this))
+    , m_search(new RobotSearchField(this))
     , m_tableArea(new QStackedWidget(this))
     , m_table(new RobotTableView(m_tableArea))
     , m_empty(new EmptyRobotList(m_tableArea))
     , m_bottomBar(new HomeBottomBar(this))
+    , m_connecting(new ConnectingOverlay(this))
 {
     setObjectName(u"homeScreen"_s);
     Styling::setBackground(this, Qt::white);
@@ -101,34 +65,60 @@ HomeScreen::HomeScreen(std::function<void()> onToggleLanguage, QWidget *parent)
     Styling::setBackground(topBar, CobotsColors::statusBar.color());
     layout->addWidget(topBar);
 
+    layout->addWidget(buildSearchBar());
     layout->addWidget(_buildTableHeader());
 
-    m_table->setModel(m_model);
+    m_table->setModel(m_filter);
     m_tableArea->addWidget(m_table);
     m_tableArea->addWidget(m_empty);
     layout->addWidget(m_tableArea, 1);
     layout->addWidget(m_bottomBar);
 
+    // The table follows the service, also when whoever runs it stops it
+    // (which empties its list without a change notification).
+    connect(_deviceManager, &DeviceManager::changed, m_model, &RobotTableModel::apply);
+    connect(_deviceManager, &DeviceManager::stopped, m_model, &RobotTableModel::resync);
+
     connect(m_table, &RobotTableView::rowClicked, this, &HomeScreen::onRowClicked);
     connect(m_table, &RobotTableView::rowMenuRequested, this, &HomeScreen::showRowMenu);
     // The keyboard goes to the robot table whenever the screen has it.
     setFocusProxy(m_table);
-    connect(m_empty, &EmptyRobotList::clicked, this, &HomeScreen::_showDeviceNotFoundHelpDialog);
-    connect(m_model, &QAbstractItemModel::rowsInserted, this, &HomeScreen::updateEmptyState);
-    connect(m_model, &QAbstractItemModel::rowsRemoved, this, &HomeScreen::updateEmptyState);
-    connect(m_model, &QAbstractItemModel::modelReset, this, &HomeScreen::updateEmptyState);
+    connect(m_empty, &EmptyRobotList::clicked, this, &HomeScreen::deviceNotFoundHelpRequested);
+    // The rows shown: those of the model that the search leaves.
+    connect(m_filter, &QAbstractItemModel::rowsInserted, this, &HomeScreen::updateEmptyState);
+    connect(m_filter, &QAbstractItemModel::rowsRemoved, this, &HomeScreen::updateEmptyState);
+    connect(m_filter, &QAbstractItemModel::modelReset, this, &HomeScreen::updateEmptyState);
+    connect(m_filter, &QAbstractItemModel::layoutChanged, this, &HomeScreen::updateEmptyState);
 
-    connect(m_bottomBar, &HomeBottomBar::toggleLanguageClicked, this, [this] {
-        if (this->onToggleLanguage)
-            this->onToggleLanguage();
+    connect(m_search, &QLineEdit::textChanged, this, [this](const QString &text) {
+        m_filter->setSearch(text);
+        // The first matches are what the user looks for; the current row
+        // stays current wherever it now is.
+        m_table->scrollToTop();
+        updateEmptyState();
     });
+    connect(m_search, &RobotSearchField::leaveRequested, this, [this] {
+        if (m_filter->rowCount() == 0)
+            return;
+        if (!m_table->currentIndex().isValid())
+            m_table->setCurrentIndex(m_filter->index(0, 0));
+        m_table->setFocus(Qt::ShortcutFocusReason);
+    });
+    auto *find = new QShortcut(QKeySequence::Find, this);
+    find->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(find, &QShortcut::activated, this, [this] {
+        m_search->setFocus(Qt::ShortcutFocusReason);
+        m_search->selectAll();
+    });
+
+    connect(m_bottomBar, &HomeBottomBar::toggleLanguageClicked, this, &HomeScreen::languageToggleRequested);
     connect(m_bottomBar, &HomeBottomBar::manualConnectionClicked, this, &HomeScreen::manualConnectionRequested);
     connect(m_bottomBar, &HomeBottomBar::historyClicked, this, &HomeScreen::historyRequested);
-    connect(m_bottomBar, &HomeBottomBar::helpClicked, this, &HomeScreen::_showHelpViewer);
-    connect(m_bottomBar, &HomeBottomBar::aboutClicked, this, &HomeScreen::_showAboutViewer);
-    connect(m_bottomBar, &HomeBottomBar::licenseSelected, this, &HomeScreen::showLicensePage);
-    connect(m_bottomBar, &HomeBottomBar::logViewerSelected, this, &HomeScreen::_showLogViewer);
-    m_bottomBar->setLogViewerAvailable([this] { return isLogViewerAvailable(); });
+    connect(m_bottomBar, &HomeBottomBar::helpClicked, this, &HomeScreen::helpRequested);
+    connect(m_bottomBar, &HomeBottomBar::aboutClicked, this, &HomeScreen::aboutRequested);
+    connect(m_bottomBar, &HomeBottomBar::robotNetworksSelected, this, &HomeScreen::robotNetworksRequested);
+    connect(m_bottomBar, &HomeBottomBar::licenseSelected, this, &HomeScreen::licensesRequested);
+    connect(m_bottomBar, &HomeBottomBar::logViewerSelected, this, &HomeScreen::logViewerRequested);
 
     updateHeader();
     updateEmptyState();
@@ -136,6 +126,20 @@ HomeScreen::HomeScreen(std::function<void()> onToggleLanguage, QWidget *parent)
 }
 
 HomeScreen::~HomeScreen() = default;
+
+QWidget *HomeScreen::buildSearchBar()
+{
+    auto *band = new QWidget(this);
+    band->setObjectName(u"searchBar"_s);
+    auto *row = new QHBoxLayout(band);
+    row->setContentsMargins(16, 10, 16, 10);
+    row->setSpacing(0);
+    m_search->setParent(band);
+    m_search->setFixedWidth(360);
+    row->addWidget(m_search);
+    row->addStretch(1);
+    return band;
+}
 
 QWidget *HomeScreen::_buildTableHeader()
 {
@@ -168,6 +172,8 @@ HeaderCell *HomeScreen::headerCell(const QString &key) const
     return nullptr;
 }
 
+// The first click on a column sorts by it ascending, the next ones turn the
+// direction round.
 void HomeScreen::_sort(const QString &key)
 {
     if (key == _sortKey) {
@@ -188,7 +194,9 @@ void HomeScreen::updateHeader()
 
 void HomeScreen::updateEmptyState()
 {
-    const bool rows = m_model->rowCount() > 0;
+    const bool rows = m_filter->rowCount() > 0;
+    // Robots are known, but the search hides them all: say so.
+    m_empty->setHiddenBy(m_model->rowCount() > 0 ? m_filter->search().text() : QString());
     m_tableArea->setCurrentWidget(rows ? static_cast<QWidget *>(m_table) : static_cast<QWidget *>(m_empty));
     // The first robot to appear takes the keyboard, unless the user has
     // put it somewhere else on this screen.
@@ -199,24 +207,36 @@ void HomeScreen::updateEmptyState()
 
 void HomeScreen::pageEntered()
 {
-    m_logger.info(u"进入主页面"_s);
-    _loadHistory();
-    connect(_deviceManager, &DeviceManager::changed, m_model, &RobotTableModel::apply);
-    _deviceManager->startDiscovery();
+    LoggerManager().info(u"进入主页面"_s);
 }
 
 void HomeScreen::pageRemoved()
 {
-    m_logger.info(u"离开主页面"_s);
-    _deviceManager->stopDiscovery();
-    disconnect(_deviceManager, &DeviceManager::changed, m_model, &RobotTableModel::apply);
-    m_model->resync();
+    LoggerManager().info(u"离开主页面"_s);
+}
+
+void HomeScreen::setLogViewerAvailable(std::function<bool()> available)
+{
+    m_bottomBar->setLogViewerAvailable(std::move(available));
+}
+
+void HomeScreen::showConnecting(const QString &address)
+{
+    m_connecting->start(address);
+}
+
+void HomeScreen::hideConnecting()
+{
+    const bool hadKeyboard = m_connecting->hasFocus();
+    m_connecting->stop();
+    if (hadKeyboard && isVisible())
+        m_table->setFocus();
 }
 
 void HomeScreen::showEvent(QShowEvent *event)
 {
-    // Coming back from a page above: the service may have been stopped
-    // (which empties its list silently) while this screen was covered.
+    // Coming back from a page above: take the list anew in case it changed
+    // unseen while this screen was covered.
     m_model->resync();
     Page::showEvent(event);
 }
@@ -226,163 +246,32 @@ void HomeScreen::retranslate()
     for (HeaderCell *cell : m_headerCells)
         cell->setTitle(columnTitle(cell->key()));
     m_empty->retranslate();
+    m_search->retranslate();
     m_bottomBar->retranslate();
     m_model->retranslate();
 }
 
+// `row` is a row of the view, which shows the filtered rows.
 void HomeScreen::onRowClicked(int row)
 {
-    if (row < 0 || row >= m_model->rowCount())
+    if (row < 0 || row >= m_filter->rowCount())
         return;
-    const RobotDevice device = m_model->device(row);
-    switch (device.status()) {
-    case RobotStatus::connectable:
-        Q_EMIT connectRequested(device);
-        break;
-    case RobotStatus::occupied:
-        showMessage(S::current().deviceOccupied());
-        break;
-    case RobotStatus::unavailable:
-        showMessage(S::current().deviceUnavailable());
-        break;
-    }
-}
-
-void HomeScreen::showMessage(const QString &text)
-{
-    SnackBar bar;
-    bar.text = text;
-    bar.durationMs = messageMsecs;
-    SnackBarHost::post(this, bar);
-}
-
-void HomeScreen::_showDeviceNotFoundHelpDialog()
-{
-    showDeviceNotFoundHelpDialog(this);
-}
-
-bool HomeScreen::isLogViewerAvailable() const
-{
-    return isMounted() && pageStack()->hasRoute(logViewerRoute);
-}
-
-void HomeScreen::_showLogViewer()
-{
-    if (isMounted())
-        pageStack()->pushNamed(logViewerRoute);
-}
-
-void HomeScreen::_showHelpViewer()
-{
-    if (isMounted())
-        pageStack()->push(new HelpPage);
-}
-
-void HomeScreen::_showAboutViewer()
-{
-    if (isMounted())
-        pageStack()->push(new AboutPage);
-}
-
-void HomeScreen::showLicensePage()
-{
-    AppVersionQuery::query().then(this, [this](const Platform::AppVersion &version) {
-        if (!isMounted())
-            return;
-        auto *page = new LicensePage(version.appName, version.version + u'.' + version.buildNumber);
-        connect(page, &Page::closed, this, &HomeScreen::reloadSavedLanguage);
-        pageStack()->push(page);
-    });
-}
-
-void HomeScreen::reloadSavedLanguage()
-{
-    const std::optional<AppLocale> saved = SavedLocale::load();
-    if (!saved)
-        return;
-    S::load(*saved);
-    retranslate();
+    Q_EMIT connectRequested(m_filter->device(row));
 }
 
 void HomeScreen::showRowMenu(int row, const QPoint &position)
 {
-    if (row < 0 || row >= m_model->rowCount())
+    if (row < 0 || row >= m_filter->rowCount())
         return;
-    const RobotDevice device = m_model->device(row);
+    const QString ip = m_filter->device(row).ip();
     auto *menu = new QMenu(this);
     menu->setObjectName(u"robotRowMenu"_s);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     QAction *copy = menu->addAction(S::current().copyAddress());
     copy->setObjectName(u"copyAddressAction"_s);
-    connect(copy, &QAction::triggered, this, [ip = device.ip()] { QGuiApplication::clipboard()->setText(ip); });
+    connect(copy, &QAction::triggered, this, [this, ip] { Q_EMIT copyAddressRequested(ip); });
     QAction *open = menu->addAction(S::current().openInBrowser());
     open->setObjectName(u"openInBrowserAction"_s);
-    connect(open, &QAction::triggered, this, [ip = device.ip()] {
-        const QUrl url(webInterfaceUrl(ip));
-        if (Platform::instance().canLaunchUrl(url))
-            Platform::instance().launchUrl(url);
-    });
+    connect(open, &QAction::triggered, this, [this, ip] { Q_EMIT openInBrowserRequested(ip); });
     menu->popup(position);
-}
-
-void HomeScreen::_addToHistory(const RobotDevice &device)
-{
-    ConnectionHistory::add(_history, device);
-    _saveHistory();
-}
-
-void HomeScreen::_saveHistory()
-{
-    // Not waited for: the store writes in the background, in call order.
-    Preferences::instance().setStringList(QString::fromUtf16(ConnectionHistory::storageKey),
-                                          ConnectionHistory::toStored(_history));
-}
-
-void HomeScreen::_loadHistory()
-{
-    bool found = false;
-    const QStringList stored =
-        Preferences::instance().getStringList(QString::fromUtf16(ConnectionHistory::storageKey), &found);
-    if (!found)
-        return;
-    const ConnectionHistory::Loaded loaded = ConnectionHistory::fromStored(stored);
-    for (const QString &map : loaded.plainMaps)
-        m_logger.debug(u"Load history: "_s + map);
-    if (!loaded.error.isEmpty()) {
-        // The stored list stays as it is until the next connection
-        // rewrites it; this run starts without history.
-        m_logger.warning(u"Load history: "_s + loaded.error);
-        return;
-    }
-    _history = loaded.entries;
-}
-
-void HomeScreen::_openWebView(const QString &address, const QString &version)
-{
-    const QString url = webInterfaceUrl(address);
-    m_logger.info(u"准备连接的设备地址："_s + url);
-    try {
-        if (!isMounted())
-            throw std::runtime_error("the robot list is not shown");
-        if (!m_connectionPageFactory)
-            throw std::runtime_error("no connection page");
-        _deviceManager->stopDiscovery();
-        m_model->resync();
-        Page *page = m_connectionPageFactory(url, version);
-        if (!page)
-            throw std::runtime_error("the connection page could not be made");
-        connect(page, &Page::closed, this, [this] {
-            if (isMounted())
-                _deviceManager->startDiscovery();
-        });
-        pageStack()->push(page);
-    } catch (const std::exception &e) {
-        m_logger.error(u"WebView 打开失败: "_s + QString::fromUtf8(e.what()));
-        const QUrl target(url);
-        if (Platform::instance().canLaunchUrl(target))
-            Platform::instance().launchUrl(target);
-        // The robot list must not stay empty behind the browser.
-        if (isMounted())
-            _deviceManager->startDiscovery();
-    }
 }

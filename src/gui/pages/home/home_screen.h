@@ -1,8 +1,6 @@
 #pragma once
 
-#include "core/device/device_manager.h"
 #include "core/device/robot_device.h"
-#include "core/logger/logger_manager.h"
 #include "gui/dialog/manual_connect_dialog.h"
 #include "gui/widgets/page.h"
 
@@ -10,94 +8,99 @@
 
 #include <functional>
 
+class ConnectingOverlay;
+class DeviceManager;
 class EmptyRobotList;
 class HeaderCell;
 class HomeBottomBar;
-class QDialog;
 class QStackedWidget;
+class RobotFilterModel;
+class RobotSearchField;
 class RobotTableModel;
 class RobotTableView;
 class TextController;
 
-// The main screen: the live table of robots found on the network (name,
-// address, status), sortable by a click on a column title; the empty state
-// with its help when no robot is known; and the bottom bar with the version
-// and the buttons for language, manual connection, history, help, about and
-// the "more" menu (third-party licences, log viewer).
+// The main screen: a search field above the live table of robots found on
+// the network (name, address, status), newest first until the user sorts it
+// by a click on a column title (only then is that column marked); the empty
+// state when no robot is known, or when the search hides every robot; and
+// the bottom bar with the version and the buttons for language, manual
+// connection, history, help, about and the "more" menu (third-party
+// licences, log viewer, robot networks).
 //
-// The screen owns one discovery service. It starts discovery when first
-// shown and stops it when removed. The table follows the service's change
-// notifications row by row.
+// The search (RobotFilterModel: name or address, as the user types) is not
+// kept anywhere: Ctrl+F puts the keyboard in its field, Escape there clears
+// it. The table shows only the rows it leaves, with everything else as
+// before: the service's order, live changes, the keyboard, clicks and the
+// row menu, which report the robot of the row shown.
 //
-// Clicking a connectable robot (or Enter on it), the manual-connection
-// button and the history button emit connectRequested /
-// manualConnectionRequested / historyRequested; the program's wiring
-// answers them with the connection dialogs, which end in _addToHistory and
-// _openWebView. A right click on a robot offers to copy its address or to
-// open its web interface in the system browser.
+// The screen draws and reports; it decides nothing beyond its own table. The
+// table follows the discovery service it is given (its change notifications,
+// row by row), whoever starts and stops that service. Every request of the
+// user is a signal, answered by the program's wiring (ProgramWiring): a robot
+// chosen in the table (click, or Enter on the current row, whatever its
+// status), the bottom bar's buttons and menu entries, the empty state's help,
+// and the row menu's two entries (a right click on a robot offers to copy its
+// address or to open its web interface in the system browser).
 //
-// The screen keeps the connection history (newest first, at most 10, no two
-// entries with the same address and name), loaded from the preferences store
-// when it is first shown and stored again after every change, and the text of
-// the manual-connection field between openings of that dialog.
+// The screen keeps the text of the manual-connection field between openings
+// of that dialog, and gives the keyboard to the table whenever it has it.
 class HomeScreen : public Page
 {
     Q_OBJECT
 
 public:
-    // How long the message about an occupied or unavailable robot stays.
-    static constexpr int messageMsecs = 1000;
-
-    explicit HomeScreen(std::function<void()> onToggleLanguage, QWidget *parent = nullptr);
+    explicit HomeScreen(DeviceManager *deviceManager, QWidget *parent = nullptr);
     ~HomeScreen() override;
-
-    // Discovery settings for every home screen made afterwards (nullptr:
-    // the product's). Tests and tools use it so that no probe ever reaches
-    // a real network interface.
-    static void setDiscoveryOptionsForTesting(const DiscoveryOptions *options);
 
     DeviceManager *deviceManager() const { return _deviceManager; }
     RobotTableModel *tableModel() const { return m_model; }
+    // The rows the view shows: the table model's, less those the search hides.
+    RobotFilterModel *filterModel() const { return m_filter; }
+    RobotSearchField *searchField() const { return m_search; }
     RobotTableView *tableView() const { return m_table; }
     EmptyRobotList *emptyState() const { return m_empty; }
     HomeBottomBar *bottomBar() const { return m_bottomBar; }
     HeaderCell *headerCell(const QString &key) const;
 
+    // The column the user sorted the table by last, and the direction;
+    // empty until the user sorts: the table is in arrival order then, and
+    // no column is marked.
     const QString &sortKey() const { return _sortKey; }
     bool isAscending() const { return _isAscending; }
 
-    // Makes the page that shows a robot's web interface; `url` is the full
-    // address with its language parameter. Set by the program's wiring.
-    using ConnectionPageFactory = std::function<Page *(const QString &url, const QString &version)>;
-    void setConnectionPageFactory(ConnectionPageFactory factory) { m_connectionPageFactory = std::move(factory); }
-
-    // The connection history, newest first. The history dialog may empty
-    // it in place.
-    QList<RobotDevice> &history() { return _history; }
     // The manual-connection field's text, kept between openings.
     TextController *ipController() const { return _ipController; }
     FormKey *formKey() { return &_formKey; }
 
-    // Puts `device` at the front of the history (dropping its earlier entry
-    // with the same address and name, keeping 10) and stores the history in
-    // the background.
-    void _addToHistory(const RobotDevice &device);
+    // Asked each time the "more" menu opens: whether the log viewer can be
+    // opened (its entry is left out while it cannot).
+    void setLogViewerAvailable(std::function<bool()> available);
 
-    // Connects to `address` (an IPv4 address, with or without a port, or an
-    // "http://" address): logs "准备连接的设备地址：" + the web-interface
-    // URL (ConnectionUrl, in the language shown now), stops discovery (the
-    // table empties) and opens the connection page with the URL and
-    // `version` over this screen; discovery starts again when that page
-    // has closed, whatever it returned. When the page cannot be opened:
-    // logs "WebView 打开失败: " + the error, hands the URL to the system
-    // browser when the platform can open it, and resumes discovery.
-    void _openWebView(const QString &address, const QString &version);
+    // While the program prepares a connection to `address` (it asks the
+    // address for its robot's record): the screen takes no input and, after
+    // a glance, shows that it is connecting (ConnectingOverlay).
+    void showConnecting(const QString &address);
+    // The screen takes input again; the keyboard goes back to the table.
+    void hideConnecting();
+    ConnectingOverlay *connectingOverlay() const { return m_connecting; }
 
 Q_SIGNALS:
-    // A connectable robot was clicked.
+    // A robot of the table was chosen (click, or Enter on the current row).
     void connectRequested(const RobotDevice &device);
     void manualConnectionRequested();
     void historyRequested();
+    void languageToggleRequested();
+    void helpRequested();
+    void aboutRequested();
+    void robotNetworksRequested();
+    void licensesRequested();
+    void logViewerRequested();
+    // The empty state's "No robots found?".
+    void deviceNotFoundHelpRequested();
+    // The row menu's entries, for the robot at `ip`.
+    void copyAddressRequested(const QString &ip);
+    void openInBrowserRequested(const QString &ip);
 
 protected:
     void pageEntered() override;
@@ -106,38 +109,28 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    QWidget *buildSearchBar();
     QWidget *_buildTableHeader();
     HeaderCell *_buildHeaderCell(const QString &key);
     void _sort(const QString &key);
     void updateHeader();
     void updateEmptyState();
     void onRowClicked(int row);
-    void showMessage(const QString &text);
-    void _showDeviceNotFoundHelpDialog();
-    void _showLogViewer();
-    void _showHelpViewer();
-    void _showAboutViewer();
-    void showLicensePage();
-    void reloadSavedLanguage();
-    void _saveHistory();
-    void _loadHistory();
     void showRowMenu(int row, const QPoint &position);
-    bool isLogViewerAvailable() const;
 
-    const std::function<void()> onToggleLanguage;
-    QString _sortKey = QStringLiteral("name");
+    QString _sortKey;
     bool _isAscending = true;
     DeviceManager *_deviceManager;
-    LoggerManager m_logger;
-    QList<RobotDevice> _history;
     TextController *_ipController;
     FormKey _formKey;
-    ConnectionPageFactory m_connectionPageFactory;
 
     RobotTableModel *m_model;
+    RobotFilterModel *m_filter;
+    RobotSearchField *m_search;
     QList<HeaderCell *> m_headerCells;
     QStackedWidget *m_tableArea;
     RobotTableView *m_table;
     EmptyRobotList *m_empty;
     HomeBottomBar *m_bottomBar;
+    ConnectingOverlay *m_connecting;
 };

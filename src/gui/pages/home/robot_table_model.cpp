@@ -5,6 +5,8 @@
 
 #include <QFont>
 
+#include <utility>
+
 RobotTableModel::RobotTableModel(DeviceManager *deviceManager, QObject *parent)
     : QAbstractTableModel(parent)
     , m_deviceManager(deviceManager)
@@ -99,6 +101,14 @@ void RobotTableModel::apply(const DeviceListChange &change)
     case DeviceListChange::Kind::unchanged:
         return;
     case DeviceListChange::Kind::inserted:
+        // A newcomer at the front waits for the others that arrive in the
+        // same turn of the event loop; they become rows together.
+        if (row == 0 && live.size() == m_rows.size() + m_pendingInserts + 1) {
+            if (m_pendingInserts++ == 0)
+                QMetaObject::invokeMethod(this, &RobotTableModel::insertPending, Qt::QueuedConnection);
+            return;
+        }
+        insertPending();
         if (row < 0 || row > m_rows.size() || row >= live.size())
             break;
         beginInsertRows(QModelIndex(), row, row);
@@ -106,12 +116,14 @@ void RobotTableModel::apply(const DeviceListChange &change)
         endInsertRows();
         break;
     case DeviceListChange::Kind::replaced:
+        insertPending();
         if (row < 0 || row >= m_rows.size() || row >= live.size())
             break;
         m_rows[row] = live.at(row);
         Q_EMIT dataChanged(index(row, 0), index(row, ColumnCount - 1));
         break;
     case DeviceListChange::Kind::removed:
+        insertPending();
         if (row < 0 || row >= m_rows.size())
             break;
         beginRemoveRows(QModelIndex(), row, row);
@@ -133,8 +145,28 @@ void RobotTableModel::apply(const DeviceListChange &change)
         resync();
 }
 
+void RobotTableModel::insertPending()
+{
+    const int count = std::exchange(m_pendingInserts, 0);
+    if (count == 0 || !m_deviceManager)
+        return;
+    const QList<RobotDevice> &live = m_deviceManager->devices();
+    if (live.size() != m_rows.size() + count) {
+        resync();
+        return;
+    }
+    beginInsertRows(QModelIndex(), 0, count - 1);
+    QList<RobotDevice> rows = live.mid(0, count);
+    rows.append(m_rows);
+    m_rows = std::move(rows);
+    endInsertRows();
+    if (!rowMatches(0))
+        resync();
+}
+
 void RobotTableModel::reorder()
 {
+    insertPending();
     const QList<RobotDevice> &live = m_deviceManager->devices();
     if (live.size() != m_rows.size()) {
         resync();
@@ -160,6 +192,7 @@ void RobotTableModel::reorder()
 
 void RobotTableModel::resync()
 {
+    m_pendingInserts = 0;  // taken with the whole list
     if (!m_deviceManager)
         return;
     const QList<RobotDevice> &live = m_deviceManager->devices();

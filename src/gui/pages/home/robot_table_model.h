@@ -12,7 +12,10 @@
 // The model follows the service's change notifications one by one: a new
 // robot is one inserted row, a changed robot one updated row, a robot that
 // left one removed row, a sort one layout change, a reset the whole list
-// taken anew. It keeps its own copy of
+// taken anew. New robots that arrive in one turn of the event loop (when
+// thousands answer a probe) become rows together, at the next turn, or
+// before any other change is applied: the rows are always a state of the
+// list the view can show. It keeps its own copy of
 // the list so that views see the state before and after each change.
 // stopDiscovery() empties the service's list without a notification; call
 // resync() afterwards (and whenever the list may have changed unseen).
@@ -49,7 +52,10 @@ public:
 private:
     bool rowMatches(int row) const;
     void reorder();
+    // The robots inserted at the front since the last call, as one block.
+    void insertPending();
 
     QPointer<DeviceManager> m_deviceManager;
     QList<RobotDevice> m_rows;
+    int m_pendingInserts = 0;  // newcomers at the front of the list, not rows yet
 };

@@ -1,8 +1,8 @@
 #include "gui/pages/log_viewer/log_viewer_page.h"
 
 #include "core/generated/l10n.h"
-#include "core/logviewer/log_files.h"
-#include "core/logviewer/log_viewer_state.h"
+#include "core/log_viewer/log_files.h"
+#include "core/log_viewer/log_viewer_state.h"
 #include "gui/colors.h"
 #include "gui/pages/log_viewer/jump_to_end_button.h"
 #include "gui/pages/log_viewer/log_line_delegate.h"
@@ -71,9 +71,9 @@ public:
 
 } // namespace
 
-LogViewerPage::LogViewerPage(QWidget *parent)
+LogViewerPage::LogViewerPage(LogViewerState::Sources sources, QWidget *parent)
     : TitledPage(parent)
-    , m_state(new LogViewerState(this))
+    , m_state(new LogViewerState(std::move(sources), this))
 {
     setObjectName(u"logViewerPage"_s);
     m_download = new IconButton(u"download"_s, titleBar());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/log_viewer/log_viewer_state.h"
 #include "gui/widgets/titled_page.h"
 
 #include <QPersistentModelIndex>
@@ -8,7 +9,6 @@
 class BusyIndicator;
 class IconButton;
 class JumpToEndButton;
-class LogViewerState;
 class QLabel;
 class QListView;
 class QListWidget;
@@ -41,7 +41,8 @@ public:
     // Stands for the jump button's height when it is not on screen.
     static constexpr int hiddenButtonHeight = 56;
 
-    explicit LogViewerPage(QWidget *parent = nullptr);
+    // `sources`: where the files come from (the program's by default).
+    explicit LogViewerPage(LogViewerState::Sources sources = LogViewerState::Sources(), QWidget *parent = nullptr);
     ~LogViewerPage() override;
 
     LogViewerState *state() const { return m_state; }

@@ -21,6 +21,7 @@ DownloadProgressBar::DownloadProgressBar(QWidget *parent)
     m_label->setTextFormat(Qt::PlainText);
     layout->addWidget(m_label);
     m_bar->setTextVisible(false);
+    m_bar->setRange(0, 1000);
     m_bar->setFixedHeight(6);
     m_bar->setStyleSheet(u"QProgressBar { background: #EEEEEE; border: none; border-radius: 3px; }"
                          "QProgressBar::chunk { background: %1; border-radius: 3px; }"_s
@@ -76,11 +77,13 @@ void DownloadProgressBar::refresh()
     QString amount = sizeText(received);
     if (totalKnown && total > 0) {
         amount += u" / "_s + sizeText(total);
-        m_bar->setRange(0, 1000);
         m_bar->setValue(int(qMin<qint64>(1000, received * 1000 / total)));
-    } else {
-        m_bar->setRange(0, 0);  // busy
     }
+    // No bar while a total is unknown, rather than a busy one: its animation
+    // repaints the window sixty times a second, and in a window holding a web
+    // view every repaint composes the whole window (with a software OpenGL,
+    // tens of milliseconds of the GUI thread each on a loaded machine).
+    m_bar->setVisible(totalKnown && total > 0);
     m_label->setText(S::current().downloadProgress(amount));
     show();
 }

@@ -6,11 +6,12 @@
 class QLabel;
 class QProgressBar;
 
-// A slim strip between the title bar and the robot's page that shows the
-// downloads running longer than a moment: "Downloading: 12.5 MB / 64.0 MB"
-// and a thin bar (busy while a total is unknown). Several downloads are
-// summed. It takes its own row, so the page is never covered, and hides
-// when the last download has ended.
+// A slim strip in the connection page's title bar that shows the downloads
+// running longer than a moment: "Downloading: 12.5 MB / 64.0 MB" and a thin
+// bar (the text alone while a total is unknown). Several downloads are
+// summed. It
+// takes the title's place, so the robot's page is neither covered nor
+// resized, and hides when the last download has ended.
 class DownloadProgressBar : public QWidget
 {
     Q_OBJECT

@@ -1,6 +1,7 @@
 #include "gui/pages/webview/page_script_host.h"
 
 #include "core/connection/page_scripts.h"
+#include "core/logger/logger_manager.h"
 
 #include <QFile>
 #include <QWebChannel>
@@ -76,4 +77,40 @@ void PageScriptHost::call(const QString &handler, const QVariantList &args)
     if (handler.size() > maxHandlerNameLength)
         return;
     Q_EMIT called(handler, args);
+}
+
+void PageScriptHost::callStart(int id, const QString &handler, const QVariantList &args,
+                               const QVariantList &longArguments)
+{
+    QString error;
+    if (handler.size() > maxHandlerNameLength) {
+        m_slicedCalls.dropUnderWay(id);
+        dropSlicedCall(u"handler name too long"_s);
+    } else if (!m_slicedCalls.start(id, handler, args, longArguments, &error))
+        dropSlicedCall(error);
+}
+
+bool PageScriptHost::callPart(int id, int index, const QString &text)
+{
+    QString error;
+    if (!m_slicedCalls.part(id, index, text, &error))
+        dropSlicedCall(error);
+    return true;
+}
+
+void PageScriptHost::callEnd(int id)
+{
+    QString error;
+    std::optional<SlicedCalls::Call> call = m_slicedCalls.end(id, &error);
+    if (!call) {
+        if (!error.isEmpty())
+            dropSlicedCall(error);
+        return;
+    }
+    Q_EMIT called(call->handler, call->args);
+}
+
+void PageScriptHost::dropSlicedCall(const QString &reason)
+{
+    LoggerManager().warning(u"脚本桥分片调用无效，已丢弃: "_s + reason);
 }

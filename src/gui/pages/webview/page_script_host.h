@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/connection/sliced_calls.h"
+
 #include <QObject>
 #include <QString>
 #include <QVariantList>
@@ -14,6 +16,13 @@ class QWebEngineProfile;
 //
 // Frames cannot reach the channel (it serves the top frame only); the page
 // scripts relay their downloads to the top window, which calls the bridge.
+//
+// A call with a text argument longer than one slice arrives as
+// callStart(), its slices (callPart()) and callEnd() (see the bridge
+// script), each a small message sent once the slices before it but one are
+// taken, and is put together by SlicedCalls before
+// it is reported as one call; a call that breaks the rules is dropped and
+// logged as the warning "脚本桥分片调用无效，已丢弃: <reason>".
 class PageScriptHost : public QObject
 {
     Q_OBJECT
@@ -38,10 +47,20 @@ public:
 
     // Called by the page through the channel.
     Q_INVOKABLE void call(const QString &handler, const QVariantList &args);
+    // A call in slices: `longArguments` holds [index, length] pairs.
+    Q_INVOKABLE void callStart(int id, const QString &handler, const QVariantList &args,
+                               const QVariantList &longArguments);
+    // True once the slice is taken (also when it drops its call): the page
+    // sends its next slice on that answer.
+    Q_INVOKABLE bool callPart(int id, int index, const QString &text);
+    Q_INVOKABLE void callEnd(int id);
 
 Q_SIGNALS:
     void called(const QString &handler, const QVariantList &args);
 
 private:
     explicit PageScriptHost(QObject *parent);
+    void dropSlicedCall(const QString &reason);
+
+    SlicedCalls m_slicedCalls;
 };

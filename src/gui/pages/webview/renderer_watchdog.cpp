@@ -3,7 +3,6 @@
 #include "platform/platform.h"
 
 #include <QTimer>
-#include <QWebEnginePage>
 #include <QWebEngineScript>
 
 using namespace Qt::StringLiterals;
@@ -20,13 +19,16 @@ RendererWatchdog::RendererWatchdog(QWebEnginePage *page, int pingIntervalMs, int
     // sent to the old one may never come.
     connect(page, &QWebEnginePage::loadStarted, this, &RendererWatchdog::markAlive);
     connect(page, &QWebEnginePage::renderProcessPidChanged, this, &RendererWatchdog::markAlive);
-    connect(page, &QWebEnginePage::renderProcessTerminated, this, [this] {
-        if (!m_terminating)
-            return;
-        m_terminating = false;
-        markAlive();
-        Q_EMIT rendererTerminated();
-    });
+    connect(page, &QWebEnginePage::renderProcessTerminated, this,
+            [this](QWebEnginePage::RenderProcessTerminationStatus status, int exitCode) {
+                markAlive();
+                if (!m_terminating) {
+                    Q_EMIT rendererCrashed(status, exitCode);
+                    return;
+                }
+                m_terminating = false;
+                Q_EMIT rendererTerminated();
+            });
 }
 
 void RendererWatchdog::start()

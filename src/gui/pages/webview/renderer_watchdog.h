@@ -3,12 +3,13 @@
 #include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
+#include <QWebEnginePage>
 
 class QTimer;
-class QWebEnginePage;
 
 // Notices a renderer that stopped responding (a script in an endless loop)
-// and ends it.
+// and ends it; tells a renderer that ended by itself (a crash) apart from
+// one it ended.
 //
 // Every `pingIntervalMs` it asks the page's renderer to evaluate a trivial
 // script in an isolated world. When no answer has come for `deadlineMs`
@@ -16,6 +17,11 @@ class QWebEnginePage;
 // emits unresponsive(), ends the renderer process, and emits
 // rendererTerminated() once the engine has seen it go (at once when there is
 // no process to end). The page can then be reloaded into a new renderer.
+//
+// A renderer that ends without the watchdog having ended it (it crashed, or
+// something else killed it) is reported as rendererCrashed() with the
+// engine's termination status and exit code, whether the watchdog runs or
+// not.
 class RendererWatchdog : public QObject
 {
     Q_OBJECT
@@ -34,6 +40,7 @@ public:
 Q_SIGNALS:
     void unresponsive();
     void rendererTerminated();
+    void rendererCrashed(QWebEnginePage::RenderProcessTerminationStatus status, int exitCode);
 
 private:
     void tick();
@@ -44,6 +51,7 @@ private:
     QTimer *m_timer;
     QElapsedTimer m_sinceAlive;
     int m_deadlineMs;
+    // The watchdog ended the renderer and waits for the engine to see it.
     bool m_terminating = false;
     bool m_paused = false;
 };

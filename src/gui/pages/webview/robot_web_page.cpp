@@ -1,7 +1,9 @@
 #include "gui/pages/webview/robot_web_page.h"
 
-#include "core/logger/logger_manager.h"
+#include "core/connection/connection_url.h"
 #include "core/connection/load_error_kind.h"
+#include "core/download/robot_data_files.h"
+#include "core/logger/logger_manager.h"
 #include "core/logger/secret_filter.h"
 #include "gui/dialog/page_dialog.h"
 
@@ -49,16 +51,9 @@ void RobotWebPage::triggerAction(WebAction webAction, bool checked)
     QWebEnginePage::triggerAction(webAction, checked);
 }
 
-QString RobotWebPage::addressText(const QUrl &url)
-{
-    return url.isEmpty() ? u"未知URL"_s : url.toString();
-}
-
 bool RobotWebPage::isRobotDataFile(const QUrl &url)
 {
-    const QString path = url.path();
-    return path.endsWith(u".brontavi_data"_s) || path.endsWith(u".brontavi_image"_s)
-        || path.endsWith(u".path"_s) || path.endsWith(u".traj"_s);
+    return RobotDataFiles::isRobotDataFile(url.path());
 }
 
 bool RobotWebPage::acceptNavigationRequest(const QUrl &url, NavigationType, bool isMainFrame)
@@ -70,7 +65,7 @@ bool RobotWebPage::acceptNavigationRequest(const QUrl &url, NavigationType, bool
         logger.warning(u"Blocked unsafe URL scheme: "_s + scheme);
         accept = false;
     } else {
-        logger.info(u"即将加载的 URL: "_s + addressText(url));
+        logger.info(u"即将加载的 URL: "_s + ConnectionUrl::logText(url));
         if (isRobotDataFile(url)) {
             // Saved by the connection page; the view stays on its page. The
             // engine wants its answer now, so the navigation is refused at
@@ -81,6 +76,8 @@ bool RobotWebPage::acceptNavigationRequest(const QUrl &url, NavigationType, bool
     }
     if (!accept && isMainFrame)
         m_refusedUrl = url;
+    if (accept)
+        Q_EMIT documentNavigating(url, isMainFrame);
     return accept;
 }
 

@@ -55,8 +55,6 @@ public:
     static QString filterSecrets(const QString &text);
     // Whether the policy saves the address as a robot data file.
     static bool isRobotDataFile(const QUrl &url);
-    // An address as the log lines show it: "未知URL" for an empty one.
-    static QString addressText(const QUrl &url);
 
 Q_SIGNALS:
     void pageLoadStarted(const QUrl &url);
@@ -69,6 +67,8 @@ Q_SIGNALS:
     void pageDialogClosed();
     // A robot data file the page navigated to; the navigation was refused.
     void robotDataFileRequested(const QUrl &url);
+    // The URL policy let the top page (`isMainFrame`) or a frame navigate to `url`.
+    void documentNavigating(const QUrl &url, bool isMainFrame);
 
 protected:
     void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString &message,

@@ -1,5 +1,7 @@
 #include "gui/pages/webview/robot_web_profile.h"
 
+#include "gui/pages/webview/shared_gl_context.h"
+
 #include "platform/platform.h"
 
 #include <QPointer>
@@ -37,8 +39,12 @@ RobotWebProfile::RobotWebProfile()
 RobotWebProfile *RobotWebProfile::acquire(QObject *user)
 {
     static QPointer<RobotWebProfile> shared;
-    if (!shared)
+    if (!shared) {
+        // The first web engine object of the program: the context its pages
+        // share must exist before it does.
+        SharedGlContext::ensureCreated();
         shared = new RobotWebProfile;
+    }
     RobotWebProfile *profile = shared;
     ++profile->m_users;
     connect(user, &QObject::destroyed, profile, [profile] {

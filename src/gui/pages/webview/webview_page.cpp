@@ -1,31 +1,30 @@
 #include "gui/pages/webview/webview_page.h"
 
+#include "core/connection/page_downloads.h"
 #include "core/connection/page_scripts.h"
+#include "core/connection/script_handlers.h"
 #include "core/device/version.h"
 #include "core/generated/l10n.h"
 #include "core/logger/logger_manager.h"
-#include "core/presence/mqtt_manager.h"
-#include "core/presence/random_utils.h"
 #include "gui/pages/webview/download_progress_bar.h"
+#include "gui/pages/webview/engine_download_requests.h"
 #include "gui/pages/webview/loading_overlay.h"
 #include "gui/pages/webview/page_script_host.h"
 #include "gui/pages/webview/renderer_watchdog.h"
 #include "gui/pages/webview/robot_web_page.h"
 #include "gui/pages/webview/robot_web_profile.h"
 #include "gui/pages/webview/touch_emulation.h"
+#include "gui/pages/webview/window_lifecycle.h"
 #include "gui/pages/webview/zoom_blocker.h"
 #include "gui/widgets/icon_button.h"
-#include "gui/widgets/page_stack.h"
 #include "gui/widgets/page_title_bar.h"
 #include "gui/widgets/snack_bar.h"
 #include "platform/platform.h"
 
 #include <QCoreApplication>
 #include <QGridLayout>
-#include <QGuiApplication>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <QWebEngineDownloadRequest>
 #include <QWebEngineHistory>
 #include <QWebEngineScript>
 #include <QWebEngineView>
@@ -64,6 +63,27 @@ SnackBar snackBarOf(const QString &message, const QString &type)
     return bar;
 }
 
+// How a renderer ended, for the log and the user: "crashed, exit code 11".
+QString terminationText(QWebEnginePage::RenderProcessTerminationStatus status, int exitCode)
+{
+    QString how;
+    switch (status) {
+    case QWebEnginePage::NormalTerminationStatus:
+        how = u"ended"_s;
+        break;
+    case QWebEnginePage::AbnormalTerminationStatus:
+        how = u"ended abnormally"_s;
+        break;
+    case QWebEnginePage::CrashedTerminationStatus:
+        how = u"crashed"_s;
+        break;
+    case QWebEnginePage::KilledTerminationStatus:
+        how = u"killed"_s;
+        break;
+    }
+    return how + u", exit code "_s + QString::number(exitCode);
+}
+
 IconButton *titleButton(const QString &icon, const QString &objectName, QWidget *parent)
 {
     auto *button = new IconButton(icon, parent);
@@ -74,15 +94,18 @@ IconButton *titleButton(const QString &icon, const QString &objectName, QWidget 
 
 } // namespace
 
-WebViewPage::WebViewPage(const QString &url, const QString &version, const Timings &timings, QWidget *parent)
+WebViewPage::WebViewPage(const QString &url, const QString &version, const Timings &timings,
+                         MqttManager *presence, QWidget *parent)
     : Page(parent)
     , url(url)
     , version(version)
     , m_rules(new ConnectionPageRules(timings, this))
+    , m_downloads(new PageDownloads(timings, this))
     , m_downloadProgress(new DownloadProgressBar(this))
     , m_body(new QWidget(this))
 {
     setObjectName(u"webViewPage"_s);
+    m_rules->setDownloads(m_downloads);
     connect(m_rules, &ConnectionPageRules::stateChanged, this, &WebViewPage::redraw);
     connect(m_rules, &ConnectionPageRules::closeRequested, this, [this] { leave(); });
     connect(m_rules, &ConnectionPageRules::reloadRequested, this, [this] {
@@ -93,12 +116,12 @@ WebViewPage::WebViewPage(const QString &url, const QString &version, const Timin
         if (_webviewController)
             _webviewController->runJavaScript(PageScripts::iframeInjector(), QWebEngineScript::MainWorld);
     });
-    connect(m_rules, &ConnectionPageRules::downloadProgress, m_downloadProgress, &DownloadProgressBar::setProgress);
-    connect(m_rules, &ConnectionPageRules::downloadEnded, m_downloadProgress, &DownloadProgressBar::remove);
+    connect(m_downloads, &PageDownloads::downloadProgress, m_downloadProgress, &DownloadProgressBar::setProgress);
+    connect(m_downloads, &PageDownloads::downloadEnded, m_downloadProgress, &DownloadProgressBar::remove);
     // Bars go to the window's host, which outlives the page: an outcome
     // that arrives after the page has left is still shown.
-    m_rules->setNotifier([host = QPointer<SnackBarHost>(SnackBarHost::of(this)),
-                          self = QPointer<WebViewPage>(this)](const PageMessage &message) {
+    const PageNotifier notifier = [host = QPointer<SnackBarHost>(SnackBarHost::of(this)),
+                                   self = QPointer<WebViewPage>(this)](const PageMessage &message) {
         SnackBarHost *target = self ? SnackBarHost::of(self.data()) : host.data();
         if (!target)
             return;
@@ -110,14 +133,20 @@ WebViewPage::WebViewPage(const QString &url, const QString &version, const Timin
             bar.action = [file] { Platform::instance().showInFolder(file); };
         }
         target->enqueue(bar);
-    });
+    };
+    m_rules->setNotifier(notifier);
+    m_downloads->setNotifier(notifier);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     m_titleBar = _buildWindowsAppBar();
+    // The downloads' progress sits in the title bar, which has no title:
+    // showing or hiding it never resizes the web view (a resize re-renders
+    // the view at once on the GUI thread and moves the robot's page under
+    // the user's pointer).
+    m_titleBar->setMiddle(m_downloadProgress);
     layout->addWidget(m_titleBar);
-    layout->addWidget(m_downloadProgress);
     layout->addWidget(m_body, 1);
     // The web view and the overlay share one cell; the overlay is on top.
     auto *body = new QGridLayout(m_body);
@@ -125,6 +154,22 @@ WebViewPage::WebViewPage(const QString &url, const QString &version, const Timin
     m_overlay = new LoadingOverlay(m_body);
     body->addWidget(m_overlay, 0, 0);
     retranslate();
+
+    // The presence channel connects in the background, from before this page
+    // exists; the page works the same whether it does or not. A refusal of
+    // this client leaves the page (when the application is active again, if
+    // it is not) and tells the user why the page closed. Set here, so that
+    // no refusal can arrive before it is.
+    _mqttManager = presence;
+    if (_mqttManager) {
+        _mqttManager->setParent(this);
+        _mqttManager->onConnectRejected = [this](const QString &) {
+            if (!isMounted())
+                return;
+            LoggerManager().info(u"收到 ConnectRejected 消息，退出当前界面"_s);
+            _handleNavigatorPop(S::current().connectionRefusedByRobot());
+        };
+    }
 }
 
 WebViewPage::~WebViewPage()
@@ -170,7 +215,8 @@ PageTitleBar *WebViewPage::_buildWindowsAppBar()
     });
     connect(m_logViewer, &IconButton::clicked, this, [this] {
         LoggerManager().info(u"用户查看日志"_s);
-        _handleNavigatorPopTo();
+        if (m_rules->isAppActive())
+            Q_EMIT logViewerRequested();
     });
     return bar;
 }
@@ -186,14 +232,14 @@ void WebViewPage::retranslate()
 void WebViewPage::pageEntered()
 {
     const LoggerManager logger;
-    connect(qGuiApp, &QGuiApplication::applicationStateChanged, m_rules, &ConnectionPageRules::appStateChanged);
+    // Leaving waits while the window is minimized or hidden, not while it
+    // only lacks the focus.
+    m_lifecycle = new WindowLifecycle(this);
+    connect(m_lifecycle, &WindowLifecycle::stateChanged, m_rules, &ConnectionPageRules::appStateChanged);
     logger.info(u"进入连接页面"_s);
+    if (m_lifecycle->state() != Qt::ApplicationActive)
+        m_rules->appStateChanged(m_lifecycle->state());
     _initializeWebView();
-    // The presence channel of this connection; nothing is sent yet.
-    logger.info(u"初始化MQTT客户端"_s);
-    const QString clientId = RandomUtils::getRandomString();
-    _mqttManager = new MqttManager(QUrl(url).host(), clientId, this);
-    logger.info(u"MQTT 客户端初始化成功，客户端ID: "_s + clientId);
     createWebView();
 }
 
@@ -208,13 +254,15 @@ void WebViewPage::createWebView()
 {
     m_profile = RobotWebProfile::acquire(this);
     PageScriptHost::installScripts(m_profile);
-    // Answered inside the handler: the engine saves nothing itself.
-    connect(m_profile, &QWebEngineProfile::downloadRequested, this, &WebViewPage::onDownloadStarting);
+    m_engineDownloads = new EngineDownloadRequests(m_profile, m_downloads, this);
     _webviewController = new RobotWebPage(m_profile, this);
     PageScriptHost *host = PageScriptHost::attachTo(_webviewController);
-    connect(host, &PageScriptHost::called, m_rules, &ConnectionPageRules::handleScriptCall);
+    connect(host, &PageScriptHost::called, m_downloads, [downloads = m_downloads](const QString &handler,
+                                                                                 const QVariantList &args) {
+        ScriptHandlers::dispatch(handler, args, *downloads);
+    });
     RobotWebPage *page = _webviewController;
-    m_rules->setScriptRunner([guarded = QPointer<RobotWebPage>(page)](
+    m_downloads->setScriptRunner([guarded = QPointer<RobotWebPage>(page)](
                                  const QString &script, std::function<void(const QString &)> done) {
         if (!guarded) {
             done(u"the web view is gone"_s);
@@ -240,7 +288,9 @@ void WebViewPage::createWebView()
     connect(page, &RobotWebPage::pageHttpErrorLoaded, rules, &ConnectionPageRules::httpErrorPageLoaded);
     connect(page, &RobotWebPage::pageLoadCancelled, rules, &ConnectionPageRules::loadCancelled);
     connect(page, &RobotWebPage::pageLoadFailed, rules, &ConnectionPageRules::loadFailed);
-    connect(page, &RobotWebPage::robotDataFileRequested, rules, &ConnectionPageRules::robotDataFileRequested);
+    connect(page, &RobotWebPage::robotDataFileRequested, m_downloads, &PageDownloads::robotDataFileRequested);
+    connect(page, &RobotWebPage::documentNavigating, m_downloads,
+            [downloads = m_downloads](const QUrl &url) { downloads->documentLoading(url); });
     connect(page, &RobotWebPage::pageDialogOpened, rules, &ConnectionPageRules::pageDialogOpened);
     connect(page, &RobotWebPage::pageDialogClosed, rules, &ConnectionPageRules::pageDialogClosed);
 
@@ -257,6 +307,13 @@ void WebViewPage::createWebView()
         if (isMounted())
             _webviewController->reloadPage();
     });
+    // A renderer that crashed: the rules reload the page once, and leave on
+    // a second crash soon after.
+    connect(m_rendererWatchdog, &RendererWatchdog::rendererCrashed, this,
+            [this](QWebEnginePage::RenderProcessTerminationStatus status, int exitCode) {
+                if (isMounted())
+                    m_rules->rendererCrashed(_webviewController->url(), terminationText(status, exitCode));
+            });
     // A renderer that replaces an ended one (ended by the watchdog or by a
     // crash) gets none of the profile's scripts from Qt 6.4: the page keeps
     // its own copy from then on.
@@ -274,28 +331,20 @@ void WebViewPage::onWebViewCreated()
     // panel: the mouse reaches them as touch input.
     if (Version::parse(version) < Version({u"7"_s, u"5"_s, u"0"_s}))
         m_touchEmulation = new TouchEmulation(m_view);
-    // The script handlers (ConnectionPageRules::handlerNames(), in that
-    // order) answer through the bridge attached in createWebView().
+    // The script handlers (ScriptHandlers::names(), in that order) answer through the bridge attached in createWebView().
 
-    // The presence channel connects in the background; the page works the
-    // same whether it does or not. A refusal of this client leaves the page
-    // (when the application is active again, if it is not) and tells the
-    // user why the page closed.
+    // The presence channel has been connecting since the robot was chosen
+    // (see the constructor).
     LoggerManager().info(u"WebView 创建完成，开始连接 MQTT"_s);
-    _mqttManager->connect();
-    _mqttManager->onConnectRejected = [this](const QString &) {
-        if (!isMounted())
-            return;
-        LoggerManager().info(u"收到 ConnectRejected 消息，退出当前界面"_s);
-        _handleNavigatorPop(S::current().connectionRefusedByRobot());
-    };
 }
 
 void WebViewPage::pageRemoved()
 {
     LoggerManager().info(u"离开连接页面"_s);
-    disconnect(qGuiApp, &QGuiApplication::applicationStateChanged, m_rules, &ConnectionPageRules::appStateChanged);
+    if (m_lifecycle)
+        m_lifecycle->disconnect(m_rules);
     m_rules->close();
+    m_downloads->close();
     // Announces the departure and closes the presence channel.
     if (_mqttManager)
         _mqttManager->disconnect();
@@ -305,7 +354,8 @@ void WebViewPage::pageRemoved()
         // Nothing the engine still reports reaches a page that has left.
         _webviewController->disconnect(this);
         _webviewController->disconnect(m_rules);
-        m_profile->disconnect(this);
+        _webviewController->disconnect(m_downloads);
+        m_engineDownloads->stop();
         _webviewController->triggerAction(QWebEnginePage::Stop);
     }
 }
@@ -319,27 +369,17 @@ void WebViewPage::redraw()
         m_overlay->raise();
 }
 
-void WebViewPage::onDownloadStarting(QWebEngineDownloadRequest *download)
-{
-    // A profile may serve several pages: only this page's downloads.
-    if (download->page() != _webviewController)
-        return;
-    // The engine saves nothing; the page's download paths take the address.
-    const QUrl address = download->url();
-    const QString suggested = download->suggestedFileName();
-    download->cancel();
-    m_rules->downloadStarting(address, suggested);
-}
-
 void WebViewPage::_handleNavigatorPop(const std::optional<QString> &message)
 {
     m_rules->requestLeave(message);
 }
 
-void WebViewPage::_handleNavigatorPopTo()
+bool WebViewPage::isDownloading() const
 {
-    if (!m_rules->isAppActive())
-        return;
-    if (PageStack *stack = pageStack())
-        stack->pushNamed(u"/logViewer"_s);
+    return m_downloads->isDownloading();
+}
+
+void WebViewPage::setLogViewerAvailable(bool available)
+{
+    m_logViewer->setVisible(available);
 }

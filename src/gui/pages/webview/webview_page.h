@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/connection/connection_page_rules.h"
+#include "core/presence/mqtt_manager.h"
 #include "gui/widgets/page.h"
 
 #include <QPointer>
@@ -10,16 +11,17 @@
 #include <optional>
 
 class DownloadProgressBar;
+class EngineDownloadRequests;
 class IconButton;
 class LoadingOverlay;
-class MqttManager;
+class PageDownloads;
 class PageTitleBar;
-class QWebEngineDownloadRequest;
 class QWebEngineView;
 class RendererWatchdog;
 class RobotWebPage;
 class RobotWebProfile;
 class TouchEmulation;
+class WindowLifecycle;
 
 using WebViewTimings = ConnectionTimings;
 
@@ -31,15 +33,21 @@ using WebViewTimings = ConnectionTimings;
 // back to the robot list, when the robot interface shows one of its
 // port-error pages ("/subPortError", "/reqPortError") or when a load fails
 // because the robot cannot be reached (see LoadErrorKind). Leaving waits
-// while the application is not active and happens as soon as it is again.
+// while the window is minimized or hidden (WindowLifecycle) and happens as
+// soon as it is back.
 // Navigation follows RobotWebPage's URL policy; robot data files are saved
-// through FileUtils while the view stays where it is. A renderer that stops
-// responding is ended and the page reloaded.
+// through FileUtils while the view stays where it is. Blob links are saved
+// by the engine itself (EngineDownloadRequests answers the engine's
+// requests for this page). A renderer that stops responding is ended and
+// the page reloaded; one that crashes is reloaded once, and a second crash
+// within a minute leaves the page.
 //
-// The page's state and decisions live in ConnectionPageRules; this widget
-// feeds it the web page's reports and the user's input, and draws what it
-// decides. The page scripts and the bridge (PageScriptHost) hand the robot
-// interface's downloads to the rules' script handlers.
+// The page's load and leave rules live in ConnectionPageRules, its downloads
+// in PageDownloads; this widget feeds them the web page's reports and the
+// user's input, and draws what they decide. The page scripts and the bridge
+// (PageScriptHost) hand the robot interface's calls to ScriptHandlers. The
+// log viewer button only asks for the log viewer (logViewerRequested); the
+// program's wiring opens it and says whether the button is offered.
 //
 // Every step is logged through LoggerManager with fixed Chinese texts.
 class WebViewPage : public Page
@@ -50,9 +58,12 @@ public:
     using Timings = WebViewTimings;
 
     // `url`: the robot interface's address with its language parameter;
-    // `version`: the robot's software version as discovery reported it.
+    // `version`: the robot's software version as discovery reported it;
+    // `presence`: the connection's presence channel, already connecting
+    // (ConnectionPresence::start); the page takes it over and closes it at
+    // its exit. A page given none (tools, tests of other matters) has none.
     WebViewPage(const QString &url, const QString &version, const Timings &timings = Timings(),
-                QWidget *parent = nullptr);
+                MqttManager *presence = nullptr, QWidget *parent = nullptr);
     ~WebViewPage() override;
 
     const QString url;
@@ -65,15 +76,23 @@ public:
     bool isPageLoaded() const { return m_rules->isPageLoaded(); }
     double loadingProgress() const { return m_rules->loadingProgress(); }
     bool isHandlingError() const { return m_rules->isHandlingError(); }
-    bool isDownloading() const { return m_rules->isDownloading(); }
+    bool isDownloading() const;
     bool isAppActive() const { return m_rules->isAppActive(); }
     bool hasPendingPop() const { return m_rules->hasPendingPop(); }
     bool isLoadWatchdogRunning() const { return m_rules->isLoadWatchdogRunning(); }
     ConnectionPageRules *rules() const { return m_rules; }
+    PageDownloads *downloads() const { return m_downloads; }
     DownloadProgressBar *downloadProgress() const { return m_downloadProgress; }
     bool emulatesTouch() const { return m_touchEmulation != nullptr; }
     LoadingOverlay *overlay() const { return m_overlay; }
     MqttManager *mqttManager() const { return _mqttManager; }
+
+    // Whether the title bar offers the log viewer.
+    void setLogViewerAvailable(bool available);
+
+Q_SIGNALS:
+    // The log viewer button, pressed while the application is active.
+    void logViewerRequested();
 
 protected:
     void pageEntered() override;
@@ -85,20 +104,18 @@ private:
     PageTitleBar *_buildWindowsAppBar();
     void createWebView();
     void onWebViewCreated();
-    void onDownloadStarting(QWebEngineDownloadRequest *download);
 
     // Leaves at once while the application is active, otherwise as soon as
     // it is again; `message` is shown as a "warning" bar at once either way.
     void _handleNavigatorPop(const std::optional<QString> &message = std::nullopt);
-    // Opens the log viewer ("/logViewer") while the application is active.
-    void _handleNavigatorPopTo();
 
     void redraw();
 
     ConnectionPageRules *m_rules;
+    PageDownloads *m_downloads;
     RobotWebPage *_webviewController = nullptr;
     bool _isWebViewReady = false;
-    MqttManager *_mqttManager = nullptr;  // the presence channel, created at entry
+    MqttManager *_mqttManager = nullptr;  // the presence channel, handed in at construction
 
     PageTitleBar *m_titleBar = nullptr;
     IconButton *m_backToList = nullptr;
@@ -109,7 +126,9 @@ private:
     QWidget *m_body;
     LoadingOverlay *m_overlay = nullptr;
     RobotWebProfile *m_profile = nullptr;
+    EngineDownloadRequests *m_engineDownloads = nullptr;
     QWebEngineView *m_view = nullptr;
     TouchEmulation *m_touchEmulation = nullptr;
     RendererWatchdog *m_rendererWatchdog = nullptr;
+    WindowLifecycle *m_lifecycle = nullptr;
 };

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "core/device/robot_device.h"
+
+#include <QFuture>
+#include <QList>
+
+// The connection history as the program keeps it across runs: the only
+// reader and writer of the preferences key "connectionHistory". The rules of
+// the list (newest first, at most 10, no duplicates) and its stored form are
+// ConnectionHistory's.
+//
+// GUI thread only. Reads come from memory (the preferences store is read at
+// start-up); writes reach the store in the background, in call order.
+class HistoryStore
+{
+public:
+    HistoryStore() = default;
+
+    // The entries, newest first.
+    const QList<RobotDevice> &entries() const { return _history; }
+
+    // Takes the stored history. Each entry read is logged at debug level as
+    // "Load history: " + its plain form. A stored list that cannot be read
+    // logs the warning "Load history: " + the reason and leaves the history
+    // empty; the stored list stays as it is until the next connection
+    // rewrites it. Nothing stored: nothing changes.
+    void load();
+
+    // Puts `device` at the front (dropping its earlier entry with the same
+    // address and name, keeping 10) and stores the history.
+    void add(const RobotDevice &device);
+
+    // Empties the history and removes it from the store; the future finishes
+    // once the removal is stored.
+    QFuture<void> clear();
+
+private:
+    void _saveHistory() const;
+
+    QList<RobotDevice> _history;
+};

@@ -1,0 +1,162 @@
+#pragma once
+
+#include "core/connection/connection_timings.h"
+#include "core/connection/page_message.h"
+#include "core/connection/page_origins.h"
+#include "core/download/download_failure.h"
+
+#include <QFuture>
+#include <QObject>
+#include <QString>
+#include <QUrl>
+#include <QVariantList>
+
+#include <functional>
+#include <optional>
+#include <utility>
+
+class BlobLinkWatch;
+
+// How a download the engine saved itself ended.
+enum class EngineSaveEnd { completed, cancelled, failed };
+
+// A download the engine saves itself, as the page decided it when the
+// engine reported it: where the engine is to write (a temporary file in the
+// target folder, see EngineFile), and the two calls that follow it to its
+// end. Both may still be called after the page has gone: the file is then
+// still put in place or removed, and the outcome shown.
+struct EngineSave
+{
+    QString folder;
+    QString temporaryName;
+    // Bytes written so far of `total` (-1 while unknown).
+    std::function<void(qint64 received, qint64 total)> progress;
+    // The engine has finished the download; `failure` says why it failed.
+    // Only the first call counts.
+    std::function<void(EngineSaveEnd end, const DownloadFailure &failure)> ended;
+};
+
+// The downloads of one connection page, without widgets: every way a robot's
+// interface offers a file, each saved through FileUtils, with its outcome
+// shown as a message bar and its progress reported.
+//
+// The ways in: the page scripts' handlers "downloadFile" (an address and a
+// name; `blob:` addresses are read by the blob reader script),
+// "blobToBase64Handler" (Base64 content, its type and name) and
+// "blobDownloadFailed" (the blob reader gave up); the engine's own download
+// start (downloadStarting); and the URL policy's robot data files
+// (robotDataFileRequested).
+//
+// Blob links with a download attribute are saved by the engine itself, at
+// its own speed, with nothing of the blob passing through the page's script
+// or the bridge: the scripts let their click go ahead and report the link
+// ("blobLinkLeftToEngine"); the engine's download start for a `blob:`
+// address is answered with a temporary file in the target folder
+// (EngineSave, EngineFile), which takes the final name once complete. A
+// link the engine reports no download for is read by the blob reader script
+// after all (BlobLinkWatch), unless the engine's own rules refused it.
+//
+// The browser profile is shared by the connection pages: isOwnEngineDownload()
+// tells this page's engine downloads by the origins of its documents
+// (PageOrigins) and the links its scripts reported.
+//
+// `isDownloading()` (`_isDownloading`) is set while a download runs and
+// cleared 500 ms after its end while the page is open; the page's load rules
+// ask it. Outcomes are shown through the notifier even after the page has
+// closed (bars belong to the application). A failure's bar says what failed
+// and why in the language shown (DownloadFailure::describe()); its log lines
+// keep their Chinese texts. No failure closes the page. Blob
+// addresses handed to "downloadFile" are read by the blob reader script run
+// through the script runner.
+//
+// Everything runs on the thread the object lives on (the GUI thread); files
+// are written by FileUtils' workers. After close() no timer changes the state
+// and no signal is emitted, but downloads under way still finish and show
+// their outcome.
+class PageDownloads : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Runs a script in the page's top window; calls `done` once it has been
+    // evaluated, with an empty text, or with the failure's text.
+    using ScriptRunner = std::function<void(const QString &script, std::function<void(const QString &error)> done)>;
+
+    explicit PageDownloads(const ConnectionTimings &timings = ConnectionTimings(), QObject *parent = nullptr);
+
+    void setNotifier(PageNotifier notifier) { m_notifier = std::move(notifier); }
+    void setScriptRunner(ScriptRunner runner) { m_runScript = std::move(runner); }
+
+    bool isDownloading() const { return _isDownloading; }
+    bool isOpen() const { return m_open; }
+    // The page has left.
+    void close();
+
+    // The script handlers of downloads; arguments as the page passed them
+    // (anything missing or of another type is refused quietly).
+    void downloadFile(const QVariantList &args);
+    void blobToBase64Handler(const QVariantList &args);
+    void blobDownloadFailed(const QVariantList &args);
+    // The scripts' report of a blob: link whose click they left to the engine
+    // (address, download name, whether its frame is sandboxed without
+    // "allow-downloads", how many such links its document left within a
+    // second); anything malformed is refused quietly.
+    void blobLinkLeftToEngine(const QVariantList &args);
+
+    // A document of the page loads from `address` (the URL policy let it).
+    void documentLoading(const QUrl &address);
+    // Whether the engine's download of `address` is this page's: it comes
+    // from an origin of the page's documents or is a blob link its scripts
+    // reported. A data: address has no origin and carries its content: any
+    // open page takes it.
+    bool isOwnEngineDownload(const QUrl &address) const;
+
+    // The engine reports a download of this page; `id` is the engine's. The
+    // answer is decided at once. For a `blob:` address the engine saves the
+    // file itself, and the answer says where and follows the download to its
+    // end; nothing when no folder can be found (the failure is shown). Any
+    // other address is fetched or decoded by the client, and the answer is
+    // nothing: the engine saves nothing.
+    std::optional<EngineSave> downloadStarting(quint32 id, const QUrl &address, const QString &suggestedName);
+    // The URL policy met a robot data file (the navigation was refused).
+    void robotDataFileRequested(const QUrl &address);
+
+    // The download paths.
+    void _handleFileDownload(const QString &uri, const QString &filename);
+    void _downloadBlobUrl(const QString &blobUrl, const QString &filename);
+
+Q_SIGNALS:
+    // isDownloading() changed.
+    void downloadingChanged(bool downloading);
+    // A download that has run for a while: `received` bytes of `total`
+    // (-1 when unknown). `id` tells concurrent downloads apart.
+    void downloadProgress(int id, qint64 received, qint64 total);
+    // That download has ended (its progress display goes away).
+    void downloadEnded(int id);
+
+private:
+    enum class DownloadPath { page, robotDataFile, base64 };
+
+    void setDownloading(bool downloading);
+    void settleDownload();
+    void notify(const PageMessage &message) const;
+    void download(DownloadPath path, const QString &url, const QString &filename);
+    std::optional<EngineSave> saveByEngine(quint32 id, const QString &address, const QString &name);
+    // Shows a running download's progress, read from `read` ({received,
+    // total}), from progressDelayMs on; stops when `lifetime` is destroyed.
+    int trackProgress(std::function<std::pair<qint64, qint64>()> read, QObject *lifetime);
+    int trackProgress(const QFuture<QString> &future);
+    void refreshBaseFolder();
+
+    const ConnectionTimings m_timings;
+    PageNotifier m_notifier;
+    ScriptRunner m_runScript;
+    PageOrigins m_origins;
+    BlobLinkWatch *m_blobLinks;
+    // The downloads folder, looked up off the GUI thread ahead of the
+    // engine's download starts, which must be answered at once.
+    std::optional<QString> m_baseFolder;
+    bool m_open = true;
+    bool _isDownloading = false;
+    int m_nextDownloadId = 1;
+};

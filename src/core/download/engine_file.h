@@ -1,0 +1,58 @@
+#pragma once
+
+#include "core/download/download_failure.h"
+
+#include <QFuture>
+#include <QString>
+
+#include <optional>
+
+// Where the web engine writes a file it saves itself, and how that file
+// takes its place. The engine writes a temporary file inside the target
+// folder; only a complete download is renamed over the final name (an
+// earlier file of that name is replaced in one step), and a download that
+// fails or is cancelled leaves no partial file and the earlier file as it
+// was.
+//
+// The names follow FileUtils: the offered name cleaned (its last component,
+// made safe for every system), the sub-folder chosen by that name's ending
+// ("BrontaviBackup" or "BrontaviDownload"), and the final path written as
+// FileUtils writes it (forward slashes in the base, the native separator
+// before the sub-folder and the name).
+//
+// Making one is pure and may run on the GUI thread; commit() and discard()
+// do their disk work on the download worker and answer through their
+// futures. Copies are independent values.
+class EngineFile
+{
+public:
+    // `baseFolder`: FileUtils::getDefaultDestinationDirectory()'s answer.
+    // `name`: the name offered for the file; when nothing usable is left of
+    // it, FileUtils::defaultFileName(). `token` tells downloads running at
+    // the same time apart; it becomes part of the temporary name.
+    EngineFile(const QString &baseFolder, const QString &name, const QString &token);
+
+    // The folder the engine writes into: base + separator + sub-folder.
+    QString folder() const { return m_folder; }
+    QString subFolder() const { return m_subFolder; }
+    // The temporary file's name inside folder(): hidden where the system
+    // hides names that start with a dot, and never a name a page offers
+    // (".download-<token>.part").
+    QString temporaryName() const { return m_temporaryName; }
+    QString temporaryPath() const;
+    // The final path.
+    QString path() const { return m_path; }
+
+    // Renames the temporary file over the final path, replacing an earlier
+    // file, and logs "文件已保存到: <path> (目录: <sub-folder>)". The future
+    // holds nothing, or why it failed (the temporary file is then removed).
+    QFuture<std::optional<DownloadFailure>> commit() const;
+    // Removes the temporary file, if it is there.
+    QFuture<void> discard() const;
+
+private:
+    QString m_folder;
+    QString m_subFolder;
+    QString m_temporaryName;
+    QString m_path;
+};

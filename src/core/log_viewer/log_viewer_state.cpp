@@ -1,0 +1,259 @@
+#include "core/log_viewer/log_viewer_state.h"
+
+#include "core/clock.h"
+#include "core/generated/l10n.h"
+#include "core/logger/logger_manager.h"
+#include "core/log_viewer/export_manifest.h"
+#include "core/log_viewer/log_files.h"
+#include "core/log_viewer/old_log_cleaner.h"
+
+#include <QFileInfo>
+#include <QFutureWatcher>
+#include <QCoreApplication>
+#include <QThread>
+#include <QThreadPool>
+#include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace {
+
+// The viewer's own workers: loads are not serialised, so a slow read (a
+// huge file, a stalled disk) must not hold back the next one, on a machine
+// with one core either.
+QThreadPool *workers()
+{
+    static QThreadPool *pool = [] {
+        auto *p = new QThreadPool(QCoreApplication::instance());
+        p->setMaxThreadCount(std::max(4, QThread::idealThreadCount()));
+        return p;
+    }();
+    return pool;
+}
+
+// Runs `task` on the viewer's workers and hands its result to `done` on the GUI
+// thread, unless `context` has gone by then (the work itself completes).
+template <typename Task, typename Done>
+void runInBackground(QObject *context, Task task, Done done)
+{
+    using ResultType = std::invoke_result_t<Task>;
+    auto *watcher = new QFutureWatcher<ResultType>(context);
+    QObject::connect(watcher, &QFutureWatcher<ResultType>::finished, context, [watcher, done] {
+        watcher->deleteLater();
+        done(watcher->result());
+    });
+    watcher->setFuture(QtConcurrent::run(workers(), std::move(task)));
+}
+
+} // namespace
+
+LogViewerState::LogViewerState(Sources sources, QObject *parent)
+    : QObject(parent)
+    , m_reader(sources.reader ? std::move(sources.reader)
+                              : Reader([](const QString &path) { return LogTail::readLastLines(path); }))
+    , m_directory(sources.directory ? std::move(sources.directory) : DirectorySource([] { return createDirectory(); }))
+    , m_timeoutMsecs(sources.loadingTimeoutMsecs)
+{
+}
+
+LogViewerState::~LogViewerState() = default;
+
+void LogViewerState::open()
+{
+    if (m_opened)
+        return;
+    m_opened = true;
+    _initPackageInfoAndDeviceInfo();
+    _loadLogFiles();
+    _isLoading = true;
+    Q_EMIT changed();
+}
+
+void LogViewerState::close()
+{
+    m_closed = true;
+    if (_loadingTimer)
+        _loadingTimer->stop();
+}
+
+void LogViewerState::say(const QString &text)
+{
+    if (!m_closed)
+        Q_EMIT message(text);
+}
+
+void LogViewerState::_loadLogFiles()
+{
+    runInBackground(this, [directory = m_directory] { return LogFiles::list(directory()); },
+                    [this](const QList<LogFiles::Entry> &entries) {
+                        if (m_closed)
+                            return;
+                        _logFiles.clear();
+                        for (const LogFiles::Entry &entry : entries) {
+                            _logFiles.append(entry.path);
+                            m_modified.insert(entry.path, entry.lastModified);
+                        }
+                        _hasLogFiles = !_logFiles.isEmpty();
+                        if (!_hasLogFiles) {
+                            _isLoading = false;
+                            Q_EMIT changed();
+                            return;
+                        }
+                        _selectedLogFile = _logFiles.first();
+                        Q_EMIT changed();
+                        _loadLogFileContent(_selectedLogFile);
+                    });
+}
+
+void LogViewerState::selectLogFile(const QString &path)
+{
+    if (m_closed || !_logFiles.contains(path))
+        return;
+    _selectedLogFile = path;
+    Q_EMIT changed();
+    _loadLogFileContent(path);
+}
+
+void LogViewerState::_loadLogFileContent(const QString &path)
+{
+    _isLoading = true;
+    Q_EMIT changed();
+
+    // The timer of an earlier load is not cancelled: it may still end the
+    // busy state of a load that is still running.
+    auto *timer = new QTimer(this);
+    timer->setSingleShot(true);
+    connect(timer, &QTimer::timeout, this, [this, timer] {
+        timer->deleteLater();
+        if (m_closed || !_isLoading)
+            return;
+        _isLoading = false;
+        Q_EMIT changed();
+        say(S::current().loadingTimeout());
+    });
+    timer->start(m_timeoutMsecs);
+    _loadingTimer = timer;
+
+    runInBackground(this, [reader = m_reader, path] { return reader(path); },
+                    [this, path](const LogTail::Result &result) {
+                        if (!m_closed) {
+                            _isLoading = false;
+                            if (result.ok()) {
+                                _logLines = result.lines;
+                                m_modified.insert(path, result.lastModified);
+                                Q_EMIT changed();
+                                Q_EMIT linesReplaced();
+                            } else {
+                                Q_EMIT changed();
+                                say(S::current().loadingFailed());
+                            }
+                        }
+                        if (_loadingTimer) {
+                            _loadingTimer->stop();
+                            _loadingTimer->deleteLater();
+                        }
+                    });
+}
+
+void LogViewerState::_refreshLogs()
+{
+    if (m_closed)
+        return;
+    if (_selectedLogFile.isEmpty()) {
+        say(S::current().selectedLogFileNotFound());
+        return;
+    }
+    const QString path = _selectedLogFile;
+    runInBackground(this, [path] { return QFileInfo::exists(path); }, [this, path](bool exists) {
+        if (m_closed)
+            return;
+        if (exists)
+            _loadLogFileContent(path);
+        else
+            say(S::current().selectedLogFileNotFound());
+    });
+}
+
+void LogViewerState::_clearOldLogs()
+{
+    if (m_closed)
+        return;
+    if (_logFiles.isEmpty()) {
+        say(S::current().noLogsFound());
+        return;
+    }
+    struct Cleared
+    {
+        OldLogCleaner::Result result;
+        QDateTime latestModified;
+    };
+    runInBackground(this,
+                    [files = _logFiles] {
+                        Cleared cleared{OldLogCleaner::clearAllButLatest(files), QDateTime()};
+                        if (cleared.result.latest)
+                            cleared.latestModified = QFileInfo(*cleared.result.latest).lastModified();
+                        return cleared;
+                    },
+                    [this](const Cleared &cleared) {
+                        if (m_closed)
+                            return;
+                        if (!cleared.result.ok()) {
+                            say(S::current().errorClearingLogs(cleared.result.error));
+                            return;
+                        }
+                        const QString latest = *cleared.result.latest;
+                        _logFiles = QStringList{latest};
+                        _selectedLogFile = latest;
+                        _hasLogFiles = true;
+                        if (cleared.latestModified.isValid())
+                            m_modified.insert(latest, cleared.latestModified);
+                        Q_EMIT changed();
+                        say(S::current().allNonLatestLogsCleared());
+                    });
+}
+
+QByteArray LogViewerState::_generateManifestContent() const
+{
+    return ExportManifest::content(ExportManifest::currentPlatformName(), _packageInfo, _deviceInfo);
+}
+
+void LogViewerState::_downloadLogFiles()
+{
+    if (m_closed || m_exporting)
+        return;
+    if (_logFiles.isEmpty()) {
+        say(S::current().noLogFilesAvailable());
+        return;
+    }
+    m_exporting = true;
+    Q_EMIT changed();
+    runInBackground(this,
+                    [files = _logFiles, manifest = _generateManifestContent(), time = Clock::now()] {
+                        const LogExport::Result result = LogExport::exportLogs(
+                            files, manifest, Platform::instance().documentsFolder(), time);
+                        if (!result.ok())
+                            LoggerManager().error(QStringLiteral("导出日志失败: ") + result.error);
+                        return result;
+                    },
+                    [this](const LogExport::Result &result) {
+                        m_exporting = false;
+                        if (m_closed)
+                            return;
+                        Q_EMIT changed();
+                        Q_EMIT exportFinished(result);
+                    });
+}
+
+void LogViewerState::_initPackageInfoAndDeviceInfo()
+{
+    runInBackground(this, [] { return Platform::instance().applicationVersion(); },
+                    [this](const Platform::AppVersion &version) {
+                        _packageInfo = version;
+                        _getDeviceInfo();
+                    });
+}
+
+void LogViewerState::_getDeviceInfo()
+{
+    runInBackground(this, [] { return ExportManifest::withoutPrivateFacts(Platform::instance().deviceInfo()); },
+                    [this](const Platform::DeviceFacts &facts) { _deviceInfo = facts; });
+}

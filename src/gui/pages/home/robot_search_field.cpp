@@ -1,0 +1,58 @@
+#include "gui/pages/home/robot_search_field.h"
+
+#include "core/generated/l10n.h"
+#include "gui/colors.h"
+#include "gui/widgets/icon_font.h"
+
+#include <QAction>
+#include <QKeyEvent>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+// Longer searches find nothing more: the field takes no more than this.
+constexpr int maxSearchLength = 100;
+} // namespace
+
+RobotSearchField::RobotSearchField(QWidget *parent)
+    : QLineEdit(parent)
+{
+    setObjectName(u"robotSearchField"_s);
+    setMaxLength(maxSearchLength);
+    setClearButtonEnabled(true);
+    setMinimumHeight(40);
+    addAction(IconFont::icon(u"search"_s, CobotsColors::cancelHighlighted.color(), 20), QLineEdit::LeadingPosition);
+    setStyleSheet(u"QLineEdit { border: 1px solid %1; border-radius: 20px; padding: 0px 12px 0px 6px;"
+                  " background: white; color: %3; font-size: 15px; }"
+                  "QLineEdit:focus { border: 2px solid %2; padding: 0px 11px 0px 5px; }"_s
+                      .arg(QColor(0xBD, 0xBD, 0xBD).name(), CobotsColors::primaryColor.color().name(),
+                           CobotsColors::text.color().name()));
+    retranslate();
+}
+
+void RobotSearchField::retranslate()
+{
+    setPlaceholderText(S::current().searchRobots());
+}
+
+void RobotSearchField::keyPressEvent(QKeyEvent *event)
+{
+    switch (event->key()) {
+    case Qt::Key_Escape:
+        if (text().isEmpty())
+            Q_EMIT leaveRequested();
+        else
+            clear();
+        event->accept();
+        return;
+    case Qt::Key_Down:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        Q_EMIT leaveRequested();
+        event->accept();
+        return;
+    default:
+        break;
+    }
+    QLineEdit::keyPressEvent(event);
+}

@@ -1,0 +1,290 @@
+// The connection page's downloads: robot data files the navigation policy
+// turns into downloads, the engine's own download requests, the blob reader,
+// the download cases of the bridge's handlers, progress and the outcome bars,
+// with real Qt WebEngine against the simulated robot's web interface on
+// loopback (run under Xvfb). Durations the page waits for are shortened per
+// test where a test waits for them; everything else runs with the
+// program's own values.
+
+#include "core/connection/page_scripts.h"
+#include "download_pages.h"
+#include "gui/app_frame.h"
+#include "gui/pages/webview/download_progress_bar.h"
+#include "gui/pages/webview/loading_overlay.h"
+#include "gui/pages/webview/robot_web_page.h"
+#include "gui/widgets/snack_bar.h"
+#include "support/test_http_server.h"
+#include "support/test_main.h"
+#include "support/test_platform.h"
+#include "support/webview_page_test.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QWebEngineView>
+
+using namespace Qt::StringLiterals;
+
+class TestWebViewDownloads : public WebViewPageTest
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void robotDataFileIsSavedWhileTheViewStays_data();
+    void robotDataFileIsSavedWhileTheViewStays();
+    void engineDownloadIsSavedByTheClient_data();
+    void engineDownloadIsSavedByTheClient();
+    void blobReaderKeepsAnyName();
+    void blobThatCannotBeReadIsReported();
+    void downloadCases_data();
+    void downloadCases();
+    void slowDownloadShowsProgressAndFolder();
+};
+
+void TestWebViewDownloads::robotDataFileIsSavedWhileTheViewStays_data()
+{
+    QTest::addColumn<QString>("link");
+    QTest::addColumn<QString>("savedAs");
+    QTest::newRow("brontavi_data") << u"brontaviData"_s << u"BrontaviBackup/backup.brontavi_data"_s;
+    QTest::newRow("brontavi_image") << u"brontaviImage"_s << u"BrontaviBackup/system.brontavi_image"_s;
+    QTest::newRow("path") << u"path"_s << u"BrontaviDownload/weld.path"_s;
+    QTest::newRow("traj") << u"traj"_s << u"BrontaviDownload/move.traj"_s;
+}
+
+void TestWebViewDownloads::robotDataFileIsSavedWhileTheViewStays()
+{
+    QFETCH(QString, link);
+    QFETCH(QString, savedAs);
+    WebViewTimings timings;
+    timings.downloadSettleMs = 200;
+    const QString home = address(u"/?lang=en"_s);
+    WebViewPage *page = openLoaded(u"/?lang=en"_s, u"7.6.0"_s, timings);
+    QVERIFY(page);
+    const int loadsBefore = logged(u"开始加载页面: "_s);
+
+    click(page, link);
+    const QString fileName = savedAs.section(u'/', 1);
+    WAIT_COMPARE(logged(u"开始下载文件: "_s + address(u"/files/"_s + fileName)), 1, loadWait);
+    QVERIFY(page->isDownloading());
+    const QString path = m_downloadsBase + u"/"_s + savedAs;
+    WAIT_COMPARE(logged(u"文件下载完成，路径: "_s + path), 1, loadWait);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), (u"robot file "_s + fileName + u"\n"_s).toUtf8());
+
+    SnackBarHost *bars = m_frame->snackBars();
+    QCOMPARE(bars->currentText(), u"File download complete: "_s + path);
+    QCOMPARE(bars->currentBar().icon, u"check_circle"_s);
+    WAIT_VERIFY(!page->isDownloading(), loadWait);
+
+    // The view stayed on its page: no new load, no overlay.
+    QCOMPARE(page->webPage()->url().toString(), home);
+    QVERIFY(page->isPageLoaded());
+    QVERIFY(!page->overlay()->isVisible());
+    QCOMPARE(logged(u"开始加载页面: "_s), loadsBefore);
+}
+
+void TestWebViewDownloads::engineDownloadIsSavedByTheClient_data()
+{
+    QTest::addColumn<QString>("link");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    // The engine turns the navigation into a download; the client fetches
+    // the address itself and saves it under the suggested name.
+    QTest::newRow("attachment response") << u"attachment"_s << u"/attachment/report.csv"_s << u"report.csv"_s
+                                         << QByteArray("axis,position\n1,0.5\n");
+}
+
+void TestWebViewDownloads::engineDownloadIsSavedByTheClient()
+{
+    QFETCH(QString, link);
+    QFETCH(QString, path);
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    WebViewPage *page = openLoaded(u"/?lang=en"_s);
+    QVERIFY(page);
+    QSignalSpy closed(page, &Page::closed);
+    click(page, link);
+    WAIT_COMPARE(logged(u"检测到下载请求: "_s + address(path) + u", 建议文件名: "_s + name), 1, loadWait);
+    WAIT_COMPARE(saved(u"BrontaviDownload/"_s + name), bytes, loadWait);
+    QCOMPARE(logged(u"开始下载文件: "_s + address(path)), 1);
+    QVERIFY(page->isPageLoaded());
+    QVERIFY(!page->overlay()->isVisible());
+    QVERIFY(!page->isLoadWatchdogRunning());
+    QCOMPARE(page->webPage()->url().toString(), address(u"/?lang=en"_s));
+    QCOMPARE(closed.count(), 0);
+    QCOMPARE(logged(u"WebView 加载错误"_s), 0);
+}
+
+void TestWebViewDownloads::blobReaderKeepsAnyName()
+{
+    WebViewPage *page = openLoaded(u"/dl/"_s);
+    QVERIFY(page);
+    auto &calls = hostCalls(page);
+    const QString name = u"it's a\\b\nc\u2028d'); alert(1); ('"_s;
+    // The page hands a blob address to "downloadFile": the host reads it
+    // through the blob reader, with the name put into the script.
+    page->webPage()->runJavaScript(
+        u"window.testBlob = URL.createObjectURL(new Blob([new Uint8Array([1, 2, 3, 250])], {type: 'application/x-test'}));"
+        "kestrovaBridge.callHandler('downloadFile', window.testBlob, '%1')"_s.arg(PageScripts::singleQuotedContent(name)));
+    WAIT_COMPARE(calls.size(), 2, loadWait);
+    QCOMPARE(calls.at(1).first, u"blobToBase64Handler"_s);
+    QCOMPARE(calls.at(1).second.at(1).toString(), u"application/x-test"_s);
+    QCOMPARE(calls.at(1).second.at(2).toString(), name);
+    QCOMPARE(QByteArray::fromBase64(calls.at(1).second.at(0).toString().toLatin1()), QByteArray("\x01\x02\x03\xfa"));
+    QVERIFY(logged(u"已触发 blob URL 读取: blob:"_s) == 1);
+    // Saved under the name's last component, cleaned for the file system.
+    WAIT_VERIFY(!savedNames(u"BrontaviDownload"_s).isEmpty(), loadWait);
+    QCOMPARE(saved(u"BrontaviDownload/"_s + savedNames(u"BrontaviDownload"_s).first()),
+             QByteArray("\x01\x02\x03\xfa"));
+    QVERIFY(m_frame->findChildren<QDialog *>().isEmpty());
+}
+
+void TestWebViewDownloads::blobThatCannotBeReadIsReported()
+{
+    WebViewPage *page = openLoaded(u"/dl/"_s);
+    QVERIFY(page);
+    auto &calls = hostCalls(page);
+    page->webPage()->runJavaScript(
+        u"const gone = URL.createObjectURL(new Blob(['x'])); URL.revokeObjectURL(gone);"
+        "kestrovaBridge.callHandler('downloadFile', gone, 'gone.bin')"_s);
+    WAIT_COMPARE(calls.size(), 2, loadWait);
+    QCOMPARE(calls.at(1).first, u"blobDownloadFailed"_s);
+    QVERIFY(calls.at(1).second.at(0).toString().startsWith(u"fetch 错误: "_s));
+    WAIT_COMPARE(logged(u"Blob 下载失败: fetch 错误: "_s, u"warning"_s), 1, loadWait);
+    QCOMPARE(logged(u"WebView Console: [Blob Download] fetch 错误:"_s), 1);
+    QCOMPARE(m_frame->snackBars()->currentText(), u"Download of this type of link is not supported"_s);
+    QCOMPARE(m_frame->snackBars()->currentBar().icon, u"error"_s);
+    QVERIFY(!page->isDownloading());
+    QVERIFY(page->isMounted());
+}
+
+// The download paths' cases, each started as a robot page or the engine
+// starts it: `how` is "engine" (the engine reports a download of `url`
+// with `name` suggested) or a script calling the bridge with `args`.
+void TestWebViewDownloads::downloadCases_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QStringList>("files");   // patterns of saved names, in BrontaviDownload
+    QTest::addColumn<QList<QByteArray>>("bytes");
+    QTest::addColumn<QString>("bar");         // pattern of the last bar's text
+    const QString png = u"data:image/png;base64,iVBORw0KGgpQTkc="_s;
+    const QByteArray pngBytes = QByteArray::fromBase64("iVBORw0KGgpQTkc=");
+    QTest::newRow("engine data: with a suggested name gets the generated name")
+        << u"engine"_s << png + u"|given.png"_s << QStringList{u"download_\\d+\\.png"_s} << QList<QByteArray>{pngBytes}
+        << u"File download complete: .*/download_\\d+\\.png"_s;
+    QTest::newRow("script data: keeps the page's name")
+        << u"script"_s << u"kestrovaBridge.callHandler('downloadFile', '%1', 'given.png')"_s.arg(png)
+        << QStringList{u"given\\.png"_s} << QList<QByteArray>{pngBytes} << u"File download complete: .*/given\\.png"_s;
+    QTest::newRow("404: the bar says so in the language shown")
+        << u"script"_s << u"kestrovaBridge.callHandler('downloadFile', location.origin + '/dl/missing/x.bin', 'x.bin')"_s
+        << QStringList() << QList<QByteArray>()
+        << QRegularExpression::escape(
+               u"An error occurred during download, please try again: The robot did not deliver the file: HTTP status 404"_s);
+    QTest::newRow("blobToBase64Handler with two arguments does nothing")
+        << u"script"_s << u"kestrovaBridge.callHandler('blobToBase64Handler', 'AAEC', 'x/y')"_s << QStringList()
+        << QList<QByteArray>() << QString();
+    QTest::newRow("downloadFile with one argument")
+        << u"script"_s << u"kestrovaBridge.callHandler('downloadFile', 'data:text/plain,one%20arg')"_s
+        << QStringList{u"download_\\d+"_s} << QList<QByteArray>{QByteArray("one arg")}
+        << u"File download complete: .*/download_\\d+"_s;
+    QTest::newRow("two downloads at once both land")
+        << u"script"_s
+        << u"kestrovaBridge.callHandler('downloadFile', location.origin + '/dl/file/a.bin', 'a.bin');"
+           "kestrovaBridge.callHandler('downloadFile', location.origin + '/dl/file/b.bin', 'b.bin')"_s
+        << QStringList{u"a\\.bin"_s, u"b\\.bin"_s}
+        << QList<QByteArray>{DownloadPages::fileBytes(u"a.bin"_s), DownloadPages::fileBytes(u"b.bin"_s)}
+        << u"File download complete: .*"_s;
+    QTest::newRow("engine blob: read by the blob reader")
+        << u"engine-blob"_s << u"window.blobUrl|engine.bin"_s << QStringList{u"engine\\.bin"_s}
+        << QList<QByteArray>{DownloadPages::patternBytes(3000)} << u"File download complete: .*/engine\\.bin"_s;
+}
+
+void TestWebViewDownloads::downloadCases()
+{
+    QFETCH(QString, how);
+    QFETCH(QString, script);
+    QFETCH(QStringList, files);
+    QFETCH(QList<QByteArray>, bytes);
+    QFETCH(QString, bar);
+    WebViewTimings timings;
+    timings.downloadSettleMs = 100;
+    WebViewPage *page = openLoaded(u"/dl/big?size=3000"_s, u"7.6.0"_s, timings);
+    QVERIFY(page);
+    if (how == u"engine") {
+        page->webPage()->download(QUrl(script.section(u'|', 0, 0)), script.section(u'|', 1));
+    } else if (how == u"engine-blob") {
+        const QString blob = evaluate(page, script.section(u'|', 0, 0)).toString();
+        QVERIFY(blob.startsWith(u"blob:"_s));
+        page->webPage()->download(QUrl(blob), script.section(u'|', 1));
+    } else {
+        page->webPage()->runJavaScript(script);
+    }
+    if (bar.isEmpty()) {
+        pause(1000);
+        QVERIFY(!page->isDownloading());
+        QCOMPARE(m_frame->snackBars()->isShowing(), false);
+        QVERIFY(QDir(m_downloadsBase).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
+        return;
+    }
+    WAIT_VERIFY(m_frame->snackBars()->isShowing(), loadWait);
+    WAIT_COMPARE(savedNames(u"BrontaviDownload"_s).size(), files.size(), loadWait);
+    const QStringList names = savedNames(u"BrontaviDownload"_s);
+    for (int i = 0; i < files.size(); ++i) {
+        QVERIFY2(QRegularExpression(u"^"_s + files.at(i) + u"$"_s).match(names.at(i)).hasMatch(),
+                 qPrintable(names.at(i)));
+        QCOMPARE(saved(u"BrontaviDownload/"_s + names.at(i)), bytes.at(i));
+    }
+    const QRegularExpression barPattern(u"^"_s + bar + u"$"_s);
+    WAIT_VERIFY(barPattern.match(m_frame->snackBars()->currentText()).hasMatch(), loadWait);
+    WAIT_VERIFY(!page->isDownloading(), loadWait);
+    QVERIFY(page->isMounted());
+}
+
+void TestWebViewDownloads::slowDownloadShowsProgressAndFolder()
+{
+    TestPlatform platform;
+    // A robot that sends half a file and then waits.
+    TestHttpServer slow;
+    QVERIFY(slow.listen());
+    const QByteArray body(300000, 'p');
+    TestHttpServer::Response half(200, body, 100000);
+    half.headers = {{"Content-Type", "application/octet-stream"}};
+    slow.setResponse(u"/slow.bin"_s, half);
+    WebViewTimings timings;
+    timings.progressDelayMs = 300;
+    WebViewPage *page = openLoaded(u"/dl/"_s, u"7.6.0"_s, timings);
+    QVERIFY(page);
+    page->webPage()->runJavaScript(
+        u"kestrovaBridge.callHandler('downloadFile', '%1', 'slow.bin')"_s.arg(slow.url(u"/slow.bin"_s)));
+    DownloadProgressBar *progress = page->downloadProgress();
+    const QSize viewSize = page->webView()->size();
+    WAIT_VERIFY(progress->isVisible(), loadWait);
+    WAIT_COMPARE(progress->text(), u"Downloading: 97.7 KB / 293.0 KB"_s, loadWait);
+    // In the title bar: the robot's page is neither covered nor resized.
+    QCOMPARE(stripMisplaced(page, viewSize), QString());
+    QCOMPARE(slow.heldConnections(), 1);
+    slow.finishHeldConnections();
+    WAIT_VERIFY(!progress->isVisible(), loadWait);
+    QCOMPARE(page->webView()->size(), viewSize);
+    QCOMPARE(saved(u"BrontaviDownload/slow.bin"_s), body);
+
+    // The success bar offers the folder.
+    SnackBarHost *bars = m_frame->snackBars();
+    WAIT_VERIFY(bars->isShowing(), loadWait);
+    auto *action = bars->findChild<QPushButton *>(u"snackBarAction"_s);
+    QVERIFY(action && action->isVisible());
+    QCOMPARE(action->text(), u"Show in folder"_s);
+    action->click();
+    QCOMPARE(platform.shownInFolder, QStringList{m_downloadsBase + u"/BrontaviDownload/slow.bin"_s});
+    QVERIFY(!bars->isShowing());
+}
+
+KESTROVA_TEST_MAIN(TestWebViewDownloads, QApplication)
+#include "tst_webview_downloads.moc"

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QTest>
+
+// What scripts/netns.sh hands a test that it runs inside the client's
+// network namespace: the robots' namespace and both sides' addresses. A
+// test that broadcasts or probes runs only there.
+namespace NetnsRun {
+
+// Why this process cannot use the namespaces (netns.sh could not make them,
+// or the test was not started through netns.sh); empty when it can.
+QString whyNot();
+// The robots' namespace, for `ip netns exec`.
+QString robotsNamespace();
+// From KESTROVA_NETNS_ROBOT_ADDRESSES_FILE (a list of any length), or
+// KESTROVA_NETNS_ROBOT_ADDRESSES.
+QStringList robotAddresses();
+QStringList clientAddresses();
+// With netns.sh --router: the router's namespace, and the robots on the
+// client's own link (--link-robots); empty otherwise.
+QString routerNamespace();
+QStringList linkRobotAddresses();
+
+} // namespace NetnsRun
+
+// Skips the test function unless it runs inside the namespaces.
+#define KESTROVA_SKIP_OUTSIDE_NAMESPACES()                      \
+    do {                                                        \
+        const QString netnsWhyNot = NetnsRun::whyNot();         \
+        if (!netnsWhyNot.isEmpty())                             \
+            QSKIP(qPrintable(netnsWhyNot));                     \
+    } while (false)
