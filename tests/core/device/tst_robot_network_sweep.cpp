@@ -23,6 +23,7 @@
 #include <QUdpSocket>
 
 #include <atomic>
+#include <cmath>
 
 using namespace Qt::StringLiterals;
 using namespace DiscoveryTest;
@@ -163,21 +164,31 @@ void TestRobotNetworkSweep::sweepAsksEveryAddressOnceSpreadOverThePeriod()
     QVERIFY(!distinct.contains(QHostAddress(u"127.3.0.0"_s).toIPv4Address()));
     QVERIFY(!distinct.contains(QHostAddress(u"127.3.0.255"_s).toIPv4Address()));
 
-    // Spread: the last probe leaves most of a period after the first, and
-    // no step between two samples is more than a 10 ms slice's share
-    // (254 * 10 / 400 = 6.35, so at most 7).
-    qint64 firstAt = -1, lastAt = -1;
-    quint64 previous = 0, largestStep = 0;
+    // Spread: the last probe leaves most of a period after the first; the
+    // sweep is never ahead of the even rate (254 addresses over 400 ms, the
+    // addresses of the slice begun counted as due); and between two samples
+    // it sends no more than a slice's share (254 * 10 / 400 = 6.35, so 7)
+    // for each tick the gap can hold. A timer that fired late is due again
+    // almost at once, so on a loaded machine two ticks may fall between two
+    // samples a millisecond apart: that is the rate resumed, not a burst
+    // (the burst rule has its own test below).
+    qint64 firstAt = -1, lastAt = -1, previousAt = 0;
+    quint64 previous = 0;
     for (const auto &[at, sent] : samples) {
         if (sent > 0 && firstAt < 0)
             firstAt = at;
         if (sent > previous)
             lastAt = at;
-        largestStep = std::max(largestStep, sent - previous);
+        // (`at` is in whole milliseconds, rounded down: one more.)
+        const quint64 allowedByNow = quint64(std::ceil(254.0 * double(at + 1 + 10) / 400.0));
+        QVERIFY2(sent <= allowedByNow, qPrintable(u"%1 sent by %2 ms"_s.arg(sent).arg(at)));
+        const quint64 ticks = quint64((at - previousAt) / 10 + 2);
+        QVERIFY2(sent - previous <= 7 * ticks,
+                 qPrintable(u"%1 sent in %2 ms"_s.arg(sent - previous).arg(at - previousAt)));
         previous = sent;
+        previousAt = at;
     }
     QVERIFY2(lastAt - firstAt >= 300, qPrintable(u"%1 ms"_s.arg(lastAt - firstAt)));
-    QVERIFY2(largestStep <= 7, qPrintable(QString::number(largestStep)));
 }
 
 // The event loop held for 200 ms in the middle of a sweep: the sweep goes
