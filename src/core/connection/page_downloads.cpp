@@ -236,15 +236,17 @@ std::optional<EngineSave> PageDownloads::saveByEngine(quint32 id, const QString 
             });
             return;
         }
-        file.discard();
-        if (end == EngineSaveEnd::cancelled) {
+        const bool cancelled = end == EngineSaveEnd::cancelled;
+        if (cancelled)
             LoggerManager().warning(u"浏览器引擎下载已取消: "_s + address);
-            show(failedBar({DownloadFailure::Reason::cancelled, QString()}));
-        } else {
+        else
             LoggerManager().error(u"浏览器引擎下载失败: "_s + failure.text + u", URL: "_s + address);
-            show(failedBar(failure));
-        }
-        finish();
+        // The end is told once the partial file is gone: a user who looks
+        // at the folder after the bar finds no trace of it.
+        file.discard().then(QCoreApplication::instance(), [show, cancelled, failure, finish] {
+            show(failedBar(cancelled ? DownloadFailure{DownloadFailure::Reason::cancelled, QString()} : failure));
+            finish();
+        });
     };
     return save;
 }

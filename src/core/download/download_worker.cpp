@@ -47,9 +47,7 @@ DownloadWorker &DownloadWorker::instance()
 
 DownloadWorker::DownloadWorker() : d(std::make_unique<Private>())
 {
-    // Two at a time: enough to save several files at once without crowding
-    // out the rest of the program on a small machine.
-    d->pool.setMaxThreadCount(2);
+    d->pool.setMaxThreadCount(poolThreads);
     d->pool.setObjectName(u"downloads"_s);
     d->networkThread.setObjectName(u"downloads-network"_s);
     d->networkContext = new QObject;

@@ -22,6 +22,11 @@ class DownloadWorker
 public:
     static DownloadWorker &instance();
 
+    // Tasks of run() that run at the same time: enough to save several files
+    // at once without crowding out the rest of the program on a small
+    // machine.
+    static constexpr int poolThreads = 2;
+
     // Runs `task` on the pool.
     template <typename Function>
     auto run(Function &&task)

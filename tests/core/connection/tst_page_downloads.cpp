@@ -5,6 +5,7 @@
 
 #include "core/connection/page_downloads.h"
 #include "core/connection/script_handlers.h"
+#include "core/download/download_worker.h"
 #include "core/download/file_utils.h"
 #include "core/generated/l10n.h"
 #include "support/free_port.h"
@@ -17,11 +18,39 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QSemaphore>
 #include <QSignalSpy>
 
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// Keeps every thread of the download worker busy until released; at the
+// latest when it goes, so that a failed check cannot leave the worker stuck.
+class WorkerHold
+{
+public:
+    WorkerHold()
+    {
+        for (int i = 0; i < DownloadWorker::poolThreads; ++i)
+            m_holds.append(DownloadWorker::instance().run([this] { m_held.acquire(); }));
+    }
+    ~WorkerHold() { release(); }
+    void release()
+    {
+        if (m_released)
+            return;
+        m_released = true;
+        m_held.release(DownloadWorker::poolThreads);
+        for (QFuture<void> &hold : m_holds)
+            hold.waitForFinished();
+    }
+
+private:
+    QSemaphore m_held;
+    QList<QFuture<void>> m_holds;
+    bool m_released = false;
+};
 
 // One recorded outcome of the downloads.
 struct Recorder
@@ -212,9 +241,17 @@ void TestPageDownloads::engineSavesBlobDownloads()
     QCOMPARE(progress.last().at(2).toLongLong(), 11);
     save->progress(11, 11);
 
+    // With the download worker held, the temporary file can be neither
+    // renamed nor removed: the end is not told before that is done.
+    WorkerHold hold;
     save->ended(EngineSaveEnd(end), DownloadFailure(DownloadFailure::Reason(why), reason));
     // Only the first end counts.
     save->ended(EngineSaveEnd::failed, DownloadFailure(DownloadFailure::Reason::other, u"later"_s));
+    QTest::qWait(100);
+    QCOMPARE(ended.count(), 0);
+    QVERIFY(m_rec.messages.isEmpty());
+    QVERIFY(QFile::exists(temporary));
+    hold.release();
     QTRY_COMPARE(ended.count(), 1);
     QCOMPARE(ended.first().at(0), progress.last().at(0));
     QCOMPARE(m_rec.messages.size(), 1);
