@@ -4,6 +4,8 @@
 #
 #   scripts/test.sh [--sanitize] [ctest arguments...]
 #
+# KESTROVA_TEST_JOBS: how many tests run at a time (2).
+#
 # --sanitize builds into build-asan/ (or $KESTROVA_BUILD_DIR) with
 # AddressSanitizer and UndefinedBehaviorSanitizer and runs the suite there:
 # the first finding (memory error, undefined behaviour, or a leak in our own
@@ -42,5 +44,10 @@ build=${KESTROVA_BUILD_DIR:-$root/build}
 # Chromium refuses its sandbox as root; tests only.
 export QTWEBENGINE_DISABLE_SANDBOX=1
 cd "$build"
+# Two tests at a time: most of the suite waits on what it checks (keep-alive,
+# the engine's network errors, age-out), so two share this machine's cores
+# well. Each test has a display of its own (scripts/own_display.sh); those
+# that measure the event loop's waits run alone. The outer display serves
+# the few tests started without one.
 xvfb-run -a -s "-screen 0 1920x1080x24" \
-  ctest --output-on-failure --timeout 600 "$@"
+  ctest --output-on-failure --timeout 600 --parallel "${KESTROVA_TEST_JOBS:-2}" "$@"

@@ -35,7 +35,7 @@ chmod 700 "$home/runtime"
 # Its own process group, so that the client and its display end together.
 HOME=$home XDG_DATA_HOME=$home/.local/share XDG_CONFIG_HOME=$home/.config \
   XDG_CACHE_HOME=$home/.cache XDG_RUNTIME_DIR=$home/runtime QTWEBENGINE_DISABLE_SANDBOX=1 \
-  setsid xvfb-run -a -s "-screen 0 1280x800x24" "$client" >"$home/client.out" 2>&1 &
+  setsid "$(dirname "$0")/../../scripts/own_display.sh" --screen 1280x800x24 "$client" >"$home/client.out" 2>&1 &
 client_pid=$!
 
 # The splash screen takes 2 s, the first probe 2 s more.
