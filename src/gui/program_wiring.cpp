@@ -7,6 +7,7 @@
 #include "core/logger/logger_manager.h"
 #include "core/presence/connection_presence.h"
 #include "core/settings/saved_locale.h"
+#include "core/when_finished.h"
 #include "gui/app_version_query.h"
 #include "gui/dialog/connect_dialog.h"
 #include "gui/dialog/device_not_found_dialog.h"
@@ -234,7 +235,7 @@ void ProgramWiring::answerRecord(const QString &address, const QString &host, co
 
 void ProgramWiring::showLicensePage(HomeScreen *home)
 {
-    AppVersionQuery::query().then(home, [home](const Platform::AppVersion &version) {
+    whenFinished(home, AppVersionQuery::query(), [home](const Platform::AppVersion &version) {
         if (!home->isMounted())
             return;
         auto *page = new LicensePage(version.appName, version.versionWithBuild());

@@ -9,6 +9,7 @@
 #include "core/download/file_utils.h"
 #include "core/generated/l10n.h"
 #include "core/logger/logger_manager.h"
+#include "core/when_finished.h"
 
 #include <QCoreApplication>
 #include <QFutureWatcher>
@@ -56,19 +57,9 @@ void PageDownloads::close()
 
 void PageDownloads::refreshBaseFolder()
 {
-    // A watcher owned by this object, not QFuture::then(this, ...): Qt 6.4
-    // posts such a continuation from the worker that finished the lookup,
-    // which races with this object's destruction on its own thread (a
-    // page closed as the lookup ends) and can leave that worker posting to
-    // freed memory, hanging the program's exit as it waits for the worker.
-    // The watcher goes with this object and is told so under its lock.
-    auto *watcher = new QFutureWatcher<QString>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
-        watcher->deleteLater();
-        if (watcher->future().isValid() && watcher->future().resultCount() > 0)
-            m_baseFolder = watcher->result();
+    whenFinished(this, FileUtils::getDefaultDestinationDirectory(), [this](const QString &folder) {
+        m_baseFolder = folder;
     });
-    watcher->setFuture(FileUtils::getDefaultDestinationDirectory());
 }
 
 void PageDownloads::notify(const PageMessage &message) const

@@ -10,12 +10,14 @@
 //
 // Every operation returns at once; the storage-permission check, the HTTP
 // request, Base64 / data: decoding and all disk work run off the calling
-// thread. Continue on the GUI thread with a context object:
+// thread. Continue on the GUI thread with a context object that outlives
+// the work (QFuture::then(context, ...) must not see its context destroyed
+// while the work runs; see core/when_finished.h for one that may be):
 //
 //     FileUtils::downloadFile(url, name)
-//         .then(this, [this](const QString &path) { ... })
-//         .onFailed(this, [this](const DownloadException &e) { ... e.message ... })
-//         .onFailed(this, [this] { ... });
+//         .then(qApp, [](const QString &path) { ... })
+//         .onFailed(qApp, [](const DownloadException &e) { ... e.message ... })
+//         .onFailed(qApp, [] { ... });
 //
 // Callable from any thread once a QCoreApplication exists; several downloads
 // may run at once. FileUtils keeps no state between calls. A download still

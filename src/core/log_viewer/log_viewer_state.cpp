@@ -6,9 +6,9 @@
 #include "core/log_viewer/export_manifest.h"
 #include "core/log_viewer/log_files.h"
 #include "core/log_viewer/old_log_cleaner.h"
+#include "core/when_finished.h"
 
 #include <QFileInfo>
-#include <QFutureWatcher>
 #include <QCoreApplication>
 #include <QThread>
 #include <QThreadPool>
@@ -35,13 +35,7 @@ QThreadPool *workers()
 template <typename Task, typename Done>
 void runInBackground(QObject *context, Task task, Done done)
 {
-    using ResultType = std::invoke_result_t<Task>;
-    auto *watcher = new QFutureWatcher<ResultType>(context);
-    QObject::connect(watcher, &QFutureWatcher<ResultType>::finished, context, [watcher, done] {
-        watcher->deleteLater();
-        done(watcher->result());
-    });
-    watcher->setFuture(QtConcurrent::run(workers(), std::move(task)));
+    whenFinished(context, QtConcurrent::run(workers(), std::move(task)), std::move(done));
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "core/connection/history_store.h"
 #include "core/generated/l10n.h"
+#include "core/when_finished.h"
 #include "gui/colors.h"
 #include "gui/dialog/rounded_dialog.h"
 #include "gui/widgets/click_area.h"
@@ -107,7 +108,7 @@ RoundedDialog *showHistoryDialog(QWidget *context, HistoryStore *history, Connec
         // Reopened once the removal is stored; `context` carries the
         // continuation, so nothing runs after the screen has gone.
         const QPointer<QWidget> owner(context);
-        history->clear().then(context, [dialog = QPointer<RoundedDialog>(dialog), owner, history, onConnect] {
+        whenFinished(context, history->clear(), [dialog = QPointer<RoundedDialog>(dialog), owner, history, onConnect] {
             if (dialog)
                 dialog->accept();
             if (owner)

@@ -1,6 +1,7 @@
 #include "gui/pages/about/about_page.h"
 
 #include "core/generated/l10n.h"
+#include "core/when_finished.h"
 #include "gui/app_version_query.h"
 #include "gui/colors.h"
 #include "gui/widgets/click_area.h"
@@ -122,7 +123,7 @@ QString AboutPage::versionLine() const
 
 void AboutPage::_loadVersion()
 {
-    AppVersionQuery::query().then(this, [this](const Platform::AppVersion &version) {
+    whenFinished(this, AppVersionQuery::query(), [this](const Platform::AppVersion &version) {
         // The answer may come before the page is placed on the stack (it
         // is kept from an earlier query); only a page that left drops it.
         if (m_left)

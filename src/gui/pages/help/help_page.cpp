@@ -1,5 +1,6 @@
 #include "gui/pages/help/help_page.h"
 
+#include "core/when_finished.h"
 #include "gui/colors.h"
 #include "gui/pages/help/help_card.h"
 #include "gui/widgets/click_area.h"
@@ -269,18 +270,15 @@ void HelpPage::pageEntered()
 
 void HelpPage::_getLogDirectoryPath()
 {
-    m_logger.getLogDirectoryPath()
-        .then(this,
-              [this](const QString &path) {
-                  if (!isMounted())
-                      return;
-                  _logDirectoryPath = path;
-                  showPath();
-              })
-        .onFailed(this, [this](const std::exception &error) {
-            m_logger.error(u"获取日志目录路径失败: "_s + QString::fromLocal8Bit(error.what()));
-        })
-        .onFailed(this, [this] { m_logger.error(u"获取日志目录路径失败: "_s + u"unknown error"_s); });
+    whenFinished(
+        this, m_logger.getLogDirectoryPath(),
+        [this](const QString &path) {
+            if (!isMounted())
+                return;
+            _logDirectoryPath = path;
+            showPath();
+        },
+        [this](const QString &error) { m_logger.error(u"获取日志目录路径失败: "_s + error); });
 }
 
 void HelpPage::showPath()

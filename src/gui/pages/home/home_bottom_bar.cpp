@@ -1,6 +1,7 @@
 #include "gui/pages/home/home_bottom_bar.h"
 
 #include "core/generated/l10n.h"
+#include "core/when_finished.h"
 #include "gui/app_version_query.h"
 #include "gui/colors.h"
 #include "gui/pages/about/about_page.h"
@@ -80,7 +81,7 @@ HomeBottomBar::HomeBottomBar(QWidget *parent)
 
     // The version is asked once per run; until it is known the place
     // stays empty at its fixed width.
-    AppVersionQuery::query().then(this, [this](const Platform::AppVersion &version) {
+    whenFinished(this, AppVersionQuery::query(), [this](const Platform::AppVersion &version) {
         m_version->setText(AboutPage::unifyVersion(version.version, version.buildNumber));
         m_version->setMinimumWidth(0);
         m_version->setMaximumWidth(QWIDGETSIZE_MAX);
