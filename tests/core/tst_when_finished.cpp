@@ -20,6 +20,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// Written while spinning, so that the compiler keeps the spin.
+volatile int spinSink = 0;
+
 // What reached the callbacks, and on which thread.
 struct Outcome
 {
@@ -143,12 +146,12 @@ private Q_SLOTS:
     // The context is destroyed on this thread while the worker finishes:
     // a check of the context made on the worker, followed by a post to it,
     // can fall on either side of the destruction, and a post that lands
-    // after it is delivered to freed memory. Thousands of rounds with the
-    // two moments shifted a little each time; a few hundred are enough to
-    // crash the same loop written with QFuture::then(context, ...).
+    // after it is delivered to freed memory. Many rounds with the two
+    // moments shifted a little each time: the same loop written with
+    // QFuture::then(context, ...) crashes in most runs.
     void contextDestroyedAsTheWorkEnds()
     {
-        for (int round = 0; round < 10000; ++round) {
+        for (int round = 0; round < 40000; ++round) {
             QSemaphore go;
             auto *context = new QObject;
             bool reached = false;
@@ -158,9 +161,8 @@ private Q_SLOTS:
             });
             whenFinished(context, future, [&reached](int) { reached = true; });
             go.release();
-            volatile int spin = 0;
             for (int i = 0; i < round % 100 * 10; ++i)
-                spin = i;
+                spinSink = i;
             delete context;
             future.waitForFinished();
             QCoreApplication::processEvents();
