@@ -5,8 +5,8 @@
 // Run by hand (not part of CTest), with a display:
 //
 //     cmake --build build --target bench_blob_download
-//     QTWEBENGINE_DISABLE_SANDBOX=1 xvfb-run -a -s "-screen 0 1920x1080x24" \
-//         ./build/bench/bench_blob_download --rounds 3 --mib 64,1024
+//     export QTWEBENGINE_DISABLE_SANDBOX=1
+//     xvfb-run -a -s "-screen 0 1920x1080x24" ./build/bench/bench_blob_download --rounds 3 --mib 64,1024
 //
 // The simulated robot's page "/dl/big" builds the blob when it loads (not
 // timed) and offers it through a link with a download attribute, clicked by

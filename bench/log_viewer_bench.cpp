@@ -127,7 +127,10 @@ int benchTail(const QString &folder)
     stack.push(new Page);
     stack.push(page);
     stack.show();
-    QTest::qWaitForWindowExposed(&stack);
+    if (!QTest::qWaitForWindowExposed(&stack)) {
+        Bench::say(u"tail: the window was not shown"_s);
+        return 1;
+    }
     if (!QTest::qWaitFor([page] { return page->state()->hasLogFiles() && !page->state()->isLoading(); }, 60000)) {
         Bench::say(u"tail: the page did not list the files"_s);
         return 1;
