@@ -23,6 +23,9 @@ namespace {
 // Written while spinning, so that the compiler keeps the spin.
 volatile int spinSink = 0;
 
+// The work whose outcome is handed over.
+enum Work { returnsValue, throwsException, throwsNonException, cancelledEarly, voidDone, voidThrows };
+
 // What reached the callbacks, and on which thread.
 struct Outcome
 {
@@ -39,19 +42,19 @@ class TestWhenFinished : public QObject
 private Q_SLOTS:
     void outcomes_data()
     {
-        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("work");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("a value") << 0 << u"result 42"_s;
-        QTest::newRow("a thrown std::exception, unwrapped") << 1 << u"failure disk full"_s;
-        QTest::newRow("something thrown that is no exception") << 2 << u"failure unknown error"_s;
-        QTest::newRow("cancelled before a value") << 3 << u"failure cancelled"_s;
-        QTest::newRow("void, done") << 4 << u"result"_s;
-        QTest::newRow("void, thrown") << 5 << u"failure disk full"_s;
+        QTest::newRow("a value") << int(returnsValue) << u"result 42"_s;
+        QTest::newRow("a thrown std::exception, unwrapped") << int(throwsException) << u"failure disk full"_s;
+        QTest::newRow("something thrown that is no exception") << int(throwsNonException) << u"failure unknown error"_s;
+        QTest::newRow("cancelled before a value") << int(cancelledEarly) << u"failure cancelled"_s;
+        QTest::newRow("void, done") << int(voidDone) << u"result"_s;
+        QTest::newRow("void, thrown") << int(voidThrows) << u"failure disk full"_s;
     }
 
     void outcomes()
     {
-        QFETCH(int, kind);
+        QFETCH(int, work);
         QFETCH(QString, expected);
         QObject context;
         Outcome outcome;
@@ -59,19 +62,19 @@ private Q_SLOTS:
             outcome.calls.append(u"failure "_s + text);
             outcome.thread = QThread::currentThread();
         };
-        if (kind <= 3) {
+        if (work != voidDone && work != voidThrows) {
             QFuture<int> future;
-            if (kind == 3) {
+            if (work == cancelledEarly) {
                 QPromise<int> promise;
                 future = promise.future();
                 promise.start();
                 future.cancel();
                 promise.finish();
             } else {
-                future = QtConcurrent::run([kind]() -> int {
-                    if (kind == 1)
+                future = QtConcurrent::run([work]() -> int {
+                    if (work == throwsException)
                         throw std::runtime_error("disk full");
-                    if (kind == 2)
+                    if (work == throwsNonException)
                         throw 7;
                     return 42;
                 });
@@ -84,8 +87,8 @@ private Q_SLOTS:
                 },
                 onFailure);
         } else {
-            QFuture<void> future = QtConcurrent::run([kind] {
-                if (kind == 5)
+            QFuture<void> future = QtConcurrent::run([work] {
+                if (work == voidThrows)
                     throw std::runtime_error("disk full");
             });
             whenFinished(
