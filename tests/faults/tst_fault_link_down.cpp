@@ -20,7 +20,7 @@
 #include "support/wait_for.h"
 #include "support/log_reader.h"
 #include "support/netns_run.h"
-#include "support/test_main.h"
+#include "gui/support/gui_test_main.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -205,5 +205,5 @@ private Q_SLOTS:
     }
 };
 
-KESTROVA_TEST_MAIN(TestFaultLinkDown, QApplication)
+KESTROVA_GUI_TEST_MAIN(TestFaultLinkDown)
 #include "tst_fault_link_down.moc"

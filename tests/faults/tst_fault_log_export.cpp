@@ -16,7 +16,7 @@
 #include "gui/widgets/snack_bar.h"
 #include "platform/platform.h"
 #include "support/log_reader.h"
-#include "support/test_main.h"
+#include "gui/support/gui_test_main.h"
 #include "fault_files.h"
 #include "tmpfs_mount.h"
 #include "../core/log_viewer/log_file_fixture.h"
@@ -151,5 +151,5 @@ private slots:
     }
 };
 
-KESTROVA_TEST_MAIN(TestFaultLogExport, QApplication)
+KESTROVA_GUI_TEST_MAIN(TestFaultLogExport)
 #include "tst_fault_log_export.moc"

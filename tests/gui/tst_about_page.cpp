@@ -6,7 +6,7 @@
 #include "gui/theme.h"
 #include "gui/widgets/click_area.h"
 #include "gui/widgets/page_stack.h"
-#include "support/test_main.h"
+#include "gui/support/gui_test_main.h"
 #include "support/test_platform.h"
 
 #include <QApplication>
@@ -139,5 +139,5 @@ private:
     UrlCatcher m_catcher;
 };
 
-KESTROVA_TEST_MAIN(TestAboutPage, QApplication)
+KESTROVA_GUI_TEST_MAIN(TestAboutPage)
 #include "tst_about_page.moc"

@@ -4,7 +4,7 @@
 #include "gui/widgets/page.h"
 #include "gui/widgets/page_stack.h"
 #include "gui/widgets/snack_bar.h"
-#include "support/test_main.h"
+#include "gui/support/gui_test_main.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -153,5 +153,5 @@ private Q_SLOTS:
     }
 };
 
-KESTROVA_TEST_MAIN(TestAppFrame, QApplication)
+KESTROVA_GUI_TEST_MAIN(TestAppFrame)
 #include "tst_app_frame.moc"

@@ -10,7 +10,7 @@
 #include "gui/widgets/page.h"
 #include "gui/widgets/page_stack.h"
 #include "support/loopback_robots.h"
-#include "support/test_main.h"
+#include "gui/support/gui_test_main.h"
 
 #include <QApplication>
 #include <QFontInfo>
@@ -195,5 +195,5 @@ private:
     const ProgramCollaborators m_collaborators = m_robots.collaborators();
 };
 
-KESTROVA_TEST_MAIN(TestCobots, QApplication)
+KESTROVA_GUI_TEST_MAIN(TestCobots)
 #include "tst_cobots.moc"

@@ -30,7 +30,7 @@
 #include "gui/widgets/snack_bar.h"
 #include "support/log_reader.h"
 #include "support/netns_run.h"
-#include "support/test_main.h"
+#include "gui/support/gui_test_main.h"
 #include "support/webview_harness.h"
 
 #include <QApplication>
@@ -263,6 +263,6 @@ void TestConnectByAddress::byAddress()
     page->leave();
 }
 
-KESTROVA_TEST_MAIN(TestConnectByAddress, QApplication)
+KESTROVA_GUI_TEST_MAIN(TestConnectByAddress)
 
 #include "tst_connect_by_address.moc"

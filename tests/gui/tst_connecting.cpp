@@ -32,7 +32,7 @@
 #include "support/free_port.h"
 #include "support/log_reader.h"
 #include "support/loopback_robots.h"
-#include "support/test_main.h"
+#include "gui/support/gui_test_main.h"
 #include "support/test_platform.h"
 #include "web_interface.h"
 
@@ -795,6 +795,6 @@ void TestConnecting::aPageThatCannotOpenFallsBackToTheBrowser()
     QVERIFY(home->deviceManager()->isDiscovering());
 }
 
-KESTROVA_TEST_MAIN(TestConnecting, QApplication)
+KESTROVA_GUI_TEST_MAIN(TestConnecting)
 
 #include "tst_connecting.moc"

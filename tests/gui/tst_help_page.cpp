@@ -7,7 +7,7 @@
 #include "gui/theme.h"
 #include "gui/widgets/click_area.h"
 #include "gui/widgets/page_stack.h"
-#include "support/test_main.h"
+#include "gui/support/gui_test_main.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -167,5 +167,5 @@ private:
     HelpPage *m_page = nullptr;
 };
 
-KESTROVA_TEST_MAIN(TestHelpPage, QApplication)
+KESTROVA_GUI_TEST_MAIN(TestHelpPage)
 #include "tst_help_page.moc"

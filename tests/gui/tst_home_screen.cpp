@@ -25,7 +25,7 @@
 #include "support/log_reader.h"
 #include "support/loopback_robots.h"
 #include "support/shifted_clock.h"
-#include "support/test_main.h"
+#include "gui/support/gui_test_main.h"
 #include "support/test_platform.h"
 
 #include <QApplication>
@@ -461,5 +461,5 @@ private:
     int m_toggles = 0;
 };
 
-KESTROVA_TEST_MAIN(TestHomeScreen, QApplication)
+KESTROVA_GUI_TEST_MAIN(TestHomeScreen)
 #include "tst_home_screen.moc"

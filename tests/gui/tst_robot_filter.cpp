@@ -27,7 +27,7 @@
 #include "gui/theme.h"
 #include "gui/widgets/page_stack.h"
 #include "support/free_port.h"
-#include "support/test_main.h"
+#include "gui/support/gui_test_main.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
@@ -414,5 +414,5 @@ void TestRobotFilter::emptyStateSaysWhyInBothLanguages()
     QCOMPARE(help.size(), 1);
 }
 
-KESTROVA_TEST_MAIN(TestRobotFilter, QApplication)
+KESTROVA_GUI_TEST_MAIN(TestRobotFilter)
 #include "tst_robot_filter.moc"

@@ -32,7 +32,7 @@
 #include "gui/widgets/page_stack.h"
 #include "support/log_reader.h"
 #include "support/netns_run.h"
-#include "support/test_main.h"
+#include "gui/support/gui_test_main.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -271,5 +271,5 @@ void TestRobotNetworksRouted::aStoredNetworkIsAskedFromTheStartOfTheNextRun()
     QCOMPARE(m_wiring->robotNetworks().networks().size(), 1);
 }
 
-KESTROVA_TEST_MAIN(TestRobotNetworksRouted, QApplication)
+KESTROVA_GUI_TEST_MAIN(TestRobotNetworksRouted)
 #include "tst_robot_networks_routed.moc"

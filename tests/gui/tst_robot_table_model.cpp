@@ -7,7 +7,7 @@
 #include "gui/pages/home/robot_table_model.h"
 #include "support/loopback_robots.h"
 #include "support/shifted_clock.h"
-#include "support/test_main.h"
+#include "gui/support/gui_test_main.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
@@ -215,5 +215,5 @@ private:
     std::unique_ptr<QAbstractItemModelTester> m_tester;
 };
 
-KESTROVA_TEST_MAIN(TestRobotTableModel, QApplication)
+KESTROVA_GUI_TEST_MAIN(TestRobotTableModel)
 #include "tst_robot_table_model.moc"

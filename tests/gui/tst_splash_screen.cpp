@@ -11,7 +11,7 @@
 #include "gui/widgets/page_stack.h"
 #include "support/log_reader.h"
 #include "support/loopback_robots.h"
-#include "support/test_main.h"
+#include "gui/support/gui_test_main.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -160,5 +160,5 @@ private slots:
     }
 };
 
-KESTROVA_TEST_MAIN(TestSplashScreen, QApplication)
+KESTROVA_GUI_TEST_MAIN(TestSplashScreen)
 #include "tst_splash_screen.moc"

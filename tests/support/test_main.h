@@ -23,12 +23,17 @@ void tearDownTemporaryHome();
 
 } // namespace TestSupport
 
-#define KESTROVA_TEST_MAIN(TestClass, ApplicationClass)          \
+#define KESTROVA_TEST_MAIN(TestClass, ApplicationClass) KESTROVA_TEST_MAIN_PREPARED(TestClass, ApplicationClass, )
+
+// As KESTROVA_TEST_MAIN, with a statement run before the application object
+// is made (see gui/support/gui_test_main.h).
+#define KESTROVA_TEST_MAIN_PREPARED(TestClass, ApplicationClass, beforeApplication) \
     int main(int argc, char *argv[])                              \
     {                                                             \
         TestSupport::setUpTemporaryHome();                        \
         int result = 0;                                           \
         {                                                         \
+            beforeApplication                                     \
             ApplicationClass app(argc, argv);                     \
             app.setAttribute(Qt::AA_Use96Dpi, true);              \
             TestClass test;                                       \

@@ -19,7 +19,7 @@
 #include "gui/widgets/page_title_bar.h"
 #include "gui/widgets/snack_bar.h"
 #include "../../core/log_viewer/log_file_fixture.h"
-#include "support/test_main.h"
+#include "gui/support/gui_test_main.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -358,5 +358,5 @@ private slots:
     }
 };
 
-KESTROVA_TEST_MAIN(TestLogViewerPage, QApplication)
+KESTROVA_GUI_TEST_MAIN(TestLogViewerPage)
 #include "tst_log_viewer_page.moc"

@@ -18,7 +18,7 @@
 #include "gui/pages/webview/webview_page.h"
 #include "gui/widgets/snack_bar.h"
 #include "support/log_reader.h"
-#include "support/test_main.h"
+#include "gui/support/gui_test_main.h"
 #include "support/webview_page_test.h"
 #include "web_interface.h"
 
@@ -566,5 +566,5 @@ void TestBlobDownloads::engineInterruptionsAreNamed()
     QCOMPARE(failure.text, words);
 }
 
-KESTROVA_TEST_MAIN(TestBlobDownloads, QApplication)
+KESTROVA_GUI_TEST_MAIN(TestBlobDownloads)
 #include "tst_blob_downloads.moc"

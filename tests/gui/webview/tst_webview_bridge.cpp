@@ -13,7 +13,7 @@
 #include "gui/pages/webview/robot_web_page.h"
 #include "gui/widgets/icon_button.h"
 #include "gui/widgets/snack_bar.h"
-#include "support/test_main.h"
+#include "gui/support/gui_test_main.h"
 #include "support/webview_page_test.h"
 
 #include <QApplication>
@@ -216,5 +216,5 @@ void TestWebViewBridge::bridgeWorksFromFirstParseAndAfterReloads()
     QCOMPARE(evaluate(page, u"typeof window.kestrovaBridge.callHandler"_s).toString(), u"function"_s);
 }
 
-KESTROVA_TEST_MAIN(TestWebViewBridge, QApplication)
+KESTROVA_GUI_TEST_MAIN(TestWebViewBridge)
 #include "tst_webview_bridge.moc"

@@ -14,7 +14,7 @@
 #include "gui/pages/webview/robot_web_page.h"
 #include "gui/widgets/snack_bar.h"
 #include "support/test_http_server.h"
-#include "support/test_main.h"
+#include "gui/support/gui_test_main.h"
 #include "support/test_platform.h"
 #include "support/webview_page_test.h"
 
@@ -286,5 +286,5 @@ void TestWebViewDownloads::slowDownloadShowsProgressAndFolder()
     QVERIFY(!bars->isShowing());
 }
 
-KESTROVA_TEST_MAIN(TestWebViewDownloads, QApplication)
+KESTROVA_GUI_TEST_MAIN(TestWebViewDownloads)
 #include "tst_webview_downloads.moc"

@@ -11,7 +11,7 @@
 #include "gui/widgets/page_stack.h"
 #include "gui/widgets/snack_bar.h"
 #include "support/log_reader.h"
-#include "support/test_main.h"
+#include "gui/support/gui_test_main.h"
 #include "support/webview_page_test.h"
 #include "web_interface.h"
 
@@ -277,5 +277,5 @@ void TestWebViewLeaving::deferredLeaveShowsItsMessageWhenTheWindowIsBack()
     QCOMPARE(m_frame->snackBars()->currentText(), bar);
 }
 
-KESTROVA_TEST_MAIN(TestWebViewLeaving, QApplication)
+KESTROVA_GUI_TEST_MAIN(TestWebViewLeaving)
 #include "tst_webview_leaving.moc"

@@ -9,7 +9,7 @@
 
 #include "gui/pages/webview/robot_web_page.h"
 #include "gui/pages/webview/robot_web_profile.h"
-#include "support/test_main.h"
+#include "gui/support/gui_test_main.h"
 #include "support/webview_page_test.h"
 #include "web_interface.h"
 
@@ -113,5 +113,5 @@ void TestWebViewPolicy::consoleKeepsWarningsAndErrorsFiltered()
     QCOMPARE(logged(u"WebView Console: "_s), 3);
 }
 
-KESTROVA_TEST_MAIN(TestWebViewPolicy, QApplication)
+KESTROVA_GUI_TEST_MAIN(TestWebViewPolicy)
 #include "tst_webview_policy.moc"

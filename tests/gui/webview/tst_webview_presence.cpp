@@ -13,7 +13,7 @@
 #include "support/free_port.h"
 #include "support/log_reader.h"
 #include "support/presence_broker.h"
-#include "support/test_main.h"
+#include "gui/support/gui_test_main.h"
 #include "support/webview_harness.h"
 #include "web_interface.h"
 
@@ -273,5 +273,5 @@ void TestWebViewPresence::leavingBeforeTheAcknowledgement()
     QVERIFY(m_broker->brokerLines(u"Received PUBLISH from "_s + id).isEmpty());
 }
 
-KESTROVA_TEST_MAIN(TestWebViewPresence, QApplication)
+KESTROVA_GUI_TEST_MAIN(TestWebViewPresence)
 #include "tst_webview_presence.moc"

@@ -6,7 +6,7 @@
 #include "gui/pages/webview/download_progress_bar.h"
 #include "gui/pages/webview/loading_overlay.h"
 #include "gui/pages/webview/robot_web_page.h"
-#include "support/test_main.h"
+#include "gui/support/gui_test_main.h"
 
 #include <QApplication>
 #include <QProgressBar>
@@ -118,5 +118,5 @@ void TestWebViewRules::downloadStrip()
     }
 }
 
-KESTROVA_TEST_MAIN(TestWebViewRules, QApplication)
+KESTROVA_GUI_TEST_MAIN(TestWebViewRules)
 #include "tst_webview_rules.moc"

@@ -15,7 +15,7 @@
 #include "gui/widgets/snack_bar.h"
 #include "support/free_port.h"
 #include "support/test_http_server.h"
-#include "support/test_main.h"
+#include "gui/support/gui_test_main.h"
 #include "support/webview_page_test.h"
 #include "web_interface.h"
 
@@ -298,5 +298,5 @@ void TestWebViewTitleBar::titleBarButtons()
     QVERIFY(indexOf(u"用户点击后退按钮，退出当前页面"_s) < indexOf(u"离开连接页面"_s));
 }
 
-KESTROVA_TEST_MAIN(TestWebViewTitleBar, QApplication)
+KESTROVA_GUI_TEST_MAIN(TestWebViewTitleBar)
 #include "tst_webview_title_bar.moc"

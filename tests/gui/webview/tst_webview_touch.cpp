@@ -6,7 +6,7 @@
 // program's own values.
 
 #include "gui/pages/webview/robot_web_page.h"
-#include "support/test_main.h"
+#include "gui/support/gui_test_main.h"
 #include "support/webview_page_test.h"
 #include "web_interface.h"
 
@@ -94,5 +94,5 @@ void TestWebViewTouch::aClickFollowsALink()
     QCOMPARE(m_robot->requestCount(u"/page2"_s), before + 1);
 }
 
-KESTROVA_TEST_MAIN(TestWebViewTouch, QApplication)
+KESTROVA_GUI_TEST_MAIN(TestWebViewTouch)
 #include "tst_webview_touch.moc"

@@ -11,7 +11,7 @@
 #include "gui/pages/webview/loading_overlay.h"
 #include "gui/pages/webview/robot_web_page.h"
 #include "gui/widgets/snack_bar.h"
-#include "support/test_main.h"
+#include "gui/support/gui_test_main.h"
 #include "support/webview_page_test.h"
 #include "web_interface.h"
 
@@ -236,5 +236,5 @@ void TestWebViewWatchdog::hungRendererIsTerminatedAndReloaded()
     WAIT_COMPARE(logged(u"WebView Console: bridge after the new renderer"_s), 1, loadWait);
 }
 
-KESTROVA_TEST_MAIN(TestWebViewWatchdog, QApplication)
+KESTROVA_GUI_TEST_MAIN(TestWebViewWatchdog)
 #include "tst_webview_watchdog.moc"

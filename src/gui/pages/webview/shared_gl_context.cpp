@@ -67,9 +67,14 @@ void prepare()
     // engine and the web views use it (as Qt Quick makes its contexts on
     // its render thread).
     QThread *gui = QThread::currentThread();
+    // The context's share group is made with it, on the worker, and goes
+    // back with it: the group is deleted later (deleteLater()) when its last
+    // context goes, which on the finished worker would never happen.
     maker = QThread::create([context = deferred, gui] {
         context->create();
         context->moveToThread(gui);
+        if (QOpenGLContextGroup *group = context->shareGroup())
+            group->moveToThread(gui);
     });
     maker->setObjectName(QStringLiteral("OpenGL context"));
     deferred->moveToThread(maker);
