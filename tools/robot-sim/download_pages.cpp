@@ -1,4 +1,5 @@
 #include "download_pages.h"
+#include "html_page.h"
 
 #include <QCryptographicHash>
 #include <QHttpServer>
@@ -10,21 +11,13 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QHttpServerResponse html(const QString &title, const QString &body)
-{
-    const QString page = u"<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>"_s + title.toHtmlEscaped()
-        + u"</title></head><body>"_s + body + u"</body></html>"_s;
-    return QHttpServerResponse("text/html; charset=utf-8", page.toUtf8());
-}
-
 QString hostOf(const QHttpServerRequest &request)
 {
     const QString host = request.url().host();
     return host.isEmpty() ? u"127.0.0.1"_s : host;
 }
 
-// The same bytes in JavaScript as patternBytes().
-const QString patternScript = uR"(
+const QString patternBytesScript = uR"(
   function patternBytes(size) {
     const bytes = new Uint8Array(size);
     for (let i = 0; i < size; i++) bytes[i] = (i * 7 + 3) & 255;
@@ -57,6 +50,11 @@ const QString blobScript = uR"(
 
 } // namespace
 
+QString DownloadPages::patternScript()
+{
+    return patternBytesScript;
+}
+
 QByteArray DownloadPages::patternBytes(qsizetype size)
 {
     QByteArray bytes(size, Qt::Uninitialized);
@@ -79,7 +77,7 @@ void DownloadPages::addRoutes(QHttpServer &server, std::function<QString(const Q
 {
     server.route(u"/dl/"_s, [otherOrigin](const QHttpServerRequest &request) {
         const QString other = otherOrigin(hostOf(request)) + u"/dl/frame"_s;
-        return html(u"Downloads"_s, uR"(
+        return htmlPage(u"Downloads"_s, uR"(
 <a id="httpLink" href="/dl/file/notes.bin" download="notes.bin">notes.bin</a>
 <a id="iconLink" href="/dl/file/icon.bin" download="icon.bin"><b id="icon">[download]</b></a>
 <a id="plainLink" href="/page2">second page</a>
@@ -99,10 +97,10 @@ void DownloadPages::addRoutes(QHttpServer &server, std::function<QString(const Q
     });
 
     server.route(u"/dl/frame"_s, [] {
-        return html(u"Download frame"_s, uR"(
+        return htmlPage(u"Download frame"_s, uR"(
 <a id="dataLink" href="data:application/octet-stream;base64,AAEC/f7/RlJBTUU=" download="frame-data.bin">frame-data.bin</a>
 <a id="fileLink" href="/dl/file/frame-report.bin" download="frame-report.bin">frame-report.bin</a>
-<script>)"_s + patternScript + uR"(
+<script>)"_s + patternBytesScript + uR"(
   window.blobFetches = 0;
   const fetchOriginal = window.fetch;
   window.fetch = function (address) {
@@ -128,7 +126,7 @@ void DownloadPages::addRoutes(QHttpServer &server, std::function<QString(const Q
     });
 
     server.route(u"/dl/outer"_s, [] {
-        return html(u"Outer frame"_s, uR"(<iframe id="innerFrame" src="/dl/frame" width="320" height="80"></iframe>
+        return htmlPage(u"Outer frame"_s, uR"(<iframe id="innerFrame" src="/dl/frame" width="320" height="80"></iframe>
 <script>
   window.addEventListener('message', (event) => {
     if (event.data && event.data.command === 'forward')
@@ -155,7 +153,7 @@ void DownloadPages::addRoutes(QHttpServer &server, std::function<QString(const Q
     });
 
     server.route(u"/dl/bridge"_s, [] {
-        return html(u"Bridge"_s, uR"(<p>robot page</p>
+        return htmlPage(u"Bridge"_s, uR"(<p>robot page</p>
 <script>
   kestrovaBridge.callHandler('consoleLog', 'robot page ready');
   kestrovaBridge.callHandler('downloadFile', location.origin + '/dl/file/bridge.bin', 'bridge.bin');
@@ -169,12 +167,12 @@ void DownloadPages::addRoutes(QHttpServer &server, std::function<QString(const Q
     // the client itself through the bridge.
     server.route(u"/dl/blobs"_s, [otherOrigin](const QHttpServerRequest &request) {
         const QString other = otherOrigin(hostOf(request)) + u"/dl/blobs/frame"_s;
-        return html(u"Blob downloads"_s, uR"(
+        return htmlPage(u"Blob downloads"_s, uR"(
 <a id="blobLink" download="user.bin" style="display:block;position:absolute;left:10px;top:10px;width:160px;height:30px">user.bin</a>
 <iframe id="sameFrame" src="/dl/blobs/frame" style="position:absolute;left:10px;top:60px;border:0" width="300" height="80"></iframe>
 <iframe id="otherFrame" src=")"_s + other.toHtmlEscaped() + uR"(" style="position:absolute;left:320px;top:60px;border:0" width="300" height="80"></iframe>
 <iframe id="sandboxFrame" sandbox="allow-scripts allow-same-origin" src="/dl/blobs/frame" style="position:absolute;left:10px;top:160px;border:0" width="300" height="80"></iframe>
-<script>)"_s + patternScript + blobScript + uR"(
+<script>)"_s + patternBytesScript + blobScript + uR"(
   // Answers of the frames (the addresses of the blobs they offer).
   window.frameAnswers = [];
   window.addEventListener('message', (event) => {
@@ -200,9 +198,9 @@ void DownloadPages::addRoutes(QHttpServer &server, std::function<QString(const Q
     });
 
     server.route(u"/dl/blobs/frame"_s, [] {
-        return html(u"Blob frame"_s, uR"(
+        return htmlPage(u"Blob frame"_s, uR"(
 <a id="blobLink" download="frame-user.bin" style="display:block;position:absolute;left:10px;top:10px;width:160px;height:30px">frame-user.bin</a>
-<script>)"_s + patternScript + blobScript + uR"(
+<script>)"_s + patternBytesScript + blobScript + uR"(
   // Commands from the test through the top page; the answer is the blob's
   // address.
   window.addEventListener('message', (event) => {
@@ -224,7 +222,7 @@ void DownloadPages::addRoutes(QHttpServer &server, std::function<QString(const Q
     // the page's main thread was held.
     server.route(u"/dl/big"_s, [](const QHttpServerRequest &request) {
         const QString size = request.query().queryItemValue(u"size"_s);
-        return html(u"Big blob"_s, u"<script>"_s + patternScript + uR"(
+        return htmlPage(u"Big blob"_s, u"<script>"_s + patternBytesScript + uR"(
   window.blobUrl = URL.createObjectURL(new Blob([patternBytes()"_s + QString::number(size.toLongLong()) + uR"()], { type: 'application/octet-stream' }));
   window.offerTopBlob = function (name) {
     const link = document.createElement('a');

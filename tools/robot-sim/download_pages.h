@@ -53,5 +53,8 @@ void addRoutes(QHttpServer &server, std::function<QString(const QString &host)> 
 
 QByteArray fileBytes(const QString &name);
 QByteArray patternBytes(qsizetype size);
+// The same bytes in JavaScript: a function patternBytes(size) giving a
+// Uint8Array.
+QString patternScript();
 
 } // namespace DownloadPages

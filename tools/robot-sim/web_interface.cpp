@@ -1,6 +1,7 @@
 #include "web_interface.h"
 
 #include "download_pages.h"
+#include "hostile_pages.h"
 
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
@@ -69,6 +70,7 @@ void resetConnection(QTcpSocket *socket)
 
 WebInterface::WebInterface(QObject *parent)
     : QObject(parent)
+    , m_hostile(new HostilePages(this))
 {
     addRoutes();
 }
@@ -250,6 +252,7 @@ console.error('plain error without values');
     DownloadPages::addRoutes(m_server, [this](const QString &host) {
         return u"http://%1:%2"_s.arg(host).arg(m_secondPort);
     });
+    m_hostile->addRoutes(m_server);
 
     // Servers that fail a request after reading it: the connection reset,
     // closed without an answer, answered with what is no HTTP, or cut short

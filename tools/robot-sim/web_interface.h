@@ -9,6 +9,7 @@
 
 #include <memory>
 
+class HostilePages;
 class QHttpServerResponder;
 
 // The robot controller's web interface (HTTP, port 5613 on a real robot),
@@ -41,6 +42,7 @@ class QHttpServerResponder;
 //                     (these four with "?times=N": only the first N requests
 //                     for the same address fail, the next ones get a page)
 //   /dl/...           pages that offer files (see DownloadPages)
+//   /hostile/...      pages that misbehave (see HostilePages)
 //   /answer           where the home page reports its user's answer (see
 //                     HomeOptions)
 //
@@ -93,6 +95,7 @@ private:
     void addRoutes();
 
     QHttpServer m_server;
+    HostilePages *m_hostile;
     HomeOptions m_home;
     quint16 m_port = 0;
     quint16 m_secondPort = 0;
