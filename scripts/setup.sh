@@ -18,8 +18,9 @@ packages=(
   fonts-noto-color-emoji
   # test and demo: display, broker, network namespaces, download comparison
   xvfb xauth mosquitto mosquitto-clients iproute2 procps curl
-  # the end-to-end test types on the real program's window
-  xdotool
+  # the end-to-end test types on the real program's window; a test asks a
+  # window to close as a window manager does (libxcb)
+  xdotool libxcb1-dev
   # test and benchmark: reading back and comparing the log export; the
   # immutable flag for a log file that cannot be deleted
   zip unzip e2fsprogs

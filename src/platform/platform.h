@@ -95,6 +95,10 @@ public:
     // responding). Returns whether the system accepted the request. Defined
     // in each system's file; replacements for tests inherit it.
     virtual bool terminateProcess(qint64 pid);
+    // Whether the process `pid` has ended (gone, or ended and not yet
+    // collected by its parent); false while it runs or when the system does
+    // not say. Defined in each system's file.
+    virtual bool processHasEnded(qint64 pid);
 
     // Opens the folder that holds `filePath` in the system's file manager,
     // with the file selected where the file manager can do that. Returns

@@ -199,6 +199,23 @@ bool Platform::terminateProcess(qint64 pid)
     return pid > 0 && ::kill(pid_t(pid), SIGKILL) == 0;
 }
 
+bool Platform::processHasEnded(qint64 pid)
+{
+    if (pid <= 0)
+        return false;
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return !QFileInfo::exists(QStringLiteral("/proc/%1").arg(pid));
+    // "pid (name) S ...": the state follows the last parenthesis (the name
+    // may hold any character).
+    const QByteArray line = stat.read(4096);
+    const qsizetype close = line.lastIndexOf(')');
+    if (close < 0 || close + 2 >= line.size())
+        return false;
+    const char state = line.at(close + 2);
+    return state == 'Z' || state == 'X' || state == 'x';
+}
+
 bool Platform::showInFolder(const QString &filePath)
 {
     // The freedesktop way to open a folder is its file:// address; which

@@ -119,6 +119,11 @@ bool Platform::terminateProcess(qint64 pid)
     return win32::terminateProcess(pid);
 }
 
+bool Platform::processHasEnded(qint64 pid)
+{
+    return win32::processHasEnded(pid);
+}
+
 bool Platform::showInFolder(const QString &filePath)
 {
     const QFileInfo info(filePath);

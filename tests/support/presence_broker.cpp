@@ -144,3 +144,13 @@ bool TestPresenceBroker::publish(const QString &topic, const QList<QByteArray> &
     publisher.closeWriteChannel();
     return publisher.waitForFinished(10000) && publisher.exitCode() == 0;
 }
+
+QString TestPresenceBroker::lastClientId(const QList<LogMessage> &log)
+{
+    const QString prefix = QStringLiteral("MQTT 客户端初始化成功，客户端ID: ");
+    for (auto m = log.crbegin(); m != log.crend(); ++m) {
+        if (m->text.startsWith(prefix))
+            return m->text.mid(prefix.size());
+    }
+    return {};
+}

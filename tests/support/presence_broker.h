@@ -2,6 +2,7 @@
 
 #include "broker_relay.h"
 #include "mosquitto_broker.h"
+#include "support/log_reader.h"
 
 #include <QByteArray>
 #include <QList>
@@ -18,6 +19,10 @@
 class TestPresenceBroker
 {
 public:
+    // The client identifier the last presence channel drew, from its log
+    // line ("MQTT 客户端初始化成功，客户端ID: <id>"); empty when none did.
+    static QString lastClientId(const QList<LogMessage> &log);
+
     struct Seen
     {
         QString topic;

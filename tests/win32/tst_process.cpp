@@ -1,4 +1,5 @@
-// win32::terminateProcess (a web view's renderer that stopped answering)
+// win32::terminateProcess (a web view's renderer that stopped answering),
+// win32::processHasEnded (a renderer gone while its page's dialog is open)
 // and win32::stackFrames (the call stack of a log entry).
 
 #include "platform/win32/process.h"
@@ -53,6 +54,21 @@ TEST_CASE("process: identifiers that name no process are refused, and no other p
         CHECK(!win32::terminateProcess(row.pid));
         CHECK(child.running());
     }
+}
+
+TEST_CASE("process: an ended process is seen as ended, a running one and no identifier as not")
+{
+    ChildProcess child = waitingChild();
+    REQUIRE(child.started());
+    CHECK(!win32::processHasEnded(child.pid()));
+    CHECK(!win32::processHasEnded(0));
+    CHECK(!win32::processHasEnded(-4));
+    CHECK(!win32::processHasEnded(child.pid() + (std::int64_t(1) << 32)));
+    REQUIRE(win32::terminateProcess(child.pid()));
+    REQUIRE(child.waitForEnd(30000));
+    // Ended, while the child's handle keeps its object: signalled.
+    CHECK(win32::processHasEnded(child.pid()));
+    CHECK(win32::processHasEnded(0x7FFFFFF0));
 }
 
 namespace {

@@ -249,15 +249,15 @@ bool shootRobotPage(Cobots &root, HomeScreen *home, Shooter &shooter, WebInterfa
     QTest::qWait(500);  // the engine paints after the load has finished
     ok &= shooter.shoot(root, u"robot-page"_s);
 
-    // The page asks once it has loaded again; the dialog is modal, so it is
-    // taken and answered from inside its own event loop.
+    // The page asks once it has loaded again; the dialog waits in its own
+    // event loop, so it is taken and answered from inside it.
     robot.setHomeOptions({200, language == u"zh" ? u"是否将机械臂移回原点？"_s
                                                  : u"Move the arm back to its home position?"_s});
     auto asked = std::make_shared<std::optional<bool>>();
     const QMetaObject::Connection asking =
         QObject::connect(page->webPage(), &RobotWebPage::pageDialogOpened, page, [&root, &shooter, page, asked] {
             QTimer::singleShot(400, page, [&root, &shooter, asked] {
-                auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+                auto *dialog = root.findChild<QDialog *>(u"pageDialog"_s);
                 bool shot = dialog && dialog->objectName() == u"pageDialog";
                 shot &= shooter.shoot(root, u"page-dialog"_s);
                 if (dialog)

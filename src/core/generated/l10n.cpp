@@ -731,6 +731,17 @@ QString S::pageCrashedError(const QString &value) const
                          u"pageCrashedError"_s, {QVariant(value)});
 }
 
+// The connection page: the robot page's own dialogs.
+QString S::leavePageConfirmation() const
+{
+    return Intl::message(u"Leave this page? Changes you made may not be saved."_s, u"leavePageConfirmation"_s, {});
+}
+
+QString S::suppressPageDialogs() const
+{
+    return Intl::message(u"Don't show more dialogs from this page"_s, u"suppressPageDialogs"_s, {});
+}
+
 // Shown by Windows while the program departs at the end of the session.
 QString S::sessionEndReason() const
 {

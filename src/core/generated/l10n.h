@@ -185,6 +185,10 @@ public:
     // The connection page: its renderer crashed twice within a minute.
     QString pageCrashedError(const QString &value) const;
 
+    // The connection page: the robot page's own dialogs.
+    QString leavePageConfirmation() const;
+    QString suppressPageDialogs() const;
+
     // Shown by Windows while the program departs at the end of the session.
     QString sessionEndReason() const;
 };

@@ -5,22 +5,26 @@
 #include "gui/dialog/rounded_dialog.h"
 #include "gui/widgets/styling.h"
 
+#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
 
 namespace {
+const QString promptFieldName = u"promptField"_s;
+const QString suppressName = u"suppressDialogs"_s;
+} // namespace
 
-enum class Kind { alert, confirm, prompt };
-
-bool ask(QWidget *parent, Kind kind, const QString &origin, const QString &message, const QString &defaultValue,
-         QString *result)
+RoundedDialog *PageDialog::create(QWidget *parent, Kind kind, const QString &origin, const QString &message,
+                                  const QString &defaultValue, bool offerSuppression)
 {
-    QPointer<RoundedDialog> dialog = new RoundedDialog(parent);
+    auto *dialog = new RoundedDialog(parent);
+    // A widget of its page, not a window: nothing else is blocked by it.
+    dialog->setWindowFlags(Qt::Widget);
+    dialog->setWindowModality(Qt::NonModal);
     dialog->setAttribute(Qt::WA_DeleteOnClose, false);
     dialog->setObjectName(u"pageDialog"_s);
     dialog->setTitle(QString(), origin);
@@ -34,62 +38,43 @@ bool ask(QWidget *parent, Kind kind, const QString &origin, const QString &messa
     text->setTextFormat(Qt::PlainText);
     text->setWordWrap(true);
     text->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    text->setText(message);
+    // The engine's own wording of the leave-page question is English; the
+    // catalog's is in the language shown.
+    text->setText(kind == Kind::leavePage ? S::current().leavePageConfirmation() : message);
     layout->addWidget(text);
     QLineEdit *field = nullptr;
     if (kind == Kind::prompt) {
         field = new QLineEdit(defaultValue, content);
-        field->setObjectName(u"promptField"_s);
+        field->setObjectName(promptFieldName);
         field->setMinimumHeight(36);
         layout->addWidget(field);
+    }
+    if (offerSuppression) {
+        auto *suppress = new QCheckBox(S::current().suppressPageDialogs(), content);
+        suppress->setObjectName(suppressName);
+        layout->addWidget(suppress);
     }
     dialog->setContent(content);
 
     if (kind != Kind::alert) {
-        auto *cancel = new QPushButton(S::current().cancel(), dialog);
-        cancel->setObjectName(u"cancelButton"_s);
-        cancel->setCursor(Qt::PointingHandCursor);
-        cancel->setMinimumHeight(40);
-        // Enter is the primary action here as in every dialog of the
-        // program, even while Cancel holds the focus.
-        cancel->setAutoDefault(false);
-        cancel->setStyleSheet(u"QPushButton { color: %1; background: transparent; border: none;"
-                              " border-radius: 20px; padding: 0px 20px; font-weight: 500; }"
-                              "QPushButton:hover { background-color: #F0F0F0; }"_s
-                                  .arg(CobotsColors::text.color().name()));
-        QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
-        // The action row is the dialog's last row; Cancel goes before Confirm.
-        dialog->layout()->itemAt(dialog->layout()->count() - 1)->layout()->addWidget(cancel);
+        // Before Confirm; Enter stays Confirm's even while Cancel holds the
+        // focus, as in every dialog of the program.
+        dialog->addTextButton(S::current().cancel())->setObjectName(u"cancelButton"_s);
     }
-    QPushButton *confirmButton = dialog->addConfirmButton(S::current().confirm());
-    confirmButton->setDefault(true);
-    if (field)
-        field->setFocus();
-
-    const int answer = dialog->exec();
-    const bool accepted = answer == QDialog::Accepted;
-    if (dialog) {
-        if (field && result)
-            *result = field->text();
-        delete dialog;
-    }
-    return accepted;
+    QPushButton *confirm = dialog->addConfirmButton(S::current().confirm());
+    // The keyboard goes to the field, or to Confirm.
+    dialog->setFocusProxy(field ? static_cast<QWidget *>(field) : confirm);
+    return dialog;
 }
 
-} // namespace
-
-void PageDialog::alert(QWidget *parent, const QString &origin, const QString &message)
+QString PageDialog::enteredText(const RoundedDialog *dialog)
 {
-    ask(parent, Kind::alert, origin, message, QString(), nullptr);
+    const auto *field = dialog->findChild<QLineEdit *>(promptFieldName);
+    return field ? field->text() : QString();
 }
 
-bool PageDialog::confirm(QWidget *parent, const QString &origin, const QString &message)
+bool PageDialog::suppressionChosen(const RoundedDialog *dialog)
 {
-    return ask(parent, Kind::confirm, origin, message, QString(), nullptr);
-}
-
-bool PageDialog::prompt(QWidget *parent, const QString &origin, const QString &message, const QString &defaultValue,
-                        QString *result)
-{
-    return ask(parent, Kind::prompt, origin, message, defaultValue, result);
+    const auto *suppress = dialog->findChild<QCheckBox *>(suppressName);
+    return suppress && suppress->isChecked();
 }

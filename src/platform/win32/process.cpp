@@ -18,6 +18,20 @@ bool terminateProcess(std::int64_t pid)
     return terminated;
 }
 
+bool processHasEnded(std::int64_t pid)
+{
+    if (pid <= 0 || pid > std::int64_t(MAXDWORD))
+        return false;
+    HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, DWORD(pid));
+    if (!process) {
+        // No process holds that identifier any more.
+        return GetLastError() == ERROR_INVALID_PARAMETER;
+    }
+    const bool ended = WaitForSingleObject(process, 0) == WAIT_OBJECT_0;
+    CloseHandle(process);
+    return ended;
+}
+
 // Never inlined: the frame skipped below must be this function's own.
 DECLSPEC_NOINLINE std::vector<std::uintptr_t> stackFrames(unsigned skip)
 {

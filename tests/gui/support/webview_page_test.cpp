@@ -57,9 +57,10 @@ QString WebViewPageTest::address(const QString &pathAndQuery) const
     return u"http://127.0.0.1:%1%2"_s.arg(m_robot->port()).arg(pathAndQuery);
 }
 
-WebViewPage *WebViewPageTest::open(const QString &url, const QString &version, const WebViewTimings &timings)
+WebViewPage *WebViewPageTest::open(const QString &url, const QString &version, const WebViewTimings &timings,
+                                   MqttManager *presence)
 {
-    return m_view.open(new WebViewPage(url, version, timings));
+    return m_view.open(new WebViewPage(url, version, timings, presence));
 }
 
 WebViewPage *WebViewPageTest::openLoaded(const QString &pathAndQuery, const QString &version,

@@ -41,9 +41,10 @@ protected:
 
     // `pathAndQuery` on the simulated robot's web interface.
     QString address(const QString &pathAndQuery) const;
-    // Opens a connection page for `url` (in the frame, as the program does).
+    // Opens a connection page for `url` (in the frame, as the program does),
+    // with the presence channel `presence` if any.
     WebViewPage *open(const QString &url, const QString &version = QStringLiteral("7.6.0"),
-                      const WebViewTimings &timings = WebViewTimings());
+                      const WebViewTimings &timings = WebViewTimings(), MqttManager *presence = nullptr);
     // Opens one for `pathAndQuery` on the robot and waits for its load; null
     // if it did not load within loadWait.
     WebViewPage *openLoaded(const QString &pathAndQuery, const QString &version = QStringLiteral("7.6.0"),

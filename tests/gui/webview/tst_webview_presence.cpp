@@ -30,17 +30,6 @@ const QString connected = u"CobotClient/Connected"_s;
 const QString exited = u"CobotClient/Exited"_s;
 const QString rejected = u"CobotClient/ConnectRejected"_s;
 
-// The client identifier the last page drew, from its log line.
-QString clientIdOf(const QList<LogMessage> &log)
-{
-    const QString prefix = u"MQTT 客户端初始化成功，客户端ID: "_s;
-    for (auto m = log.crbegin(); m != log.crend(); ++m) {
-        if (m->text.startsWith(prefix))
-            return m->text.mid(prefix.size());
-    }
-    return {};
-}
-
 } // namespace
 
 class TestWebViewPresence : public QObject, protected TestLog
@@ -116,7 +105,7 @@ WebViewPage *TestWebViewPresence::open()
 WebViewPage *TestWebViewPresence::openAnnounced(QString *id)
 {
     WebViewPage *page = open();
-    *id = clientIdOf(log());
+    *id = TestPresenceBroker::lastClientId(log());
     if (id->isEmpty())
         return nullptr;
     if (!waitFor([&] { return page->isPageLoaded() && m_broker->payloadsOn(connected).contains(id->toLatin1()); },
@@ -257,7 +246,7 @@ void TestWebViewPresence::leavingBeforeTheAcknowledgement()
 {
     QVERIFY(m_broker->broker().pause());
     WebViewPage *page = open();
-    const QString id = clientIdOf(log());
+    const QString id = TestPresenceBroker::lastClientId(log());
     QVERIFY(waitFor([&] { return m_broker->relay()->connectionCount() == 1; }, 10000));
     QSignalSpy closed(page, &Page::closed);
     page->findChild<IconButton *>(u"backToListButton"_s)->click();

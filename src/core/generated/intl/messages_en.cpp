@@ -173,6 +173,9 @@ QHash<QString, MessageEntry> _notInlinedMessages()
         {u"noRobotMatches"_s, parameterised(u"No robot matches \""_s, u"\""_s)},
         // The connection page: its renderer crashed twice within a minute.
         {u"pageCrashedError"_s, parameterised(u"The robot's page crashed again and was closed: "_s)},
+        // The connection page: the robot page's own dialogs.
+        {u"leavePageConfirmation"_s, MessageEntry(u"Leave this page? Changes you made may not be saved."_s)},
+        {u"suppressPageDialogs"_s, MessageEntry(u"Don't show more dialogs from this page"_s)},
         // Shown by Windows while the program departs at the end of the session.
         {u"sessionEndReason"_s, MessageEntry(u"Leaving the robot and saving its page's data"_s)},
     };

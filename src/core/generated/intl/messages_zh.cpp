@@ -173,6 +173,9 @@ QHash<QString, MessageEntry> _notInlinedMessages()
         {u"noRobotMatches"_s, parameterised(u"没有与“"_s, u"”匹配的机器人"_s)},
         // The connection page: its renderer crashed twice within a minute.
         {u"pageCrashedError"_s, parameterised(u"机器人页面再次崩溃，已关闭："_s)},
+        // The connection page: the robot page's own dialogs.
+        {u"leavePageConfirmation"_s, MessageEntry(u"要离开此页面吗？您所做的更改可能不会保存。"_s)},
+        {u"suppressPageDialogs"_s, MessageEntry(u"不再显示此页面的对话框"_s)},
         // Shown by Windows while the program departs at the end of the session.
         {u"sessionEndReason"_s, MessageEntry(u"正在断开机器人连接并保存页面数据"_s)},
     };

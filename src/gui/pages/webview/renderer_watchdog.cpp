@@ -46,6 +46,7 @@ void RendererWatchdog::stop()
 void RendererWatchdog::pause()
 {
     m_paused = true;
+    m_endSeenWhilePaused = false;
 }
 
 void RendererWatchdog::resume()
@@ -61,8 +62,15 @@ void RendererWatchdog::markAlive()
 
 void RendererWatchdog::tick()
 {
-    if (!m_page || m_paused)
+    if (!m_page)
         return;
+    if (m_paused) {
+        if (!m_endSeenWhilePaused && Platform::instance().processHasEnded(m_page->renderProcessPid())) {
+            m_endSeenWhilePaused = true;
+            Q_EMIT rendererEndedWhilePaused();
+        }
+        return;
+    }
     if (m_terminating) {
         // The engine should have reported the end long ago; go on without it.
         if (m_sinceAlive.elapsed() >= m_deadlineMs) {

@@ -33,11 +33,15 @@ public:
     void stop();
     // While the page shows one of its dialogs the renderer waits for the
     // user and answers nothing: no count runs from pause() to resume(),
-    // which starts a new one.
+    // which starts a new one. Meanwhile the engine reports nothing either,
+    // not even the renderer's end; the watchdog looks at the renderer's
+    // process itself instead (Platform::processHasEnded()) and emits
+    // rendererEndedWhilePaused() once when it has ended.
     void pause();
     void resume();
 
 Q_SIGNALS:
+    void rendererEndedWhilePaused();
     void unresponsive();
     void rendererTerminated();
     void rendererCrashed(QWebEnginePage::RenderProcessTerminationStatus status, int exitCode);
@@ -54,4 +58,5 @@ private:
     // The watchdog ended the renderer and waits for the engine to see it.
     bool m_terminating = false;
     bool m_paused = false;
+    bool m_endSeenWhilePaused = false;
 };

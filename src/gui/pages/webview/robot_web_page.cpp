@@ -2,12 +2,14 @@
 
 #include "core/connection/connection_url.h"
 #include "core/connection/load_error_kind.h"
+#include "core/connection/page_text.h"
 #include "core/download/robot_data_files.h"
 #include "core/logger/logger_manager.h"
 #include "core/logger/secret_filter.h"
-#include "gui/dialog/page_dialog.h"
+#include "gui/pages/webview/page_dialogs.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QRegularExpression>
 #include <QWebEngineLoadingInfo>
 #include <QWebEngineSettings>
@@ -17,6 +19,7 @@ using namespace Qt::StringLiterals;
 
 RobotWebPage::RobotWebPage(QWebEngineProfile *profile, QObject *parent)
     : QWebEnginePage(profile, parent)
+    , m_schemeWarnings(u"已拦截的不安全 URL 协议过多，未记录: "_s)
 {
     QWebEngineSettings *s = settings();
     s->setAttribute(QWebEngineSettings::JavascriptEnabled, true);
@@ -24,6 +27,15 @@ RobotWebPage::RobotWebPage(QWebEngineProfile *profile, QObject *parent)
     s->setAttribute(QWebEngineSettings::LocalStorageEnabled, true);
     // One window only: createWindow() gives nothing.
     s->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
+    // Addresses of schemes the engine does not know (mailto:, ms-settings:,
+    // a program's own) are never handed to the system, not even after a
+    // click: the engine refuses them itself, and the policy below does too.
+    s->setUnknownUrlSchemePolicy(QWebEngineSettings::DisallowUnknownUrlSchemes);
+    // No full screen (the engine refuses it itself) and nothing read from
+    // the clipboard.
+    s->setAttribute(QWebEngineSettings::FullScreenSupportEnabled, false);
+    s->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, false);
+    s->setAttribute(QWebEngineSettings::JavascriptCanPaste, false);
     // No developer tools and no source view from the context menu, which
     // otherwise stays as the engine builds it.
     action(InspectElement)->setVisible(false);
@@ -56,13 +68,24 @@ bool RobotWebPage::isRobotDataFile(const QUrl &url)
     return RobotDataFiles::isRobotDataFile(url.path());
 }
 
+bool RobotWebPage::isNavigable(const QUrl &url)
+{
+    const QString scheme = url.scheme();
+    return scheme == u"http" || scheme == u"https" || scheme == u"data" || scheme == u"blob"
+           || (scheme == u"about" && url.path() == u"blank");
+}
+
+void RobotWebPage::warnBlockedScheme(const QUrl &url)
+{
+    m_schemeWarnings.warn(u"Blocked unsafe URL scheme: "_s + PageText::cut(url.scheme(), maxSchemeLength));
+}
+
 bool RobotWebPage::acceptNavigationRequest(const QUrl &url, NavigationType, bool isMainFrame)
 {
     const LoggerManager logger;
-    const QString scheme = url.scheme();
     bool accept = true;
-    if (scheme == u"javascript" || scheme == u"file") {
-        logger.warning(u"Blocked unsafe URL scheme: "_s + scheme);
+    if (!url.isEmpty() && !isNavigable(url)) {
+        warnBlockedScheme(url);
         accept = false;
     } else {
         logger.info(u"即将加载的 URL: "_s + ConnectionUrl::logText(url));
@@ -87,6 +110,14 @@ void RobotWebPage::onLoadingChanged(const QWebEngineLoadingInfo &info)
     if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus) {
         m_loading = true;
         if (!m_refusedUrl.isEmpty() && url == m_refusedUrl) {
+            m_inRefusedNavigation = true;
+            return;
+        }
+        if (!url.isEmpty() && !isNavigable(url)) {
+            // A scheme the engine does not know, refused by the engine
+            // itself without asking the policy: it ends as an aborted load.
+            warnBlockedScheme(url);
+            m_refusedUrl = url;
             m_inRefusedNavigation = true;
             return;
         }
@@ -143,28 +174,59 @@ QString originText(const QUrl &origin)
     return origin.toString(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::StripTrailingSlash);
 }
 
+// The engine asks whether a page may be left (its "beforeunload" handler
+// wants it) as a confirm() in these words. (A page that asks the very same
+// itself gets the same dialog, with the same answers.)
+bool isLeavePageQuestion(const QString &msg)
+{
+    static const QString question = QCoreApplication::translate(
+        "QWebEnginePage", "Are you sure you want to leave this page? Changes that you made may not be saved.");
+    return msg == question;
+}
+
 } // namespace
+
+void RobotWebPage::setDialogs(PageDialogs *dialogs)
+{
+    if (m_dialogs)
+        m_dialogs->disconnect(this);
+    m_dialogs = dialogs;
+    if (!dialogs)
+        return;
+    connect(dialogs, &PageDialogs::opened, this, &RobotWebPage::pageDialogOpened);
+    connect(dialogs, &PageDialogs::closed, this, &RobotWebPage::pageDialogClosed);
+}
 
 void RobotWebPage::javaScriptAlert(const QUrl &securityOrigin, const QString &msg)
 {
-    Q_EMIT pageDialogOpened();
-    PageDialog::alert(QWebEngineView::forPage(this), originText(securityOrigin), msg);
-    Q_EMIT pageDialogClosed();
+    if (m_dialogs)
+        m_dialogs->alert(originText(securityOrigin), msg);
 }
 
 bool RobotWebPage::javaScriptConfirm(const QUrl &securityOrigin, const QString &msg)
 {
-    Q_EMIT pageDialogOpened();
-    const bool accepted = PageDialog::confirm(QWebEngineView::forPage(this), originText(securityOrigin), msg);
-    Q_EMIT pageDialogClosed();
-    return accepted;
+    if (!m_dialogs)
+        return false;
+    if (isLeavePageQuestion(msg))
+        return m_dialogs->confirmLeave(originText(securityOrigin.isEmpty() ? url() : securityOrigin));
+    return m_dialogs->confirm(originText(securityOrigin), msg);
 }
 
 bool RobotWebPage::javaScriptPrompt(const QUrl &securityOrigin, const QString &msg, const QString &defaultValue,
                                     QString *result)
 {
-    Q_EMIT pageDialogOpened();
-    const bool accepted = PageDialog::prompt(QWebEngineView::forPage(this), originText(securityOrigin), msg, defaultValue, result);
-    Q_EMIT pageDialogClosed();
-    return accepted;
+    if (!m_dialogs)
+        return false;
+    const std::optional<QString> entered = m_dialogs->prompt(originText(securityOrigin), msg, defaultValue);
+    if (entered && result)
+        *result = *entered;
+    return entered.has_value();
+}
+
+QStringList RobotWebPage::chooseFiles(FileSelectionMode mode, const QStringList &oldFiles,
+                                      const QStringList &acceptedMimeTypes)
+{
+    if (!m_dialogs)
+        return {};
+    return m_dialogs->chooseFiles(originText(url()), mode, oldFiles, acceptedMimeTypes);
 }

@@ -1,8 +1,12 @@
 #pragma once
 
+#include "core/connection/repeated_warning.h"
+
+#include <QPointer>
 #include <QUrl>
 #include <QWebEnginePage>
 
+class PageDialogs;
 class QWebEngineLoadingInfo;
 class QWebEngineProfile;
 
@@ -10,18 +14,24 @@ class QWebEngineProfile;
 // program's rules for navigation, console output and windows.
 //
 // Rules:
-//  - URL policy (every navigation, main frame and frames): "javascript" and
-//    "file" addresses are refused with the warning "Blocked unsafe URL
-//    scheme: <scheme>"; every other navigation is logged as "即将加载的 URL:
-//    <address>"; an address whose path ends (case-sensitively) in
-//    ".brontavi_data", ".brontavi_image", ".path" or ".traj" is refused and
-//    reported by robotDataFileRequested() so that it is saved instead, while
-//    the page stays where it is.
+//  - URL policy (every navigation, main frame and frames): only http, https,
+//    data and blob addresses and about:blank are followed; any other is
+//    refused with the warning "Blocked unsafe URL scheme: <scheme>" (at most
+//    a few a second in full, the rest counted) and nothing is launched. The
+//    engine itself refuses schemes it does not know (mailto:, ms-settings:,
+//    ...) without asking the policy; their aborted load is logged with the
+//    same warning and reported as nothing. Every other navigation is logged
+//    as "即将加载的 URL: <address>"; an address whose path ends
+//    (case-sensitively) in ".brontavi_data", ".brontavi_image", ".path" or
+//    ".traj" is refused and reported by robotDataFileRequested() so that it
+//    is saved instead, while the page stays where it is.
 //  - Console: messages of level warning and error are logged as "WebView
 //    Console: <text>" with password, token and secret values and
 //    authorization credentials replaced by "[FILTERED]"; other levels are
 //    dropped.
-//  - No new windows, no developer tools, no source view.
+//  - No new windows (window.open() and target="_blank" open nothing; see
+//    PagePermissions), no developer tools, no source view, no reading of
+//    the clipboard.
 //
 // Load reports: the engine's loading signals are turned into the events the
 // connection page acts on. A navigation refused by the URL policy produces
@@ -30,9 +40,11 @@ class QWebEngineProfile;
 // the server answered with an HTTP error status (404, 500, ...) has loaded
 // and is shown: pageHttpErrorLoaded(), never a failure.
 //
-// Page dialogs (alert, confirm, prompt) are shown in the program's own look
-// (PageDialog); pageDialogOpened() and pageDialogClosed() bracket each one,
-// since the renderer answers nothing while it waits for the user.
+// Page dialogs (alert, confirm, prompt, the leave-page confirmation, the
+// file chooser) are shown over the view by the PageDialogs set with
+// setDialogs(); pageDialogOpened() and pageDialogClosed() bracket each one
+// shown, since the renderer answers nothing while it waits for the user.
+// Without PageDialogs every dialog is answered at once as cancelled.
 class RobotWebPage : public QWebEnginePage
 {
     Q_OBJECT
@@ -50,11 +62,19 @@ public:
 
     void triggerAction(WebAction action, bool checked = false) override;
 
+    // Where the page's dialogs are shown (they live as long as the view).
+    void setDialogs(PageDialogs *dialogs);
+
     // Replaces secret values (passwords, tokens, secrets, authorization
     // credentials) by "[FILTERED]"; see filterSecrets() in secret_filter.h.
     static QString filterSecrets(const QString &text);
     // Whether the policy saves the address as a robot data file.
     static bool isRobotDataFile(const QUrl &url);
+    // Whether the policy lets a page or frame navigate to the address's
+    // scheme: http, https, data, blob, and about:blank.
+    static bool isNavigable(const QUrl &url);
+    // The longest scheme a warning names.
+    static constexpr qsizetype maxSchemeLength = 64;
 
 Q_SIGNALS:
     void pageLoadStarted(const QUrl &url);
@@ -78,10 +98,15 @@ protected:
     bool javaScriptConfirm(const QUrl &securityOrigin, const QString &msg) override;
     bool javaScriptPrompt(const QUrl &securityOrigin, const QString &msg, const QString &defaultValue,
                           QString *result) override;
+    QStringList chooseFiles(FileSelectionMode mode, const QStringList &oldFiles,
+                            const QStringList &acceptedMimeTypes) override;
 
 private:
     void onLoadingChanged(const QWebEngineLoadingInfo &info);
+    void warnBlockedScheme(const QUrl &url);
 
+    QPointer<PageDialogs> m_dialogs;
+    RepeatedWarning m_schemeWarnings;
     bool m_loading = false;
     // The main-frame navigation the URL policy refused last: the engine still
     // reports its start and its end (net::ERR_ABORTED), which are swallowed.

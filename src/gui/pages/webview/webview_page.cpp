@@ -9,6 +9,8 @@
 #include "gui/pages/webview/download_progress_bar.h"
 #include "gui/pages/webview/engine_download_requests.h"
 #include "gui/pages/webview/loading_overlay.h"
+#include "gui/pages/webview/page_dialogs.h"
+#include "gui/pages/webview/page_permissions.h"
 #include "gui/pages/webview/page_script_host.h"
 #include "gui/pages/webview/renderer_watchdog.h"
 #include "gui/pages/webview/robot_web_page.h"
@@ -21,6 +23,7 @@
 #include "gui/widgets/snack_bar.h"
 #include "platform/platform.h"
 
+#include <QAction>
 #include <QCoreApplication>
 #include <QGridLayout>
 #include <QTimer>
@@ -94,6 +97,8 @@ IconButton *titleButton(const QString &icon, const QString &objectName, QWidget 
 
 } // namespace
 
+const QKeySequence WebViewPage::backToListShortcut(Qt::ALT | Qt::Key_Home);
+
 WebViewPage::WebViewPage(const QString &url, const QString &version, const Timings &timings,
                          MqttManager *presence, QWidget *parent)
     : Page(parent)
@@ -107,10 +112,9 @@ WebViewPage::WebViewPage(const QString &url, const QString &version, const Timin
     setObjectName(u"webViewPage"_s);
     m_rules->setDownloads(m_downloads);
     connect(m_rules, &ConnectionPageRules::stateChanged, this, &WebViewPage::redraw);
-    connect(m_rules, &ConnectionPageRules::closeRequested, this, [this] { leave(); });
+    connect(m_rules, &ConnectionPageRules::closeRequested, this, &WebViewPage::leaveWhenSafe);
     connect(m_rules, &ConnectionPageRules::reloadRequested, this, [this] {
-        if (_webviewController)
-            _webviewController->reloadPage();
+        onWebPage([this] { _webviewController->reloadPage(); });
     });
     connect(m_rules, &ConnectionPageRules::frameInjectorRequested, this, [this] {
         if (_webviewController)
@@ -195,25 +199,43 @@ PageTitleBar *WebViewPage::_buildWindowsAppBar()
     bar->addAction(gap);
     bar->addAction(m_logViewer);
 
-    connect(m_backToList, &IconButton::clicked, this, [this] {
+    // The commands, each a QAction of the page; Back to List also from the
+    // keyboard, wherever the keyboard is on the page (a page dialog too).
+    m_backToListAction = new QAction(this);
+    m_backToListAction->setObjectName(u"backToListAction"_s);
+    m_backToListAction->setShortcut(backToListShortcut);
+    m_backToListAction->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    addAction(m_backToListAction);
+    auto *backAction = new QAction(this);
+    auto *refreshAction = new QAction(this);
+    auto *logViewerAction = new QAction(this);
+    connect(m_backToList, &IconButton::clicked, m_backToListAction, &QAction::trigger);
+    connect(m_back, &IconButton::clicked, backAction, &QAction::trigger);
+    connect(m_refresh, &IconButton::clicked, refreshAction, &QAction::trigger);
+    connect(m_logViewer, &IconButton::clicked, logViewerAction, &QAction::trigger);
+
+    connect(m_backToListAction, &QAction::triggered, this, [this] {
         LoggerManager().info(u"用户点击退出按钮，退出到搜索页"_s);
         _handleNavigatorPop();
     });
-    connect(m_back, &IconButton::clicked, this, [this] {
-        if (_webviewController && _webviewController->history()->canGoBack()) {
-            _webviewController->triggerAction(QWebEnginePage::Back);
-            LoggerManager().info(u"用户点击后退按钮"_s);
-        } else {
-            LoggerManager().info(u"用户点击后退按钮，退出当前页面"_s);
-            _handleNavigatorPop();
-        }
+    // Back and Refresh act on the web page: a dialog of the page that is
+    // open is closed first.
+    connect(backAction, &QAction::triggered, this, [this] {
+        onWebPage([this] {
+            if (_webviewController->history()->canGoBack()) {
+                _webviewController->triggerAction(QWebEnginePage::Back);
+                LoggerManager().info(u"用户点击后退按钮"_s);
+            } else {
+                LoggerManager().info(u"用户点击后退按钮，退出当前页面"_s);
+                _handleNavigatorPop();
+            }
+        });
     });
-    connect(m_refresh, &IconButton::clicked, this, [this] {
+    connect(refreshAction, &QAction::triggered, this, [this] {
         LoggerManager().info(u"用户点击刷新按钮"_s);
-        if (_webviewController)
-            _webviewController->reloadPage();
+        onWebPage([this] { _webviewController->reloadPage(); });
     });
-    connect(m_logViewer, &IconButton::clicked, this, [this] {
+    connect(logViewerAction, &QAction::triggered, this, [this] {
         LoggerManager().info(u"用户查看日志"_s);
         if (m_rules->isAppActive())
             Q_EMIT logViewerRequested();
@@ -256,6 +278,9 @@ void WebViewPage::createWebView()
     PageScriptHost::installScripts(m_profile);
     m_engineDownloads = new EngineDownloadRequests(m_profile, m_downloads, this);
     _webviewController = new RobotWebPage(m_profile, this);
+    m_dialogs = new PageDialogs(m_body);
+    _webviewController->setDialogs(m_dialogs);
+    new PagePermissions(_webviewController);
     PageScriptHost *host = PageScriptHost::attachTo(_webviewController);
     connect(host, &PageScriptHost::called, m_downloads, [downloads = m_downloads](const QString &handler,
                                                                                  const QVariantList &args) {
@@ -298,6 +323,12 @@ void WebViewPage::createWebView()
         new RendererWatchdog(page, m_rules->timings().rendererPingMs, m_rules->timings().rendererDeadlineMs, this);
     connect(page, &RobotWebPage::pageDialogOpened, m_rendererWatchdog, &RendererWatchdog::pause);
     connect(page, &RobotWebPage::pageDialogClosed, m_rendererWatchdog, &RendererWatchdog::resume);
+    // A renderer that ended while its dialog is open: nobody answers that
+    // dialog, and the engine tells of the end only once it is closed.
+    connect(m_rendererWatchdog, &RendererWatchdog::rendererEndedWhilePaused, m_dialogs, [this] {
+        LoggerManager().warning(u"页面对话框打开期间渲染进程已结束，关闭对话框"_s);
+        m_dialogs->closeAll();
+    });
     connect(m_rendererWatchdog, &RendererWatchdog::unresponsive, this, [this] {
         // The watchdog ends the renderer next; the page reloads when it is gone.
         LoggerManager().error(u"WebView 渲染进程无响应: "_s + _webviewController->url().toString()
@@ -305,7 +336,7 @@ void WebViewPage::createWebView()
     });
     connect(m_rendererWatchdog, &RendererWatchdog::rendererTerminated, this, [this] {
         if (isMounted())
-            _webviewController->reloadPage();
+            onWebPage([this] { _webviewController->reloadPage(); });
     });
     // A renderer that crashed: the rules reload the page once, and leave on
     // a second crash soon after.
@@ -317,8 +348,11 @@ void WebViewPage::createWebView()
     // A renderer that replaces an ended one (ended by the watchdog or by a
     // crash) gets none of the profile's scripts from Qt 6.4: the page keeps
     // its own copy from then on.
-    connect(page, &QWebEnginePage::renderProcessTerminated, this,
-            [this] { PageScriptHost::installScripts(_webviewController); });
+    connect(page, &QWebEnginePage::renderProcessTerminated, this, [this] {
+        PageScriptHost::installScripts(_webviewController);
+        // A dialog of the renderer that went is answered by no one.
+        m_dialogs->closeAll();
+    });
 
     onWebViewCreated();
     page->load(QUrl(url));
@@ -345,6 +379,8 @@ void WebViewPage::pageRemoved()
         m_lifecycle->disconnect(m_rules);
     m_rules->close();
     m_downloads->close();
+    if (m_dialogs)
+        m_dialogs->refuseAll();
     // Announces the departure and closes the presence channel.
     if (_mqttManager)
         _mqttManager->disconnect();
@@ -372,6 +408,36 @@ void WebViewPage::redraw()
 void WebViewPage::_handleNavigatorPop(const std::optional<QString> &message)
 {
     m_rules->requestLeave(message);
+}
+
+void WebViewPage::leaveWhenSafe()
+{
+    if (m_leaving)
+        return;
+    m_leaving = true;
+    if (!m_dialogs) {
+        leave();
+        return;
+    }
+    // A page dialog returns into the page, its view and its web page: they
+    // stay until it has, and no new one opens meanwhile.
+    m_dialogs->refuseAll();
+    m_dialogs->whenNoneOpen(this, [this] { leave(); });
+}
+
+void WebViewPage::onWebPage(std::function<void()> action)
+{
+    if (!_webviewController || m_leaving)
+        return;
+    m_dialogs->whenNoneOpen(this, [this, action = std::move(action)] {
+        if (isMounted() && !m_leaving)
+            action();
+    });
+}
+
+bool WebViewPage::isPageDialogOpen() const
+{
+    return m_dialogs && m_dialogs->isOpen();
 }
 
 bool WebViewPage::isDownloading() const

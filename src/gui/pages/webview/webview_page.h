@@ -4,17 +4,21 @@
 #include "core/presence/mqtt_manager.h"
 #include "gui/widgets/page.h"
 
+#include <QKeySequence>
 #include <QPointer>
 #include <QString>
 #include <QUrl>
 
+#include <functional>
 #include <optional>
 
 class DownloadProgressBar;
 class EngineDownloadRequests;
 class IconButton;
 class LoadingOverlay;
+class PageDialogs;
 class PageDownloads;
+class QAction;
 class PageTitleBar;
 class QWebEngineView;
 class RendererWatchdog;
@@ -87,6 +91,12 @@ public:
     LoadingOverlay *overlay() const { return m_overlay; }
     MqttManager *mqttManager() const { return _mqttManager; }
 
+    PageDialogs *dialogs() const { return m_dialogs; }
+    bool isPageDialogOpen() const;
+    // Back to List from the keyboard (Alt+Home), also while a page dialog
+    // is open.
+    static const QKeySequence backToListShortcut;
+
     // Whether the title bar offers the log viewer.
     void setLogViewerAvailable(bool available);
 
@@ -110,10 +120,19 @@ private:
     void _handleNavigatorPop(const std::optional<QString> &message = std::nullopt);
 
     void redraw();
+    // The rules decided to leave: once no page dialog is open (they are
+    // closed first), the page leaves its stack.
+    void leaveWhenSafe();
+    // Runs `action` on the web page once no page dialog is open (they are
+    // closed first); not once the page is leaving.
+    void onWebPage(std::function<void()> action);
 
     ConnectionPageRules *m_rules;
     PageDownloads *m_downloads;
     RobotWebPage *_webviewController = nullptr;
+    PageDialogs *m_dialogs = nullptr;
+    QAction *m_backToListAction = nullptr;
+    bool m_leaving = false;
     bool _isWebViewReady = false;
     MqttManager *_mqttManager = nullptr;  // the presence channel, handed in at construction
 
