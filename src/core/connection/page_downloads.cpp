@@ -116,6 +116,13 @@ void PageDownloads::blobDownloadFailed(const QVariantList &args)
     setDownloading(false);
 }
 
+void PageDownloads::callRefused(const QString &handler)
+{
+    if (!m_open || (handler != u"downloadFile" && handler != u"blobToBase64Handler"))
+        return;
+    notify(failedBar({DownloadFailure::Reason::pageReaderFailed, QString()}));
+}
+
 void PageDownloads::blobLinkLeftToEngine(const QVariantList &args)
 {
     if (!m_open || args.size() < 4)

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
+
+#include <optional>
 
 class PageDownloads;
 
@@ -22,5 +25,29 @@ void dispatch(const QString &handler, const QVariantList &args, PageDownloads &d
 
 // "WebView Console: " + the text (at most 16 KiB of it, secrets filtered).
 void consoleLog(const QVariantList &args);
+
+// Why `handler` does not take `args`, or nothing when it does: an unknown
+// handler, a count of arguments it does not take, an argument of a type it
+// does not take (objects and arrays are taken by none), or more characters
+// in all than it takes. `longArguments` gives the length of each text
+// argument still on its way in slices (its place in `args` is empty).
+//
+// What each takes, in order: "consoleLog" at most one text (a number, true
+// or false, or null stand for their text), at most maxConsoleCharacters;
+// "downloadFile" an address and an optional name; "blobToBase64Handler"
+// the content, its type and a name, exactly; "blobDownloadFailed" one text,
+// at most maxReasonCharacters; "blobLinkLeftToEngine" an address, a name, a
+// flag and a number, at most maxLinkReportCharacters. Names are at most
+// maxNameCharacters, a type maxTypeCharacters; an address or a content at
+// most SlicedCalls::maxCharacters.
+std::optional<QString> refusal(const QString &handler, const QVariantList &args,
+                               const QHash<int, qsizetype> &longArguments = {});
+
+inline constexpr qsizetype maxHandlerNameLength = 64;
+inline constexpr qsizetype maxConsoleCharacters = qsizetype(1) << 20;
+inline constexpr qsizetype maxReasonCharacters = 64 * 1024;
+inline constexpr qsizetype maxLinkReportCharacters = 16 * 1024;
+inline constexpr qsizetype maxNameCharacters = 4 * 1024;
+inline constexpr qsizetype maxTypeCharacters = 256;
 
 } // namespace ScriptHandlers

@@ -105,3 +105,15 @@ void SlicedCalls::dropUnderWay(int id)
         m_dropped.clear();
     m_dropped.insert(id);
 }
+
+QString SlicedCalls::handlerOf(int id) const
+{
+    const auto it = m_calls.constFind(id);
+    return it == m_calls.cend() ? QString() : it->call.handler;
+}
+
+QHash<int, qsizetype> SlicedCalls::announced(int id) const
+{
+    const auto it = m_calls.constFind(id);
+    return it == m_calls.cend() ? QHash<int, qsizetype>() : it->expected;
+}

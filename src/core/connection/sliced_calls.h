@@ -48,6 +48,11 @@ public:
     // own): its later messages are ignored without a reason.
     void dropUnderWay(int id);
 
+    // A call under way: its handler, and its long arguments' announced
+    // lengths by index (empty when there is no such call).
+    QString handlerOf(int id) const;
+    QHash<int, qsizetype> announced(int id) const;
+
     int callsUnderWay() const { return int(m_calls.size()); }
     qsizetype charactersHeld() const { return m_held; }
 

@@ -10,6 +10,7 @@
 #include "core/connection/page_scripts.h"
 #include "download_pages.h"
 #include "gui/app_frame.h"
+#include "gui/pages/webview/page_script_host.h"
 #include "gui/pages/webview/robot_web_page.h"
 #include "gui/widgets/icon_button.h"
 #include "gui/widgets/snack_bar.h"
@@ -18,6 +19,8 @@
 
 #include <QApplication>
 #include <QWebEngineView>
+
+#include <signal.h>
 
 using namespace Qt::StringLiterals;
 
@@ -32,6 +35,10 @@ private Q_SLOTS:
     void frameDownloads();
     void relayAndInterceptionStaySingle();
     void bridgeWorksFromFirstParseAndAfterReloads();
+    void callCutByAReloadGoesWithItsDocument_data();
+    void callCutByAReloadGoesWithItsDocument();
+    void callsHandlersDoNotTakeAreRefused_data();
+    void callsHandlersDoNotTakeAreRefused();
 };
 
 void TestWebViewBridge::topPageDownloadLinks_data()
@@ -214,6 +221,99 @@ void TestWebViewBridge::bridgeWorksFromFirstParseAndAfterReloads()
                    "document.getElementById('httpLink').click(); true"_s);
     WAIT_COMPARE(calls.size(), 2, loadWait);
     QCOMPARE(evaluate(page, u"typeof window.kestrovaBridge.callHandler"_s).toString(), u"function"_s);
+}
+
+void TestWebViewBridge::callCutByAReloadGoesWithItsDocument_data()
+{
+    QTest::addColumn<QString>("cut");
+    QTest::newRow("a reload") << u"reload"_s;
+    QTest::newRow("a renderer crash") << u"crash"_s;
+}
+
+// A long Base64 call cut short by a reload (or by its renderer's crash)
+// goes with its document, and so does its memory: the next document's
+// calls, numbered from 1 again, save their files.
+void TestWebViewBridge::callCutByAReloadGoesWithItsDocument()
+{
+    QFETCH(QString, cut);
+    WebViewPage *page = openLoaded(u"/hostile/base64?lang=en"_s);
+    QVERIFY(page);
+    PageScriptHost *host = page->scriptHost();
+    const qsizetype size = 6 * 1024 * 1024;
+    if (cut == u"reload") {
+        QCOMPARE(evaluate(page, u"startAndReload('cut.bin', %1)"_s.arg(size)).toBool(), true);
+    } else {
+        QCOMPARE(evaluate(page, u"save('cut.bin', %1)"_s.arg(size)).toBool(), true);
+        WAIT_VERIFY(host->slicedCallsUnderWay() == 1, loadWait);
+        QCOMPARE(::kill(pid_t(page->webPage()->renderProcessPid()), SIGKILL), 0);
+    }
+    WAIT_COMPARE(logged(u"页面加载完成: "_s), 2, loadWait);
+    // Nothing of the cut call is held any more.
+    WAIT_COMPARE(logged(u"页面文档已离开，丢弃其未完成的脚本桥分片调用: 1"_s), 1, loadWait);
+    QCOMPARE(host->slicedCallsUnderWay(), 0);
+    QCOMPARE(host->charactersHeld(), 0);
+    QVERIFY(savedNames(u"BrontaviDownload"_s).isEmpty());
+
+    QCOMPARE(evaluate(page, u"save('after.bin', %1)"_s.arg(size)).toBool(), true);
+    WAIT_COMPARE(saved(u"BrontaviDownload/after.bin"_s).size(), qsizetype(size), loadWait);
+    QCOMPARE(saved(u"BrontaviDownload/after.bin"_s), DownloadPages::patternBytes(size));
+    QCOMPARE(savedNames(u"BrontaviDownload"_s), QStringList{u"after.bin"_s});
+    QCOMPARE(logged(u"脚本桥分片调用无效"_s), 0);
+    WAIT_COMPARE(m_frame->snackBars()->currentText(),
+                 u"File download complete: "_s + m_downloadsBase + u"/BrontaviDownload/after.bin"_s, loadWait);
+}
+
+void TestWebViewBridge::callsHandlersDoNotTakeAreRefused_data()
+{
+    QTest::addColumn<QString>("call");
+    QTest::addColumn<QStringList>("warnings");  // after "脚本桥调用的参数不符合处理函数，已拒绝: "
+    QTest::addColumn<bool>("told");             // the user is told that the page could not hand a file over
+    QTest::newRow("too many or too few arguments")
+        << u"wrongCount()"_s
+        << QStringList{u"blobToBase64Handler: 4 arguments, it takes 3"_s, u"blobDownloadFailed: 0 arguments, it takes 1"_s}
+        << true;
+    QTest::newRow("an object and a number where texts belong")
+        << u"wrongTypes()"_s
+        << QStringList{u"downloadFile: refused in the page: argument 0 is an object"_s,
+                       u"blobToBase64Handler: argument 0 is a number"_s}
+        << true;
+    QTest::newRow("an array argument of 200,000 elements")
+        << u"arrayArgument(200000)"_s << QStringList{u"downloadFile: refused in the page: argument 0 is an array"_s}
+        << true;
+    QTest::newRow("thirty arguments") << u"manyArguments(30)"_s
+                                      << QStringList{u"consoleLog: refused in the page: more than 8 arguments"_s}
+                                      << false;
+    QTest::newRow("a reason of 300,000 characters")
+        << u"bigCall(300000)"_s
+        << QStringList{u"blobDownloadFailed: argument 0 holds 300000 characters, at most 65536 are taken"_s} << false;
+}
+
+// A call whose arguments are not what its handler takes is refused with a
+// warning, and its handler does not run.
+void TestWebViewBridge::callsHandlersDoNotTakeAreRefused()
+{
+    QFETCH(QString, call);
+    QFETCH(QStringList, warnings);
+    QFETCH(bool, told);
+    WebViewPage *page = openLoaded(u"/hostile/bridge?lang=en"_s);
+    QVERIFY(page);
+    auto &calls = hostCalls(page);
+    QCOMPARE(evaluate(page, call).toBool(), true);
+    for (const QString &warning : warnings)
+        WAIT_COMPARE(logged(u"脚本桥调用的参数不符合处理函数，已拒绝: "_s + warning, u"warning"_s), 1, loadWait);
+    pause(500);
+    QCOMPARE(logged(u"脚本桥调用的参数不符合处理函数，已拒绝: "_s), int(warnings.size()));
+    QVERIFY(calls.isEmpty());
+    QCOMPARE(logged(u"收到 JS 下载请求"_s), 0);
+    QCOMPARE(logged(u"收到 blob base64 数据"_s), 0);
+    QCOMPARE(logged(u"Blob 下载失败"_s), 0);
+    QCOMPARE(logged(u"WebView Console: argument"_s), 0);
+    if (told)
+        QCOMPARE(m_frame->snackBars()->currentText(),
+                 u"An error occurred during download, please try again: The page could not hand the file over"_s);
+    else
+        QVERIFY(!m_frame->snackBars()->isShowing());
+    QVERIFY(savedNames(u"BrontaviDownload"_s).isEmpty());
 }
 
 KESTROVA_GUI_TEST_MAIN(TestWebViewBridge)

@@ -4,6 +4,13 @@
 // name. Calls made before the channel to the host is ready are queued and
 // sent, in order, once it is.
 //
+// Each message names this document (a random name drawn here): the host
+// keeps the calls of the document it last heard from and drops those of the
+// one before, so that a call cut short by a reload, a navigation or a crash
+// goes with its document. Arguments are texts, numbers, true/false and
+// null, at most MAX_ARGUMENTS of them; a call with others is refused here,
+// before anything of it is sent, and the host is told why.
+//
 // A text argument longer than one slice (a file's Base64 content, for
 // instance) goes to the host in slices, each a message of its own, and the
 // host puts the call together again. The slices are cut and sent as the host
@@ -19,6 +26,14 @@
   }
   var SLICE_LENGTH = 256 * 1024;
   var SLICES_IN_FLIGHT = 2;
+  var MAX_ARGUMENTS = 8;
+  var documentId = (function () {
+    var bytes = new Uint8Array(8);
+    window.crypto.getRandomValues(bytes);
+    return Array.prototype.map.call(bytes, function (b) {
+      return ('0' + b.toString(16)).slice(-2);
+    }).join('');
+  })();
   var outgoing = [];
   var slicesInFlight = 0;
   var host = null;
@@ -39,7 +54,8 @@
         }
         slicesInFlight++;
         outgoing.shift();
-        host.callPart(next.id, next.index, next.text.substring(next.at, next.at + SLICE_LENGTH), sliceTaken);
+        host.callPart(documentId, next.id, next.index, next.text.substring(next.at, next.at + SLICE_LENGTH),
+                      sliceTaken);
       } else {
         outgoing.shift();
         host[next.method].apply(host, next.params);
@@ -47,13 +63,35 @@
     }
   }
 
-  // One message to the host: a method of the host object and its parameters.
+  // One message to the host: a method of the host object and its parameters
+  // (after the document's name).
   function deliver(method, params) {
-    outgoing.push({ method: method, params: params });
+    outgoing.push({ method: method, params: [documentId].concat(params) });
     pump();
   }
 
+  // Why the host's handlers cannot take these arguments, or nothing.
+  function refusal(args) {
+    if (args.length > MAX_ARGUMENTS) {
+      return 'more than ' + MAX_ARGUMENTS + ' arguments';
+    }
+    for (var i = 0; i < args.length; i++) {
+      var type = typeof args[i];
+      if (args[i] !== null && type !== 'string' && type !== 'number' && type !== 'boolean'
+          && type !== 'undefined') {
+        return 'argument ' + i + ' is ' + (Array.isArray(args[i]) ? 'an array'
+                                           : type === 'object' ? 'an object' : 'a ' + type);
+      }
+    }
+    return null;
+  }
+
   function send(handlerName, args) {
+    var refused = refusal(args);
+    if (refused) {
+      deliver('refused', [handlerName.substring(0, 64), refused]);
+      return;
+    }
     var long = [];
     for (var i = 0; i < args.length; i++) {
       if (typeof args[i] === 'string' && args[i].length > SLICE_LENGTH) {
@@ -70,7 +108,7 @@
       shell[index] = '';
       return [index, args[index].length];
     });
-    outgoing.push({ method: 'callStart', params: [id, handlerName, shell, lengths] });
+    outgoing.push({ method: 'callStart', params: [documentId, id, handlerName, shell, lengths] });
     long.forEach(function (index) {
       var text = args[index];
       for (var at = 0; at < text.length; at += SLICE_LENGTH) {
@@ -97,6 +135,8 @@
   })();
   new QWebChannel(qt.webChannelTransport, function (channel) {
     host = channel.objects.kestrovaHost;
+    // Before anything else: the host drops the calls of the document before.
+    outgoing.unshift({ method: 'documentReady', params: [documentId] });
     pump();
   });
 })();

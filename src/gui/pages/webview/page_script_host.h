@@ -1,9 +1,11 @@
 #pragma once
 
+#include "core/connection/repeated_warning.h"
 #include "core/connection/sliced_calls.h"
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QVariantList>
 
 class QWebEnginePage;
@@ -23,6 +25,19 @@ class QWebEngineProfile;
 // taken, and is put together by SlicedCalls before
 // it is reported as one call; a call that breaks the rules is dropped and
 // logged as the warning "脚本桥分片调用无效，已丢弃: <reason>".
+//
+// Every message names the document that sent it. The calls under way belong
+// to the document heard from last: when another one speaks (a reload, a
+// navigation, a new renderer), the calls of the one before are dropped with
+// their memory (logged "页面文档已离开，丢弃其未完成的脚本桥分片调用: N"),
+// and its later messages are ignored; so are they all once documentGone()
+// says that the renderer ended.
+//
+// A call whose arguments are not what its handler takes (their count,
+// types and total size; ScriptHandlers::refusal()), or that the bridge
+// refused in the page, is refused with the warning "脚本桥调用的参数不符合处理函数，
+// 已拒绝: <handler>: <reason>" (a few a second in full, the rest counted);
+// refused() tells the page's owner which handler lost a call.
 class PageScriptHost : public QObject
 {
     Q_OBJECT
@@ -45,22 +60,49 @@ public:
     // interceptions only one acts on a download.)
     static void installScripts(QWebEnginePage *page);
 
-    // Called by the page through the channel.
-    Q_INVOKABLE void call(const QString &handler, const QVariantList &args);
+    // Called by the page through the channel; `document` names the sender.
+    Q_INVOKABLE void documentReady(const QString &document);
+    Q_INVOKABLE void call(const QString &document, const QString &handler, const QVariantList &args);
     // A call in slices: `longArguments` holds [index, length] pairs.
-    Q_INVOKABLE void callStart(int id, const QString &handler, const QVariantList &args,
+    Q_INVOKABLE void callStart(const QString &document, int id, const QString &handler, const QVariantList &args,
                                const QVariantList &longArguments);
     // True once the slice is taken (also when it drops its call): the page
     // sends its next slice on that answer.
-    Q_INVOKABLE bool callPart(int id, int index, const QString &text);
-    Q_INVOKABLE void callEnd(int id);
+    Q_INVOKABLE bool callPart(const QString &document, int id, int index, const QString &text);
+    Q_INVOKABLE void callEnd(const QString &document, int id);
+    // The bridge refused a call in the page.
+    Q_INVOKABLE void refused(const QString &document, const QString &handler, const QString &reason);
+
+    // The page's renderer ended: its documents are gone.
+    void documentGone();
+
+    // What the calls under way hold.
+    int slicedCallsUnderWay() const { return m_slicedCalls.callsUnderWay(); }
+    qsizetype charactersHeld() const { return m_slicedCalls.charactersHeld(); }
+
+    // The longest document name taken.
+    static constexpr qsizetype maxDocumentNameLength = 32;
+    // How many documents that spoke before are remembered, so that a late
+    // message of theirs is not taken for a new document's.
+    static constexpr qsizetype rememberedDocuments = 16;
 
 Q_SIGNALS:
     void called(const QString &handler, const QVariantList &args);
+    // A call of `handler` was refused or dropped.
+    void callRefused(const QString &handler);
 
 private:
     explicit PageScriptHost(QObject *parent);
-    void dropSlicedCall(const QString &reason);
+    // Whether a message of `document` is taken: it comes from the document
+    // heard from last or from a new one (which the calls of the one before
+    // make way for).
+    bool fromCurrentDocument(const QString &document);
+    void dropCallsOfDocument();
+    void dropSlicedCall(const QString &handler, const QString &reason);
+    void refuse(const QString &handler, const QString &reason);
 
     SlicedCalls m_slicedCalls;
+    QString m_document;
+    QStringList m_pastDocuments;
+    RepeatedWarning m_refusals;
 };

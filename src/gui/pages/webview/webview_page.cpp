@@ -281,11 +281,12 @@ void WebViewPage::createWebView()
     m_dialogs = new PageDialogs(m_body);
     _webviewController->setDialogs(m_dialogs);
     new PagePermissions(_webviewController);
-    PageScriptHost *host = PageScriptHost::attachTo(_webviewController);
-    connect(host, &PageScriptHost::called, m_downloads, [downloads = m_downloads](const QString &handler,
-                                                                                 const QVariantList &args) {
+    m_scriptHost = PageScriptHost::attachTo(_webviewController);
+    connect(m_scriptHost, &PageScriptHost::called, m_downloads, [downloads = m_downloads](const QString &handler,
+                                                                                         const QVariantList &args) {
         ScriptHandlers::dispatch(handler, args, *downloads);
     });
+    connect(m_scriptHost, &PageScriptHost::callRefused, m_downloads, &PageDownloads::callRefused);
     RobotWebPage *page = _webviewController;
     m_downloads->setScriptRunner([guarded = QPointer<RobotWebPage>(page)](
                                  const QString &script, std::function<void(const QString &)> done) {
@@ -350,6 +351,8 @@ void WebViewPage::createWebView()
     // its own copy from then on.
     connect(page, &QWebEnginePage::renderProcessTerminated, this, [this] {
         PageScriptHost::installScripts(_webviewController);
+        // The documents went with their renderer, and so do their calls.
+        m_scriptHost->documentGone();
         // A dialog of the renderer that went is answered by no one.
         m_dialogs->closeAll();
     });

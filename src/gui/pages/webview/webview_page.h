@@ -18,6 +18,7 @@ class IconButton;
 class LoadingOverlay;
 class PageDialogs;
 class PageDownloads;
+class PageScriptHost;
 class QAction;
 class PageTitleBar;
 class QWebEngineView;
@@ -92,6 +93,7 @@ public:
     MqttManager *mqttManager() const { return _mqttManager; }
 
     PageDialogs *dialogs() const { return m_dialogs; }
+    PageScriptHost *scriptHost() const { return m_scriptHost; }
     bool isPageDialogOpen() const;
     // Back to List from the keyboard (Alt+Home), also while a page dialog
     // is open.
@@ -131,6 +133,7 @@ private:
     PageDownloads *m_downloads;
     RobotWebPage *_webviewController = nullptr;
     PageDialogs *m_dialogs = nullptr;
+    PageScriptHost *m_scriptHost = nullptr;
     QAction *m_backToListAction = nullptr;
     bool m_leaving = false;
     bool _isWebViewReady = false;
