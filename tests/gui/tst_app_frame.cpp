@@ -151,6 +151,57 @@ private Q_SLOTS:
         QTRY_COMPARE(host->currentText(), u"second"_s);
         QTRY_VERIFY(!host->isShowing());
     }
+
+    // A bar that says what one on screen or waiting says is not queued again.
+    void barsOfTheSameTextCoalesce()
+    {
+        AppFrame frame;
+        frame.show();
+        SnackBarHost *host = frame.snackBars();
+        SnackBar failed;
+        failed.text = u"Download of this type of link is not supported"_s;
+        failed.icon = u"error"_s;
+        SnackBar other;
+        other.text = u"other"_s;
+        for (int i = 0; i < 1000; ++i)
+            host->enqueue(failed);
+        QCOMPARE(host->currentText(), failed.text);
+        QCOMPARE(host->pendingCount(), 0);
+        host->enqueue(other);
+        for (int i = 0; i < 1000; ++i) {
+            host->enqueue(failed);
+            host->enqueue(other);
+        }
+        QCOMPARE(host->pendingCount(), 1);
+        // Another look is another bar.
+        SnackBar sameWords = failed;
+        sameWords.icon = u"warning"_s;
+        host->enqueue(sameWords);
+        QCOMPARE(host->pendingCount(), 2);
+    }
+
+    // At most a few wait, the oldest going first; an owner's waiting bars
+    // can be dropped together, the one on screen staying.
+    void waitingBarsAreBounded()
+    {
+        AppFrame frame;
+        frame.show();
+        SnackBarHost *host = frame.snackBars();
+        for (int i = 0; i <= SnackBarHost::maxPending + 5; ++i) {
+            SnackBar bar;
+            bar.text = u"bar %1"_s.arg(i);
+            bar.owner = quintptr(i % 2 + 1);
+            host->enqueue(bar);
+        }
+        QCOMPARE(host->currentText(), u"bar 0"_s);
+        QCOMPARE(host->pendingCount(), SnackBarHost::maxPending);
+        host->dropPending(1);
+        QCOMPARE(host->currentText(), u"bar 0"_s);
+        QCOMPARE(host->pendingCount(), SnackBarHost::maxPending / 2);
+        host->dropPending(2);
+        QCOMPARE(host->pendingCount(), 0);
+        QVERIFY(host->isShowing());
+    }
 };
 
 KESTROVA_GUI_TEST_MAIN(TestAppFrame)

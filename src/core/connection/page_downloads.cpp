@@ -116,7 +116,7 @@ void PageDownloads::blobDownloadFailed(const QVariantList &args)
     setDownloading(false);
 }
 
-void PageDownloads::callRefused(const QString &handler)
+void PageDownloads::callLost(const QString &handler)
 {
     if (!m_open || (handler != u"downloadFile" && handler != u"blobToBase64Handler"))
         return;

@@ -97,10 +97,10 @@ public:
     void downloadFile(const QVariantList &args);
     void blobToBase64Handler(const QVariantList &args);
     void blobDownloadFailed(const QVariantList &args);
-    // A call of the page to `handler` was refused (its arguments were not
-    // what the handler takes) or lost on its way: for a download handler the
-    // user is told that the page could not hand the file over.
-    void callRefused(const QString &handler);
+    // A call of the page to `handler` was lost on its way (a sliced call
+    // that broke the rules): for a download handler the user is told that
+    // the page could not hand the file over.
+    void callLost(const QString &handler);
     // The scripts' report of a blob: link whose click they left to the engine
     // (address, download name, whether its frame is sandboxed without
     // "allow-downloads", how many such links its document left within a

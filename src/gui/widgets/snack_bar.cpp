@@ -1,6 +1,8 @@
 #include "gui/widgets/snack_bar.h"
 
 #include "gui/widgets/icon_font.h"
+#include "core/connection/page_text.h"
+#include "core/logger/logger_manager.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -8,6 +10,10 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QTimer>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 QPointer<SnackBarHost> &applicationHost()
@@ -73,11 +79,46 @@ void SnackBarHost::post(const QWidget *context, const SnackBar &bar)
         host->enqueue(bar);
 }
 
+namespace {
+// Whether two bars say the same (and look and act the same).
+bool saySame(const SnackBar &a, const SnackBar &b)
+{
+    return a.text == b.text && a.icon == b.icon && a.background == b.background && a.actionText == b.actionText;
+}
+} // namespace
+
 void SnackBarHost::enqueue(const SnackBar &bar)
 {
+    const bool repeated = (m_showing && saySame(m_current, bar))
+                          || std::any_of(m_queue.cbegin(), m_queue.cend(),
+                                         [&bar](const SnackBar &waiting) { return saySame(waiting, bar); });
+    if (repeated) {
+        // Logged once for a run of them, when the next different bar comes.
+        ++m_coalesced;
+        return;
+    }
+    if (m_coalesced > 0) {
+        LoggerManager().info(u"相同的消息栏已合并: "_s + QString::number(m_coalesced));
+        m_coalesced = 0;
+    }
+    if (m_queue.size() >= maxPending) {
+        LoggerManager().warning(u"等待显示的消息栏过多，丢弃最早的一条: "_s
+                                + PageText::cut(m_queue.head().text, PageText::maxShortText));
+        m_queue.dequeue();
+    }
     m_queue.enqueue(bar);
     if (!m_showing)
         showNext();
+}
+
+void SnackBarHost::dropPending(quintptr owner)
+{
+    if (owner == 0)
+        return;
+    const qsizetype before = m_queue.size();
+    m_queue.removeIf([owner](const SnackBar &waiting) { return waiting.owner == owner; });
+    if (m_queue.size() < before)
+        LoggerManager().info(u"页面已离开，丢弃其等待显示的消息栏: "_s + QString::number(before - m_queue.size()));
 }
 
 bool SnackBarHost::isShowing() const

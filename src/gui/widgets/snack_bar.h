@@ -24,12 +24,20 @@ struct SnackBar
     // it runs `action` and dismisses the bar.
     QString actionText;
     std::function<void()> action;
+    // Who raised it (any tag, e.g. a page's address): the bars of an owner
+    // still waiting can be dropped together (SnackBarHost::dropPending()).
+    quintptr owner = 0;
 };
 
 // The application-wide message bars at the bottom of the window. They belong
 // to the frame, not to a page, so a bar raised by a page that closes at the
 // same moment stays visible on the page below. Bars are shown one at a time,
 // in the order they were raised, each for its duration.
+//
+// What a robot's page can raise is bounded: a bar that says what the bar on
+// screen or one waiting says already (same text, look and action) is not
+// queued again, and at most maxPending wait (the oldest waiting goes first);
+// both are logged when they act.
 class SnackBarHost : public QWidget
 {
     Q_OBJECT
@@ -42,7 +50,11 @@ public:
     static SnackBarHost *of(const QWidget *widget);
     static void post(const QWidget *context, const SnackBar &bar);
 
+    static constexpr qsizetype maxPending = 16;
+
     void enqueue(const SnackBar &bar);
+    // Drops the bars of `owner` that wait (the one on screen stays).
+    void dropPending(quintptr owner);
     // The bar on screen, if any (for tests and screenshots).
     bool isShowing() const;
     QString currentText() const;
@@ -60,6 +72,7 @@ private:
     void placeAtBottom();
 
     QQueue<SnackBar> m_queue;
+    qint64 m_coalesced = 0;  // bars not queued again since the last log line
     SnackBar m_current;
     bool m_showing = false;
     QLabel *m_icon;

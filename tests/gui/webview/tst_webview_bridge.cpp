@@ -267,34 +267,28 @@ void TestWebViewBridge::callsHandlersDoNotTakeAreRefused_data()
 {
     QTest::addColumn<QString>("call");
     QTest::addColumn<QStringList>("warnings");  // after "脚本桥调用的参数不符合处理函数，已拒绝: "
-    QTest::addColumn<bool>("told");             // the user is told that the page could not hand a file over
     QTest::newRow("too many or too few arguments")
         << u"wrongCount()"_s
-        << QStringList{u"blobToBase64Handler: 4 arguments, it takes 3"_s, u"blobDownloadFailed: 0 arguments, it takes 1"_s}
-        << true;
+        << QStringList{u"blobToBase64Handler: 4 arguments, it takes 3"_s, u"blobDownloadFailed: 0 arguments, it takes 1"_s};
     QTest::newRow("an object and a number where texts belong")
         << u"wrongTypes()"_s
         << QStringList{u"downloadFile: refused in the page: argument 0 is an object"_s,
-                       u"blobToBase64Handler: argument 0 is a number"_s}
-        << true;
+                       u"blobToBase64Handler: argument 0 is a number"_s};
     QTest::newRow("an array argument of 200,000 elements")
-        << u"arrayArgument(200000)"_s << QStringList{u"downloadFile: refused in the page: argument 0 is an array"_s}
-        << true;
+        << u"arrayArgument(200000)"_s << QStringList{u"downloadFile: refused in the page: argument 0 is an array"_s};
     QTest::newRow("thirty arguments") << u"manyArguments(30)"_s
-                                      << QStringList{u"consoleLog: refused in the page: more than 8 arguments"_s}
-                                      << false;
+                                      << QStringList{u"consoleLog: refused in the page: more than 8 arguments"_s};
     QTest::newRow("a reason of 300,000 characters")
         << u"bigCall(300000)"_s
-        << QStringList{u"blobDownloadFailed: argument 0 holds 300000 characters, at most 65536 are taken"_s} << false;
+        << QStringList{u"blobDownloadFailed: argument 0 holds 300000 characters, at most 65536 are taken"_s};
 }
 
 // A call whose arguments are not what its handler takes is refused with a
-// warning, and its handler does not run.
+// warning, and its handler does not run (nor is a bar raised for it).
 void TestWebViewBridge::callsHandlersDoNotTakeAreRefused()
 {
     QFETCH(QString, call);
     QFETCH(QStringList, warnings);
-    QFETCH(bool, told);
     WebViewPage *page = openLoaded(u"/hostile/bridge?lang=en"_s);
     QVERIFY(page);
     auto &calls = hostCalls(page);
@@ -308,11 +302,7 @@ void TestWebViewBridge::callsHandlersDoNotTakeAreRefused()
     QCOMPARE(logged(u"收到 blob base64 数据"_s), 0);
     QCOMPARE(logged(u"Blob 下载失败"_s), 0);
     QCOMPARE(logged(u"WebView Console: argument"_s), 0);
-    if (told)
-        QCOMPARE(m_frame->snackBars()->currentText(),
-                 u"An error occurred during download, please try again: The page could not hand the file over"_s);
-    else
-        QVERIFY(!m_frame->snackBars()->isShowing());
+    QVERIFY(!m_frame->snackBars()->isShowing());
     QVERIFY(savedNames(u"BrontaviDownload"_s).isEmpty());
 }
 

@@ -12,6 +12,8 @@
 #include "gui/pages/webview/download_progress_bar.h"
 #include "gui/pages/webview/loading_overlay.h"
 #include "gui/pages/webview/robot_web_page.h"
+#include "gui/widgets/icon_button.h"
+#include "gui/widgets/page_stack.h"
 #include "gui/widgets/snack_bar.h"
 #include "support/test_http_server.h"
 #include "gui/support/gui_test_main.h"
@@ -43,6 +45,7 @@ private Q_SLOTS:
     void downloadCases_data();
     void downloadCases();
     void slowDownloadShowsProgressAndFolder();
+    void aPagesBarsCoalesceAndGoWithIt();
 };
 
 void TestWebViewDownloads::robotDataFileIsSavedWhileTheViewStays_data()
@@ -284,6 +287,33 @@ void TestWebViewDownloads::slowDownloadShowsProgressAndFolder()
     action->click();
     QCOMPARE(platform.shownInFolder, QStringList{m_downloadsBase + u"/BrontaviDownload/slow.bin"_s});
     QVERIFY(!bars->isShowing());
+}
+
+// A page that reports a thousand failures raises one bar; its bars still
+// waiting when it leaves go with it, while why it left is shown.
+void TestWebViewDownloads::aPagesBarsCoalesceAndGoWithIt()
+{
+    WebViewPage *page = openLoaded(u"/hostile/bridge?lang=en"_s);
+    QVERIFY(page);
+    SnackBarHost *bars = m_frame->snackBars();
+    evaluate(page, u"for (let i = 0; i < 1000; i++) kestrovaBridge.callHandler('blobDownloadFailed', 'failure ' + i);"
+                   " true"_s);
+    WAIT_COMPARE(logged(u"Blob 下载失败: failure 999"_s, u"warning"_s), 1, loadWait);
+    QCOMPARE(bars->currentText(), u"Download of this type of link is not supported"_s);
+    QCOMPARE(bars->pendingCount(), 0);
+
+    // Different failures: at most a few wait.
+    evaluate(page, u"for (let i = 0; i < 40; i++) kestrovaBridge.callHandler('downloadFile', 'ftp://robot/' + i, 'f'"
+                   " + i); true"_s);
+    WAIT_COMPARE(logged(u"收到 JS 下载请求: ftp://robot/39"_s), 1, loadWait);
+    WAIT_COMPARE(logged(u"下载失败: "_s), 40, loadWait);
+    QCOMPARE(bars->pendingCount(), SnackBarHost::maxPending);
+    QVERIFY(logged(u"等待显示的消息栏过多，丢弃最早的一条: "_s, u"warning"_s) > 0);
+
+    button(page, u"backToListButton"_s)->click();
+    QCOMPARE(m_frame->pageStack()->top(), m_home);
+    QCOMPARE(bars->pendingCount(), 0);
+    QCOMPARE(logged(u"页面已离开，丢弃其等待显示的消息栏: "_s + QString::number(SnackBarHost::maxPending)), 1);
 }
 
 KESTROVA_GUI_TEST_MAIN(TestWebViewDownloads)

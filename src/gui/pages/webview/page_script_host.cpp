@@ -180,12 +180,11 @@ void PageScriptHost::dropSlicedCall(const QString &handler, const QString &reaso
 {
     LoggerManager().warning(u"脚本桥分片调用无效，已丢弃: "_s + reason);
     if (!handler.isEmpty())
-        Q_EMIT callRefused(handler);
+        Q_EMIT callLost(handler);
 }
 
 void PageScriptHost::refuse(const QString &handler, const QString &reason)
 {
     const QString name = PageText::cut(handler, ScriptHandlers::maxHandlerNameLength);
     m_refusals.warn(u"脚本桥调用的参数不符合处理函数，已拒绝: "_s + name + u": "_s + PageText::cut(reason, PageText::maxShortText));
-    Q_EMIT callRefused(name);
 }

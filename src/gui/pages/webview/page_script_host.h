@@ -36,8 +36,9 @@ class QWebEngineProfile;
 // A call whose arguments are not what its handler takes (their count,
 // types and total size; ScriptHandlers::refusal()), or that the bridge
 // refused in the page, is refused with the warning "脚本桥调用的参数不符合处理函数，
-// 已拒绝: <handler>: <reason>" (a few a second in full, the rest counted);
-// refused() tells the page's owner which handler lost a call.
+// 已拒绝: <handler>: <reason>" (a few a second in full, the rest counted).
+// A sliced call dropped on its way is reported by callLost(), so that the
+// user can be told that the page could not hand its file over.
 class PageScriptHost : public QObject
 {
     Q_OBJECT
@@ -88,8 +89,8 @@ public:
 
 Q_SIGNALS:
     void called(const QString &handler, const QVariantList &args);
-    // A call of `handler` was refused or dropped.
-    void callRefused(const QString &handler);
+    // A sliced call of `handler` was dropped on its way.
+    void callLost(const QString &handler);
 
 private:
     explicit PageScriptHost(QObject *parent);

@@ -123,23 +123,28 @@ WebViewPage::WebViewPage(const QString &url, const QString &version, const Timin
     connect(m_downloads, &PageDownloads::downloadProgress, m_downloadProgress, &DownloadProgressBar::setProgress);
     connect(m_downloads, &PageDownloads::downloadEnded, m_downloadProgress, &DownloadProgressBar::remove);
     // Bars go to the window's host, which outlives the page: an outcome
-    // that arrives after the page has left is still shown.
-    const PageNotifier notifier = [host = QPointer<SnackBarHost>(SnackBarHost::of(this)),
-                                   self = QPointer<WebViewPage>(this)](const PageMessage &message) {
-        SnackBarHost *target = self ? SnackBarHost::of(self.data()) : host.data();
-        if (!target)
-            return;
-        SnackBar bar = snackBarOf(message.text, message.type);
-        bar.durationMs = message.durationMs;
-        if (!message.folderFile.isEmpty()) {
-            bar.actionText = S::current().showInFolder();
-            const QString file = message.folderFile;
-            bar.action = [file] { Platform::instance().showInFolder(file); };
-        }
-        target->enqueue(bar);
+    // that arrives after the page has left is still shown. The downloads'
+    // bars are the page's own: those still waiting when it leaves go with
+    // it; why it left (the rules' bars) is shown all the same.
+    const auto notifierFor = [this](quintptr owner) -> PageNotifier {
+        return [host = QPointer<SnackBarHost>(SnackBarHost::of(this)), self = QPointer<WebViewPage>(this),
+                owner](const PageMessage &message) {
+            SnackBarHost *target = self ? SnackBarHost::of(self.data()) : host.data();
+            if (!target)
+                return;
+            SnackBar bar = snackBarOf(message.text, message.type);
+            bar.durationMs = message.durationMs;
+            bar.owner = owner;
+            if (!message.folderFile.isEmpty()) {
+                bar.actionText = S::current().showInFolder();
+                const QString file = message.folderFile;
+                bar.action = [file] { Platform::instance().showInFolder(file); };
+            }
+            target->enqueue(bar);
+        };
     };
-    m_rules->setNotifier(notifier);
-    m_downloads->setNotifier(notifier);
+    m_rules->setNotifier(notifierFor(0));
+    m_downloads->setNotifier(notifierFor(quintptr(this)));
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -286,7 +291,7 @@ void WebViewPage::createWebView()
                                                                                          const QVariantList &args) {
         ScriptHandlers::dispatch(handler, args, *downloads);
     });
-    connect(m_scriptHost, &PageScriptHost::callRefused, m_downloads, &PageDownloads::callRefused);
+    connect(m_scriptHost, &PageScriptHost::callLost, m_downloads, &PageDownloads::callLost);
     RobotWebPage *page = _webviewController;
     m_downloads->setScriptRunner([guarded = QPointer<RobotWebPage>(page)](
                                  const QString &script, std::function<void(const QString &)> done) {
@@ -384,6 +389,8 @@ void WebViewPage::pageRemoved()
     m_downloads->close();
     if (m_dialogs)
         m_dialogs->refuseAll();
+    if (SnackBarHost *bars = SnackBarHost::of(this))
+        bars->dropPending(quintptr(this));
     // Announces the departure and closes the presence channel.
     if (_mqttManager)
         _mqttManager->disconnect();
