@@ -52,7 +52,7 @@ HostilePages::HostilePages(QObject *parent)
 
 HostilePages::~HostilePages() = default;
 
-void HostilePages::addRoutes(QHttpServer &server)
+void HostilePages::addRoutes(QHttpServer &server, std::function<void(const QHttpServerRequest &request)> held)
 {
     server.route(u"/hostile/dialogs"_s, [] {
         return htmlPage(u"Dialogs"_s, common + uR"js(
@@ -209,6 +209,23 @@ void HostilePages::addRoutes(QHttpServer &server)
     });
     return true;
   };
+  // The page's reading of blobs answers `delay` ms late (a slow page).
+  window.slowReading = function (delay) {
+    const Reader = window.FileReader;
+    window.FileReader = function () {
+      const reader = new Reader();
+      const late = { readAsDataURL: (blob) => setTimeout(() => {
+        reader.onload = () => { late.result = reader.result; if (late.onload) late.onload(); };
+        reader.onerror = () => { late.error = reader.error; if (late.onerror) late.onerror(); };
+        reader.readAsDataURL(blob);
+      }, delay) };
+      return late;
+    };
+    return true;
+  };
+  window.blobAddress = function (size) {
+    return URL.createObjectURL(new Blob([patternBytes(size)], { type: 'application/octet-stream' }));
+  };
   window.save = function (name, size) {
     contentOf(size).then((content) => {
       window.kestrovaBridge.callHandler('blobToBase64Handler', content, 'application/octet-stream', name);
@@ -222,10 +239,10 @@ void HostilePages::addRoutes(QHttpServer &server)
     server.route(u"/hostile/downloads"_s, [] {
         return htmlPage(u"Downloads"_s, common + uR"js(
 <script>
-  window.many = function (count, prefix, path) {
+  window.many = function (count, prefix, path, query) {
     for (let i = 1; i <= count; i++) {
       const link = document.createElement('a');
-      link.href = (path || '/dl/file/') + prefix + i + '.bin';
+      link.href = (path || '/dl/file/') + prefix + i + '.bin' + (query || '');
       link.download = prefix + i + '.bin';
       document.body.appendChild(link);
       link.click();
@@ -266,17 +283,18 @@ void HostilePages::addRoutes(QHttpServer &server)
 </script>)js"_s);
     });
 
-    server.route(u"/hostile/slow/<arg>"_s, [this](const QString &name, const QHttpServerRequest &request,
-                                                 QHttpServerResponder &&responder) {
+    server.route(u"/hostile/slow/<arg>"_s, [this, held](const QString &name, const QHttpServerRequest &request,
+                                                       QHttpServerResponder &&responder) {
+        held(request);
         const QUrlQuery query = request.query();
         const int after = query.queryItemValue(u"after"_s).toInt();
         const bool stalls = query.hasQueryItem(u"stallAfter"_s);
         const qsizetype stallAfter = query.queryItemValue(u"stallAfter"_s).toLongLong();
-        auto held = std::make_shared<Held>();
-        held->socket = responder.socket();
-        held->responder = std::make_shared<QHttpServerResponder>(std::move(responder));
-        m_held.append(held);
-        QTimer::singleShot(after, this, [held, name, stalls, stallAfter] {
+        auto answer = std::make_shared<Held>();
+        answer->socket = responder.socket();
+        answer->responder = std::make_shared<QHttpServerResponder>(std::move(responder));
+        m_held.append(answer);
+        QTimer::singleShot(after, this, [held = answer, name, stalls, stallAfter] {
             if (!held->socket || held->socket->state() != QAbstractSocket::ConnectedState)
                 return;
             const QByteArray bytes = DownloadPages::fileBytes(name);

@@ -4,9 +4,11 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class QHttpServer;
+class QHttpServerRequest;
 class QHttpServerResponder;
 class QTimer;
 
@@ -40,9 +42,13 @@ class QTimer;
 //                         flood(perSecond, seconds): console lines at a rate
 //   /hostile/base64       startAndReload(name, size): a blobToBase64Handler
 //                         call of `size` bytes cut short by a reload;
-//                         save(name, size): the same call left to finish
-//   /hostile/downloads    many(count, prefix, path): `count` download links
-//                         of /dl/file/ (or `path`) clicked at once
+//                         save(name, size): the same call left to finish;
+//                         blobAddress(size): a blob of patternBytes(size);
+//                         slowReading(ms): the page's FileReader answers
+//                         that much later
+//   /hostile/downloads    many(count, prefix, path, query): `count` download
+//                         links <path><prefix><i>.bin<query> (path
+//                         /dl/file/ unless given) clicked at once
 //   /hostile/bridge       calls of the bridge that are not what its
 //                         handlers take: wrongCount(), wrongTypes(),
 //                         arrayArgument(n), manyArguments(n), bigCall(n)
@@ -60,7 +66,10 @@ public:
     explicit HostilePages(QObject *parent = nullptr);
     ~HostilePages() override;
 
-    void addRoutes(QHttpServer &server);
+    // `held` is told of each request the pages answer later, as they
+    // arrive (the server's own after-request hook sees only those answered
+    // at once).
+    void addRoutes(QHttpServer &server, std::function<void(const QHttpServerRequest &request)> held);
 
 private:
     // Answers held back, and those left hanging.

@@ -252,7 +252,10 @@ console.error('plain error without values');
     DownloadPages::addRoutes(m_server, [this](const QString &host) {
         return u"http://%1:%2"_s.arg(host).arg(m_secondPort);
     });
-    m_hostile->addRoutes(m_server);
+    m_hostile->addRoutes(m_server, [this](const QHttpServerRequest &request) {
+        ++m_requests[request.url().path()];
+        Q_EMIT requestReceived(request.url());
+    });
 
     // Servers that fail a request after reading it: the connection reset,
     // closed without an answer, answered with what is no HTTP, or cut short

@@ -83,8 +83,7 @@ void BlobLinkWatch::expire(quint64 id)
     const LoggerManager logger;
     if (link.sandboxed) {
         logger.warning(u"浏览器引擎拒绝了沙箱框架中的下载（框架未设置 allow-downloads）: "_s + link.address);
-    } else if (link.recentLinks > burstLimit) {
-        logger.warning(u"浏览器引擎的下载频率限制（每个框架每秒最多 10 个）拦截了下载: "_s + link.address);
+        Q_EMIT refusedBySandbox(link.address);
     } else {
         logger.info(u"浏览器引擎未报告此 blob 链接的下载，改用 JavaScript 读取: "_s + link.address);
         Q_EMIT readerNeeded(link.address, link.name);

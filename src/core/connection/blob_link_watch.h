@@ -15,14 +15,15 @@
 // such links that document left to the engine within the last second. The
 // report and the engine's download of the same address may arrive in either
 // order; each waits `waitMs` for the other. A link still unmatched then:
-//  - from a sandboxed document: the engine's rule, logged as the warning
-//    "浏览器引擎拒绝了沙箱框架中的下载（框架未设置 allow-downloads）: <address>";
-//  - from a document that left more than `burstLimit` links within a second:
-//    the engine's burst limit, logged as the warning
-//    "浏览器引擎的下载频率限制（每个框架每秒最多 10 个）拦截了下载: <address>";
+//  - from a sandboxed document: the engine's rule, kept (whoever made the
+//    frame denied it downloads; it may hold content of another host),
+//    logged as the warning "浏览器引擎拒绝了沙箱框架中的下载（框架未设置
+//    allow-downloads）: <address>", and refusedBySandbox() tells the page, so
+//    that the user learns why nothing was saved;
 //  - otherwise logged as "浏览器引擎未报告此 blob 链接的下载，改用 JavaScript
 //    读取: <address>", and readerNeeded() asks for the blob reader.
-// Neither rule of the engine is worked around.
+// (The engine's other rule, ten downloads a second per frame, is met by the
+// scripts: a document's links beyond it are read in the document itself.)
 //
 // Runs on the GUI thread. At most `capacity` links and as many engine
 // downloads wait at a time (the oldest go first). After close() nothing is
@@ -32,7 +33,6 @@ class BlobLinkWatch : public QObject
     Q_OBJECT
 
 public:
-    static constexpr int burstLimit = 10;
     static constexpr qsizetype capacity = 256;
 
     // One link the scripts left to the engine.
@@ -58,6 +58,9 @@ public:
 Q_SIGNALS:
     // The engine reported no download for this link: read it in the page.
     void readerNeeded(const QString &address, const QString &name);
+    // The engine refused this link's download: its frame is sandboxed
+    // without "allow-downloads".
+    void refusedBySandbox(const QString &address);
 
 private:
     struct Waiting

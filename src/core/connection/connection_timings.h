@@ -11,4 +11,5 @@ struct ConnectionTimings
     int rendererCrashWindowMs = 60000;  // a second renderer crash within this leaves
     int progressDelayMs = 1000;      // a download shows its progress after this long
     int engineDownloadWaitMs = 5000; // a blob link left to the engine waits this long for its download
+    int downloadSilenceMs = 10 * 60 * 1000;  // a robot (or a page) that sends nothing for this long ends a download
 };

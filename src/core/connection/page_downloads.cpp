@@ -3,6 +3,7 @@
 #include "core/clock.h"
 #include "core/connection/blob_link_watch.h"
 #include "core/connection/page_scripts.h"
+#include "core/connection/page_text.h"
 #include "core/download/download_exception.h"
 #include "core/download/download_target.h"
 #include "core/download/engine_file.h"
@@ -16,6 +17,7 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <algorithm>
 #include <exception>
 #include <memory>
 
@@ -31,6 +33,8 @@ QString argText(const QVariantList &args, int index)
 // Longest blob: address and download name a link report may carry.
 constexpr qsizetype maxBlobAddressLength = 8 * 1024;
 constexpr qsizetype maxLinkNameLength = 4 * 1024;
+// Names of cancelled blob reader runs kept until their answer comes.
+constexpr qsizetype maxCancelledReaders = 16;
 
 // The error bar of a failed download: what failed and why, in the language
 // shown when it is raised.
@@ -38,14 +42,36 @@ PageMessage failedBar(const DownloadFailure &failure)
 {
     return {S::current().fileDownloadFailed(failure.describe()), u"error"_s, 2000, {}};
 }
+
+PageMessage cancelledBar()
+{
+    return failedBar({DownloadFailure::Reason::cancelled, QString()});
+}
+
+// What a download is called for the user: its name, or the last part of
+// its address (never a whole data: address).
+QString shownName(const QString &url, const QString &filename)
+{
+    if (!filename.isEmpty())
+        return filename;
+    if (url.startsWith(u"data:"_s, Qt::CaseInsensitive))
+        return u"data:"_s;
+    const QString path = QUrl(url).path();
+    const QString last = path.mid(path.lastIndexOf(u'/') + 1);
+    return last.isEmpty() ? url : last;
+}
 } // namespace
 
 PageDownloads::PageDownloads(const ConnectionTimings &timings, QObject *parent)
     : QObject(parent)
     , m_timings(timings)
     , m_blobLinks(new BlobLinkWatch(timings.engineDownloadWaitMs, this))
+    , m_queue(new DownloadQueue(this))
 {
     connect(m_blobLinks, &BlobLinkWatch::readerNeeded, this, &PageDownloads::_downloadBlobUrl);
+    connect(m_blobLinks, &BlobLinkWatch::refusedBySandbox, this,
+            [this] { notify({S::current().downloadSandboxRefused(), u"error"_s, 4000, {}}); });
+    connect(m_queue, &DownloadQueue::changed, this, [this] { Q_EMIT waitingChanged(m_queue->waitingCount()); });
     refreshBaseFolder();
 }
 
@@ -53,6 +79,16 @@ void PageDownloads::close()
 {
     m_open = false;
     m_blobLinks->close();
+    // Those still waiting go with the page; those running end as they do.
+    const QList<int> ids = m_queue->ids();
+    int dropped = 0;
+    for (const int id : ids) {
+        if (!m_queue->isRunning(id) && m_queue->cancel(id))
+            ++dropped;
+    }
+    if (dropped > 0)
+        LoggerManager().info(u"页面已离开，丢弃排队等待的下载: "_s + QString::number(dropped));
+    m_queue->close();
 }
 
 void PageDownloads::refreshBaseFolder()
@@ -80,9 +116,38 @@ void PageDownloads::settleDownload()
 {
     const QPointer<PageDownloads> self(this);
     QTimer::singleShot(m_timings.downloadSettleMs, this, [self] {
-        if (self && self->m_open)
+        if (self && self->m_open && self->m_queue->isEmpty())
             self->setDownloading(false);
     });
+}
+
+void PageDownloads::settleNow()
+{
+    if (m_queue->isEmpty())
+        setDownloading(false);
+}
+
+void PageDownloads::cancel(int id)
+{
+    if (!m_queue->ids().contains(id))
+        return;
+    const QString name = m_queue->nameOf(id);
+    LoggerManager().warning(u"用户取消了下载: "_s + PageText::cut(name, PageText::maxShortText));
+    if (m_queue->isRunning(id))
+        m_cancelled.insert(id);
+    if (m_queue->cancel(id)) {
+        // It was waiting: it never starts.
+        notify(cancelledBar());
+        settleNow();
+    }
+}
+
+void PageDownloads::cancelAll()
+{
+    const QList<int> ids = m_queue->ids();
+    // The waiting ones first, so that none starts as a running one ends.
+    for (auto id = ids.crbegin(); id != ids.crend(); ++id)
+        cancel(*id);
 }
 
 void PageDownloads::downloadFile(const QVariantList &args)
@@ -103,8 +168,21 @@ void PageDownloads::blobToBase64Handler(const QVariantList &args)
     if (!m_open || args.size() < 3)
         return;
     const QString name = argText(args, 2);
+    if (m_cancelledReaders.removeOne(name)) {
+        LoggerManager().info(u"下载已被用户取消，忽略页面交来的内容: "_s + PageText::cut(name, PageText::maxShortText));
+        return;
+    }
     LoggerManager().info(u"收到 blob base64 数据，MIME: "_s + argText(args, 1) + u", 文件名: "_s + name);
-    download(DownloadPath::base64, argText(args, 0), name);
+    // The answer of a blob reader run goes on in its place.
+    const auto reader = std::find_if(m_readers.begin(), m_readers.end(),
+                                     [&name](const Reader &r) { return r.name == name; });
+    int readerId = 0;
+    if (reader != m_readers.end()) {
+        readerId = reader->id;
+        delete reader->display.data();
+        m_readers.erase(reader);
+    }
+    download(DownloadPath::base64, argText(args, 0), name, readerId);
 }
 
 void PageDownloads::blobDownloadFailed(const QVariantList &args)
@@ -113,7 +191,11 @@ void PageDownloads::blobDownloadFailed(const QVariantList &args)
         return;
     LoggerManager().warning(u"Blob 下载失败: "_s + argText(args, 0));
     notify({S::current().downloadNotSupported(), u"error"_s, 2000, {}});
-    setDownloading(false);
+    // The oldest reader run is the one that failed: the page answers them in
+    // order.
+    if (!m_readers.isEmpty())
+        endReader(m_readers.constFirst().id);
+    settleNow();
 }
 
 void PageDownloads::callLost(const QString &handler)
@@ -195,16 +277,24 @@ std::optional<EngineSave> PageDownloads::saveByEngine(quint32 id, const QString 
     const EngineFile file(*m_baseFolder, name, QString::number(id) + u'-' + QString::number(Clock::nowMsecs()));
     LoggerManager().info(u"blob URL 由浏览器引擎直接保存，临时文件: "_s + file.temporaryPath());
     setDownloading(true);
+    // Answered now, so it runs now: it takes a place all the same.
+    const int progressId = m_queue->addRunning(name);
 
     // The bytes the engine has written, shown in the page's strip while the
     // download runs (the strip's display lives as long as `display`).
     auto written = std::make_shared<std::pair<qint64, qint64>>(0, -1);
     auto *display = new QObject(this);
-    const int progressId = trackProgress([written] { return *written; }, display);
+    trackProgress(progressId, [written] { return Progress{written->first, written->second, false}; }, display);
 
     EngineSave save;
     save.folder = file.folder();
     save.temporaryName = file.temporaryName();
+    // Cancelled through whoever follows the engine's download.
+    const std::shared_ptr<std::function<void()>> cancelEngine = save.cancel;
+    m_queue->setCancel(progressId, [cancelEngine] {
+        if (*cancelEngine)
+            (*cancelEngine)();
+    });
     save.progress = [written](qint64 received, qint64 total) { *written = {received, total}; };
     auto done = std::make_shared<bool>(false);
     save.ended = [self, show, file, address, progressId, display = QPointer<QObject>(display),
@@ -217,6 +307,8 @@ std::optional<EngineSave> PageDownloads::saveByEngine(quint32 id, const QString 
             if (!self)
                 return;
             Q_EMIT self->downloadEnded(progressId);
+            self->m_cancelled.remove(progressId);
+            self->m_queue->finished(progressId);
             if (self->m_open)
                 self->settleDownload();
             self->refreshBaseFolder();
@@ -242,7 +334,7 @@ std::optional<EngineSave> PageDownloads::saveByEngine(quint32 id, const QString 
         // The end is told once the partial file is gone: a user who looks
         // at the folder after the bar finds no trace of it.
         file.discard().then(QCoreApplication::instance(), [show, cancelled, failure, finish] {
-            show(failedBar(cancelled ? DownloadFailure{DownloadFailure::Reason::cancelled, QString()} : failure));
+            show(cancelled ? cancelledBar() : failedBar(failure));
             finish();
         });
     };
@@ -261,7 +353,31 @@ void PageDownloads::_handleFileDownload(const QString &uri, const QString &filen
     download(DownloadPath::page, uri, filename);
 }
 
-void PageDownloads::download(DownloadPath path, const QString &url, const QString &filename)
+void PageDownloads::download(DownloadPath path, const QString &url, const QString &filename, int reader)
+{
+    if (reader != 0) {
+        // In the reader's place, which it holds already.
+        runDownload(reader, path, url, filename);
+        return;
+    }
+    if (!m_open)
+        return;
+    // Content that comes with the request waits with it.
+    const bool carriesContent = path == DownloadPath::base64 || url.startsWith(u"data:"_s, Qt::CaseInsensitive);
+    const QPointer<PageDownloads> self(this);
+    const int id = m_queue->add(shownName(url, filename), carriesContent ? url.size() : 0,
+                                [self, path, url, filename](int id) {
+                                    if (self)
+                                        self->runDownload(id, path, url, filename);
+                                });
+    if (id == 0) {
+        notify({S::current().downloadTooMany(), u"error"_s, 4000, {}});
+        return;
+    }
+    setDownloading(true);
+}
+
+void PageDownloads::runDownload(int id, DownloadPath path, const QString &url, const QString &filename)
 {
     setDownloading(true);
     if (path != DownloadPath::base64)
@@ -275,8 +391,13 @@ void PageDownloads::download(DownloadPath path, const QString &url, const QStrin
         if (notifier)
             notifier(message);
     };
-    auto end = [self] {
-        if (self && self->m_open)
+    auto end = [self, id] {
+        if (!self)
+            return;
+        Q_EMIT self->downloadEnded(id);
+        self->m_cancelled.remove(id);
+        self->m_queue->finished(id);
+        if (self->m_open)
             self->settleDownload();
     };
     // The log line of a failure, by path.
@@ -286,109 +407,166 @@ void PageDownloads::download(DownloadPath path, const QString &url, const QStrin
     const QString otherFailedPrefix =
         path == DownloadPath::page ? u"下载过程中发生错误: "_s : failedPrefix;
 
+    const int silenceMs = m_timings.downloadSilenceMs;
     QFuture<QString> future = path == DownloadPath::base64 ? FileUtils::downloadFile(url, filename, true)
-        : path == DownloadPath::robotDataFile              ? FileUtils::downloadFile(url)
-                                                           : FileUtils::downloadFile(url, filename);
-    const int progressId = trackProgress(future);
-    auto ended = [self, progressId] {
-        if (self)
-            Q_EMIT self->downloadEnded(progressId);
-    };
-    QObject *context = QCoreApplication::instance();
-    std::move(future)
-        .then(context,
-              [path, show, end, ended](const QString &saved) {
-                  if (path != DownloadPath::base64)
-                      LoggerManager().info(u"文件下载完成，路径: "_s + saved);
-                  show({S::current().fileDownloadComplete(saved), u"success"_s, 4000, saved});
-                  ended();
-                  end();
-              })
-        .onFailed(context,
-                  [path, show, end, ended, failedPrefix](const DownloadException &e) {
-                      LoggerManager().error(failedPrefix + (path == DownloadPath::base64 ? e.toString() : e.message));
-                      show(failedBar(e.failure));
-                      ended();
-                      end();
-                  })
-        .onFailed(context,
-                  [show, end, ended, otherFailedPrefix](const std::exception &e) {
-                      const DownloadFailure failure(DownloadFailure::Reason::other, QString::fromUtf8(e.what()));
-                      LoggerManager().error(otherFailedPrefix + failure.text);
-                      show(failedBar(failure));
-                      ended();
-                      end();
-                  })
-        .onFailed(context, [show, end, ended, otherFailedPrefix] {
-            // Abandoned (the application is shutting down) or an unexpected
-            // error type.
-            LoggerManager().error(otherFailedPrefix + u"unknown error"_s);
-            show(failedBar(DownloadFailure()));
-            ended();
-            end();
-        });
+        : path == DownloadPath::robotDataFile              ? FileUtils::downloadFile(url, QString(), false, silenceMs)
+                                                           : FileUtils::downloadFile(url, filename, false, silenceMs);
+    m_queue->setCancel(id, [future]() mutable { future.cancel(); });
+    const bool fromRobot = path != DownloadPath::base64 && !url.startsWith(u"data:"_s, Qt::CaseInsensitive);
+    trackProgress(id, future, fromRobot);
+
+    // Watched from the application, which outlives the page; each outcome
+    // once. (The chain of QFuture continuations of Qt 6.4 does not carry a
+    // cancellation past an onFailed() step.)
+    auto *watcher = new QFutureWatcher<QString>(QCoreApplication::instance());
+    connect(watcher, &QFutureWatcherBase::finished, watcher,
+            [watcher, self, id, path, url, show, end, failedPrefix, otherFailedPrefix] {
+                watcher->deleteLater();
+                QFuture<QString> done = watcher->future();
+                try {
+                    // Rethrows what the download failed with.
+                    done.waitForFinished();
+                    if (done.resultCount() > 0) {
+                        const QString saved = done.result();
+                        if (path != DownloadPath::base64)
+                            LoggerManager().info(u"文件下载完成，路径: "_s + saved);
+                        show({S::current().fileDownloadComplete(saved), u"success"_s, 4000, saved});
+                    } else if (self && self->m_cancelled.contains(id)) {
+                        // Cancelled by the user (an abandoned one, as the
+                        // application quits, is not told).
+                        if (path == DownloadPath::base64)
+                            LoggerManager().warning(u"下载已取消: "_s + shownName(url, QString()));
+                        show(cancelledBar());
+                    }
+                } catch (const DownloadException &e) {
+                    LoggerManager().error(failedPrefix + (path == DownloadPath::base64 ? e.toString() : e.message));
+                    show(failedBar(e.failure));
+                } catch (const std::exception &e) {
+                    const DownloadFailure failure(DownloadFailure::Reason::other, QString::fromUtf8(e.what()));
+                    LoggerManager().error(otherFailedPrefix + failure.text);
+                    show(failedBar(failure));
+                } catch (...) {
+                    LoggerManager().error(otherFailedPrefix + u"unknown error"_s);
+                    show(failedBar(DownloadFailure()));
+                }
+                end();
+            });
+    watcher->setFuture(future);
 }
 
-int PageDownloads::trackProgress(std::function<std::pair<qint64, qint64>()> read, QObject *lifetime)
+void PageDownloads::trackProgress(int id, std::function<Progress()> read, QObject *lifetime)
 {
     // Shown once the download has run for the delay, then brought up to
     // date four times a second.
-    const int id = m_nextDownloadId++;
     auto *tick = new QTimer(lifetime);
     tick->setInterval(250);
     auto report = [this, id, read = std::move(read)] {
         if (!m_open)
             return;
-        const auto [received, total] = read();
-        Q_EMIT downloadProgress(id, received, total);
+        const Progress progress = read();
+        Q_EMIT downloadShown(id, PageText::cut(m_queue->nameOf(id), PageText::maxShortText), progress.waitingForRobot);
+        Q_EMIT downloadProgress(id, progress.received, progress.total);
     };
     connect(tick, &QTimer::timeout, this, report);
     QTimer::singleShot(m_timings.progressDelayMs, tick, [tick, report] {
         report();
         tick->start();
     });
-    return id;
 }
 
-int PageDownloads::trackProgress(const QFuture<QString> &future)
+void PageDownloads::trackProgress(int id, const QFuture<QString> &future, bool fromRobot)
 {
-    // Read from the future's progress text ("<received>/<total>"): its own
-    // progress signals are throttled and can leave the last value
-    // unreported.
+    // Read from the future's progress text ("<received>/<total>"; none while
+    // the robot has not answered): its own progress signals are throttled
+    // and can leave the last value unreported.
     auto *watcher = new QFutureWatcher<QString>(this);
     connect(watcher, &QFutureWatcherBase::finished, watcher, &QObject::deleteLater);
     watcher->setFuture(future);
-    return trackProgress(
-        [watcher]() -> std::pair<qint64, qint64> {
+    trackProgress(
+        id,
+        [watcher, fromRobot]() -> Progress {
             const QString text = watcher->progressText();
             const qsizetype slash = text.indexOf(u'/');
             if (slash < 0)
-                return {0, -1};
-            return {text.left(slash).toLongLong(), text.mid(slash + 1).toLongLong()};
+                return {0, -1, fromRobot};
+            return {text.left(slash).toLongLong(), text.mid(slash + 1).toLongLong(), false};
         },
         watcher);
 }
 
 void PageDownloads::_downloadBlobUrl(const QString &blobUrl, const QString &filename)
 {
-    setDownloading(true);
-    const QString script = PageScripts::blobReader(blobUrl, filename);
+    if (!m_open)
+        return;
     const QPointer<PageDownloads> self(this);
-    auto done = [self, blobUrl](const QString &error) {
+    const int id = m_queue->add(filename, 0, [self, blobUrl, filename](int id) {
+        if (self)
+            self->runReader(id, blobUrl, filename);
+    });
+    if (id == 0) {
+        notify({S::current().downloadTooMany(), u"error"_s, 4000, {}});
+        return;
+    }
+    setDownloading(true);
+}
+
+void PageDownloads::runReader(int id, const QString &blobUrl, const QString &filename)
+{
+    setDownloading(true);
+    // Shown while the page reads (its answer comes through the bridge).
+    auto *display = new QObject(this);
+    m_readers.append({id, filename, display});
+    trackProgress(id, [] { return Progress{0, -1, false}; }, display);
+    m_queue->setCancel(id, [this, id, filename] {
+        m_cancelledReaders.append(filename);
+        if (m_cancelledReaders.size() > maxCancelledReaders)
+            m_cancelledReaders.removeFirst();
+        notify(cancelledBar());
+        endReader(id);
+        settleNow();
+    });
+    // A page that never answers does not keep its place for ever.
+    const QPointer<PageDownloads> self(this);
+    QTimer::singleShot(m_timings.downloadSilenceMs, display, [self, id, filename] {
+        if (!self)
+            return;
+        LoggerManager().error(u"页面未在规定时间内交来 blob 内容: "_s + PageText::cut(filename, PageText::maxShortText));
+        self->notify(failedBar({DownloadFailure::Reason::pageReaderFailed, QString()}));
+        self->endReader(id);
+        self->settleNow();
+    });
+
+    const QString script = PageScripts::blobReader(blobUrl, filename);
+    auto done = [self, id, blobUrl](const QString &error) {
         if (!self || !self->m_open)
             return;
         if (error.isEmpty()) {
-            // Cleared when the page answers through one of the handlers.
+            // Ends when the page answers through one of the handlers.
             LoggerManager().info(u"已触发 blob URL 读取: "_s + blobUrl);
             return;
         }
         LoggerManager().error(u"执行 blob 下载脚本失败: "_s + error);
         self->notify(failedBar({DownloadFailure::Reason::pageReaderFailed, error}));
-        self->setDownloading(false);
+        self->endReader(id);
+        self->settleNow();
     };
     if (!m_runScript) {
         done(u"no web view"_s);
         return;
     }
     m_runScript(script, done);
+}
+
+void PageDownloads::endReader(int id)
+{
+    const auto reader = std::find_if(m_readers.begin(), m_readers.end(), [id](const Reader &r) { return r.id == id; });
+    if (reader != m_readers.end()) {
+        delete reader->display.data();
+        m_readers.erase(reader);
+    }
+    if (!m_queue->isRunning(id))
+        return;
+    Q_EMIT downloadEnded(id);
+    m_cancelled.remove(id);
+    m_queue->finished(id);
 }

@@ -1,17 +1,21 @@
 #pragma once
 
 #include "core/connection/connection_timings.h"
+#include "core/connection/download_queue.h"
 #include "core/connection/page_message.h"
 #include "core/connection/page_origins.h"
 #include "core/download/download_failure.h"
 
 #include <QFuture>
 #include <QObject>
+#include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QUrl>
 #include <QVariantList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -29,6 +33,9 @@ struct EngineSave
 {
     QString folder;
     QString temporaryName;
+    // Set by whoever follows the engine's download: cancels it (it then ends
+    // as cancelled).
+    std::shared_ptr<std::function<void()>> cancel = std::make_shared<std::function<void()>>();
     // Bytes written so far of `total` (-1 while unknown).
     std::function<void(qint64 received, qint64 total)> progress;
     // The engine has finished the download; `failure` says why it failed.
@@ -60,9 +67,20 @@ struct EngineSave
 // tells this page's engine downloads by the origins of its documents
 // (PageOrigins) and the links its scripts reported.
 //
-// `isDownloading()` (`_isDownloading`) is set while a download runs and
-// cleared 500 ms after its end while the page is open; the page's load rules
-// ask it. Outcomes are shown through the notifier even after the page has
+// At most DownloadQueue::maxRunning downloads run at once; the rest wait in
+// the order the page offered them, and a page that offers more than the
+// queue holds is told so (DownloadQueue). Every download can be cancelled
+// (cancel()): a waiting one is dropped, an HTTP transfer or a decoding is
+// stopped, the engine is asked to stop its save, and the blob reader's
+// answer is ignored when it comes. An HTTP download waits for the robot's
+// answer without limit (shown as waiting for the robot) and ends after
+// `downloadSilenceMs` without a byte from it once it has answered; the blob
+// reader's answer is waited for as long. Whatever is still waiting when the
+// page leaves goes with it.
+//
+// `isDownloading()` (`_isDownloading`) is set while a download runs or waits
+// and cleared 500 ms after the last one's end while the page is open (at
+// once after a blob reader's failure); the page's load rules ask it. Outcomes are shown through the notifier even after the page has
 // closed (bars belong to the application). A failure's bar says what failed
 // and why in the language shown (DownloadFailure::describe()); its log lines
 // keep their Chinese texts. No failure closes the page. Blob
@@ -88,6 +106,11 @@ public:
     void setScriptRunner(ScriptRunner runner) { m_runScript = std::move(runner); }
 
     bool isDownloading() const { return _isDownloading; }
+    // The downloads running and waiting.
+    const DownloadQueue &queue() const { return *m_queue; }
+    // Cancels download `id` (as the progress signals name it), or all.
+    void cancel(int id);
+    void cancelAll();
     bool isOpen() const { return m_open; }
     // The page has left.
     void close();
@@ -135,21 +158,50 @@ Q_SIGNALS:
     // A download that has run for a while: `received` bytes of `total`
     // (-1 when unknown). `id` tells concurrent downloads apart.
     void downloadProgress(int id, qint64 received, qint64 total);
+    // The same report, with the download's name and whether the robot has
+    // not answered yet; emitted just before downloadProgress().
+    void downloadShown(int id, const QString &name, bool waitingForRobot);
+    // How many downloads wait for their turn.
+    void waitingChanged(int waiting);
     // That download has ended (its progress display goes away).
     void downloadEnded(int id);
 
 private:
     enum class DownloadPath { page, robotDataFile, base64 };
 
+    // What the progress display reads of a running download.
+    struct Progress
+    {
+        qint64 received = 0;
+        qint64 total = -1;
+        bool waitingForRobot = false;
+    };
+    // A blob reader run that waits for the page's answer.
+    struct Reader
+    {
+        int id = 0;
+        QString name;
+        QPointer<QObject> display;  // its progress and its time limit
+    };
+
     void setDownloading(bool downloading);
+    // Clears isDownloading() once nothing runs or waits: after the settle
+    // time, or at once.
     void settleDownload();
+    void settleNow();
     void notify(const PageMessage &message) const;
-    void download(DownloadPath path, const QString &url, const QString &filename);
+    // Queues a download (or runs it in the place of `reader`, the blob
+    // reader run whose answer it is).
+    void download(DownloadPath path, const QString &url, const QString &filename, int reader = 0);
+    void runDownload(int id, DownloadPath path, const QString &url, const QString &filename);
+    void runReader(int id, const QString &blobUrl, const QString &filename);
+    // Ends reader `id` (its answer came, failed or was cancelled).
+    void endReader(int id);
     std::optional<EngineSave> saveByEngine(quint32 id, const QString &address, const QString &name);
-    // Shows a running download's progress, read from `read` ({received,
-    // total}), from progressDelayMs on; stops when `lifetime` is destroyed.
-    int trackProgress(std::function<std::pair<qint64, qint64>()> read, QObject *lifetime);
-    int trackProgress(const QFuture<QString> &future);
+    // Shows download `id`'s progress, read from `read`, from
+    // progressDelayMs on; stops when `lifetime` is destroyed.
+    void trackProgress(int id, std::function<Progress()> read, QObject *lifetime);
+    void trackProgress(int id, const QFuture<QString> &future, bool fromRobot);
     void refreshBaseFolder();
 
     const ConnectionTimings m_timings;
@@ -157,10 +209,15 @@ private:
     ScriptRunner m_runScript;
     PageOrigins m_origins;
     BlobLinkWatch *m_blobLinks;
+    DownloadQueue *m_queue;
+    QList<Reader> m_readers;
+    // Names of reader runs the user cancelled whose answer has not come.
+    QStringList m_cancelledReaders;
+    // Downloads the user cancelled, until they end.
+    QSet<int> m_cancelled;
     // The downloads folder, looked up off the GUI thread ahead of the
     // engine's download starts, which must be answered at once.
     std::optional<QString> m_baseFolder;
     bool m_open = true;
     bool _isDownloading = false;
-    int m_nextDownloadId = 1;
 };

@@ -62,6 +62,8 @@ QString DownloadFailure::describe() const
         return s.downloadFetchFailed(s.downloadHostNotFound());
     case Reason::noAnswer:
         return s.downloadFetchFailed(s.downloadNoAnswer());
+    case Reason::robotSilent:
+        return s.downloadFetchFailed(s.downloadRobotSilent(detail));
     case Reason::networkOther:
         return s.downloadFetchFailed(detail);
     case Reason::diskFull:

@@ -22,6 +22,8 @@ public:
         connectionClosed,
         hostNotFound,
         noAnswer,
+        // `detail`: the minutes of silence.
+        robotSilent,
         networkOther,
         // The file could not be saved. `detail`: the folder, or for
         // writeOther the system's words.

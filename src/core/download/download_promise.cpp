@@ -19,6 +19,11 @@ QFuture<QString> DownloadPromise::future() const
     return m_promise->future();
 }
 
+bool DownloadPromise::isCanceled() const
+{
+    return m_promise->isCanceled();
+}
+
 void DownloadPromise::succeed(const QString &path) const
 {
     m_promise->addResult(path);

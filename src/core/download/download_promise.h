@@ -20,6 +20,8 @@ public:
     DownloadPromise();
 
     QFuture<QString> future() const;
+    // The caller cancelled the future.
+    bool isCanceled() const;
 
     // The file is saved at `path`.
     void succeed(const QString &path) const;

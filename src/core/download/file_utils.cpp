@@ -69,6 +69,10 @@ void save(const DownloadPromise &promise, const QString &name, const QString &fa
         promise.fail(target.writeFailure(error, error));
         return;
     }
+    // Cancelled meanwhile: nothing under the final name (the temporary file
+    // goes with the target).
+    if (promise.isCanceled())
+        return;
     if (!target.commit(&failure)) {
         promise.fail(failure);
         return;
@@ -115,11 +119,13 @@ void saveDataUri(const DownloadPromise &promise, const QString &url, const QStri
 
 } // namespace
 
-QFuture<QString> FileUtils::downloadFile(const QString &url, const QString &filename, bool isBase64)
+QFuture<QString> FileUtils::downloadFile(const QString &url, const QString &filename, bool isBase64, int silenceMs)
 {
     DownloadPromise promise;
     DownloadWorker &worker = DownloadWorker::instance();
-    worker.run([&worker, promise, url, filename, isBase64] {
+    worker.run([&worker, promise, url, filename, isBase64, silenceMs] {
+        if (promise.isCanceled())
+            return;
         if (!hasStoragePermission(promise))
             return;
         if (isBase64) {
@@ -127,8 +133,10 @@ QFuture<QString> FileUtils::downloadFile(const QString &url, const QString &file
         } else if (url.startsWith(u"data:"_s, Qt::CaseInsensitive)) {
             saveDataUri(promise, url, filename);
         } else {
-            worker.runWithNetwork([promise, url, filename](QNetworkAccessManager *network) {
-                (new HttpDownload(network, url, filename, promise, network->parent()))->start();
+            worker.runWithNetwork([promise, url, filename, silenceMs](QNetworkAccessManager *network) {
+                if (promise.isCanceled())
+                    return;
+                (new HttpDownload(network, url, filename, promise, silenceMs, network->parent()))->start();
             });
         }
     });

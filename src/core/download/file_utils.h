@@ -64,8 +64,14 @@ public:
     // "DownloadException(code: <status>, message: 下载失败，状态码: <status>)").
     // Either way the exception's `failure` says what failed and why, for the
     // message bar in the language shown.
+    //
+    // An HTTP(S) download waits for the robot's answer without limit, and
+    // fails once the robot has sent nothing for `silenceMs` after it (see
+    // HttpDownload). Cancelling the returned future ends the download, and
+    // nothing is saved under the final name.
     static QFuture<QString> downloadFile(const QString &url, const QString &filename = QString(),
-                                         bool isBase64 = false);
+                                         bool isBase64 = false, int silenceMs = defaultSilenceMs);
+    static constexpr int defaultSilenceMs = 10 * 60 * 1000;
 
     // The folder under which the sub-folders are made, with forward slashes:
     // the platform's downloads folder; without one, HOMEPATH's "Downloads"

@@ -10,14 +10,34 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QFutureWatcher>
+#include <QTimer>
 #include <QUrl>
 
 using namespace Qt::StringLiterals;
 
 HttpDownload::HttpDownload(QNetworkAccessManager *network, const QString &url, const QString &filename,
-                           const DownloadPromise &promise, QObject *parent)
-    : QObject(parent), m_network(network), m_url(url), m_filename(filename), m_promise(promise)
+                           const DownloadPromise &promise, int silenceMs, QObject *parent)
+    : QObject(parent)
+    , m_network(network)
+    , m_url(url)
+    , m_filename(filename)
+    , m_promise(promise)
+    , m_silence(new QTimer(this))
+    , m_silenceMs(silenceMs)
 {
+    m_silence->setSingleShot(true);
+    m_silence->setInterval(silenceMs);
+    connect(m_silence, &QTimer::timeout, this, &HttpDownload::onSilence);
+    // Cancelled by its caller: ended at once, on this thread.
+    auto *watcher = new QFutureWatcher<QString>(this);
+    connect(watcher, &QFutureWatcherBase::canceled, this, [this] {
+        if (m_ended)
+            return;
+        LoggerManager().warning(u"下载已取消: "_s + m_url);
+        end();
+    });
+    watcher->setFuture(m_promise.future());
 }
 
 HttpDownload::~HttpDownload() = default;
@@ -36,19 +56,42 @@ void HttpDownload::start()
     // A plain GET: no cookies sent, none kept.
     request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
     request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
-    // A robot that stops sending ends the download with an error after a
-    // minute of silence instead of leaving it pending for ever.
-    request.setTransferTimeout(stalledTransferTimeoutMs);
+    // No limit while the robot prepares its answer (see onAnswered()).
+    request.setTransferTimeout(0);
     m_reply = m_network->get(request);
     m_reply->setParent(this);
     m_reply->setReadBufferSize(readBufferSize);
+    connect(m_reply, &QNetworkReply::metaDataChanged, this, &HttpDownload::onAnswered);
     connect(m_reply, &QNetworkReply::readyRead, this, &HttpDownload::onReadyRead);
     connect(m_reply, &QNetworkReply::finished, this, &HttpDownload::onFinished);
 }
 
+void HttpDownload::onAnswered()
+{
+    if (m_ended || m_answered)
+        return;
+    m_answered = true;
+    m_silence->start();
+    const QVariant length = m_reply->header(QNetworkRequest::ContentLengthHeader);
+    m_promise.progress(0, length.isValid() ? length.toLongLong() : -1);
+}
+
+void HttpDownload::onSilence()
+{
+    if (m_ended)
+        return;
+    const int minutes = qMax(1, m_silenceMs / 60000);
+    fail({DownloadFailure::Reason::robotSilent,
+          u"No data from the robot for %1 ms"_s.arg(m_silenceMs), QString::number(minutes)});
+}
+
 void HttpDownload::onReadyRead()
 {
-    if (m_ended || (!m_target && !acceptResponse()))
+    if (m_ended)
+        return;
+    onAnswered();
+    m_silence->start();
+    if (!m_target && !acceptResponse())
         return;
     writeAvailable();
 }
@@ -176,6 +219,7 @@ void HttpDownload::failOnNetwork()
 void HttpDownload::end()
 {
     m_ended = true;
+    m_silence->stop();
     if (m_reply) {
         m_reply->disconnect(this);
         if (m_reply->isRunning())

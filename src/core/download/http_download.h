@@ -11,11 +11,19 @@
 
 class QNetworkAccessManager;
 class QNetworkReply;
+class QTimer;
 
 // One HTTP(S) download: a plain GET whose body streams into a DownloadTarget
 // while it arrives, so memory stays small whatever the size. Status 200 is
 // required; the file is committed when the whole body has arrived, and an
 // error at any point leaves no file under the final name.
+//
+// A robot may take its time before it answers (it prepares a backup): there
+// is no limit before the answer's first byte. From then on, `silenceMs` of
+// silence (no byte at all) ends the download as failed
+// (DownloadFailure::Reason::robotSilent). The download reports its progress
+// once the answer has come ("0/<total>" at first), none before. Cancelling
+// the promise's future ends the transfer at once, and nothing is saved.
 //
 // Lives on the network thread (DownloadWorker) and deletes itself when done.
 class HttpDownload : public QObject
@@ -25,7 +33,7 @@ class HttpDownload : public QObject
 public:
     // `filename` may be empty: the address's last path segment is used.
     HttpDownload(QNetworkAccessManager *network, const QString &url, const QString &filename,
-                 const DownloadPromise &promise, QObject *parent);
+                 const DownloadPromise &promise, int silenceMs, QObject *parent);
     ~HttpDownload() override;
 
     void start();
@@ -43,12 +51,17 @@ public:
     // writes cost per byte, 64 KiB writes sometimes as much, 32 KiB writes
     // never; larger blocks made downloads slower there.
     static constexpr qint64 writeBlockSize = 32 * 1024;
-    // Silence (no bytes at all) after which a transfer is given up.
-    static constexpr int stalledTransferTimeoutMs = 60000;
+    // Silence after the answer's first byte after which a transfer is given
+    // up, unless the caller says otherwise.
+    static constexpr int defaultSilenceMs = 10 * 60 * 1000;
 
 private:
     void onReadyRead();
     void onFinished();
+    // The answer's head has come: progress from now on, and the silence
+    // counts.
+    void onAnswered();
+    void onSilence();
     // On the first bytes or at the end: checks the status and opens the target.
     bool acceptResponse();
     // Reads what has arrived into the block, writing each full block.
@@ -65,6 +78,9 @@ private:
     QString m_filename;
     DownloadPromise m_promise;
     QNetworkReply *m_reply = nullptr;
+    QTimer *m_silence;
+    int m_silenceMs;
+    bool m_answered = false;
     std::optional<DownloadTarget> m_target;
     bool m_ended = false;
     qint64 m_received = 0;  // body bytes received so far

@@ -742,6 +742,47 @@ QString S::suppressPageDialogs() const
     return Intl::message(u"Don't show more dialogs from this page"_s, u"suppressPageDialogs"_s, {});
 }
 
+// Downloads on the connection page: waiting, cancelling, refusing.
+QString S::downloadRobotSilent(const QString &value) const
+{
+    return Intl::message(u"the robot sent nothing for "_s + Intl::argumentText(value) + u" minutes"_s, u"downloadRobotSilent"_s, {QVariant(value)});
+}
+
+QString S::downloadWaitingForRobot() const
+{
+    return Intl::message(u"Waiting for the robot to send the file…"_s, u"downloadWaitingForRobot"_s, {});
+}
+
+QString S::downloadsWaitingInLine(const QString &value) const
+{
+    return Intl::message(u""_s + Intl::argumentText(value) + u" more waiting"_s, u"downloadsWaitingInLine"_s, {QVariant(value)});
+}
+
+QString S::cancelDownload() const
+{
+    return Intl::message(u"Cancel download"_s, u"cancelDownload"_s, {});
+}
+
+QString S::cancelDownloadOf(const QString &value) const
+{
+    return Intl::message(u"Cancel "_s + Intl::argumentText(value), u"cancelDownloadOf"_s, {QVariant(value)});
+}
+
+QString S::cancelAllDownloads() const
+{
+    return Intl::message(u"Cancel all downloads"_s, u"cancelAllDownloads"_s, {});
+}
+
+QString S::downloadTooMany() const
+{
+    return Intl::message(u"Too many downloads at once: this file was not saved"_s, u"downloadTooMany"_s, {});
+}
+
+QString S::downloadSandboxRefused() const
+{
+    return Intl::message(u"Nothing was saved: the file was offered by a frame of the page that may not download files"_s, u"downloadSandboxRefused"_s, {});
+}
+
 // Shown by Windows while the program departs at the end of the session.
 QString S::sessionEndReason() const
 {

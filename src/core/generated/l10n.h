@@ -189,6 +189,16 @@ public:
     QString leavePageConfirmation() const;
     QString suppressPageDialogs() const;
 
+    // Downloads on the connection page: waiting, cancelling, refusing.
+    QString downloadRobotSilent(const QString &value) const;
+    QString downloadWaitingForRobot() const;
+    QString downloadsWaitingInLine(const QString &value) const;
+    QString cancelDownload() const;
+    QString cancelDownloadOf(const QString &value) const;
+    QString cancelAllDownloads() const;
+    QString downloadTooMany() const;
+    QString downloadSandboxRefused() const;
+
     // Shown by Windows while the program departs at the end of the session.
     QString sessionEndReason() const;
 };

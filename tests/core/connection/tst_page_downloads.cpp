@@ -340,17 +340,23 @@ void TestPageDownloads::blobLinksWaitForTheEngine_data()
     QTest::addColumn<int>("recentLinks");
     QTest::addColumn<QString>("line");      // logged when the wait ends; empty: nothing
     QTest::addColumn<bool>("reader");
-    QTest::newRow("engine first") << u"engine first"_s << false << 1 << QString() << false;
-    QTest::newRow("report first") << u"report first"_s << false << 1 << QString() << false;
+    QTest::addColumn<QString>("bar");       // what the user is told; empty: nothing
+    QTest::newRow("engine first") << u"engine first"_s << false << 1 << QString() << false << QString();
+    QTest::newRow("report first") << u"report first"_s << false << 1 << QString() << false << QString();
     QTest::newRow("no download: the blob reader")
-        << u"report only"_s << false << 1 << u"浏览器引擎未报告此 blob 链接的下载，改用 JavaScript 读取: "_s << true;
-    QTest::newRow("no download from a sandboxed frame")
+        << u"report only"_s << false << 1 << u"浏览器引擎未报告此 blob 链接的下载，改用 JavaScript 读取: "_s << true
+        << QString();
+    QTest::newRow("no download from a sandboxed frame: the user is told why")
         << u"report only"_s << true << 1 << u"浏览器引擎拒绝了沙箱框架中的下载（框架未设置 allow-downloads）: "_s
-        << false;
-    QTest::newRow("no download past the burst limit")
-        << u"report only"_s << false << 11 << u"浏览器引擎的下载频率限制（每个框架每秒最多 10 个）拦截了下载: "_s << false;
+        << false << u"Nothing was saved: the file was offered by a frame of the page that may not download files"_s;
+    // The scripts read a document's links beyond the engine's ten a second
+    // themselves; a report past that is read as any other.
+    QTest::newRow("no download past ten links a second: the blob reader")
+        << u"report only"_s << false << 11 << u"浏览器引擎未报告此 blob 链接的下载，改用 JavaScript 读取: "_s << true
+        << QString();
     QTest::newRow("tenth link within a second is not past it")
-        << u"report only"_s << false << 10 << u"浏览器引擎未报告此 blob 链接的下载，改用 JavaScript 读取: "_s << true;
+        << u"report only"_s << false << 10 << u"浏览器引擎未报告此 blob 链接的下载，改用 JavaScript 读取: "_s << true
+        << QString();
 }
 
 void TestPageDownloads::blobLinksWaitForTheEngine()
@@ -360,6 +366,7 @@ void TestPageDownloads::blobLinksWaitForTheEngine()
     QFETCH(int, recentLinks);
     QFETCH(QString, line);
     QFETCH(bool, reader);
+    QFETCH(QString, bar);
     ConnectionTimings timings;
     timings.engineDownloadWaitMs = 200;
     PageDownloads *downloads = make(timings);
@@ -378,6 +385,12 @@ void TestPageDownloads::blobLinksWaitForTheEngine()
         QCOMPARE(logged(u"浏览器引擎"_s), 1);
     }
     QCOMPARE(m_rec.scripts.size(), reader ? 1 : 0);
+    if (bar.isEmpty()) {
+        QVERIFY(m_rec.messages.isEmpty());
+    } else {
+        QCOMPARE(m_rec.messages.size(), 1);
+        QCOMPARE(m_rec.messages.first().text, bar);
+    }
     if (reader) {
         QVERIFY(m_rec.scripts.first().contains(u"var blobUrl = '"_s + blob + u"';"_s));
         QVERIFY(m_rec.scripts.first().contains(u"var filename = 'it\\'s.bin';"_s));

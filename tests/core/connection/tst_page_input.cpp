@@ -1,8 +1,10 @@
 // What a robot's page hands the client, checked without widgets: bridge
 // calls against what their handlers take, page text cut to a bound before it
-// is shown, and a page that asks for dialog after dialog.
+// is shown, a page that asks for dialog after dialog, and one that offers
+// download after download.
 
 #include "core/clock.h"
+#include "core/connection/download_queue.h"
 #include "core/connection/page_dialog_rules.h"
 #include "core/connection/page_text.h"
 #include "core/connection/script_handlers.h"
@@ -26,6 +28,7 @@ private Q_SLOTS:
     void pageTextIsCut_data();
     void pageTextIsCut();
     void repeatedDialogsOfferToStop();
+    void downloadsWaitTheirTurn();
 };
 
 void TestPageInput::handlerArguments_data()
@@ -131,6 +134,61 @@ void TestPageInput::repeatedDialogsOfferToStop()
     QCOMPARE(rules.suppressedCount(), 2);
     QVERIFY(rules.isSuppressed());
     Clock::setSourceForTesting({});
+}
+
+// Three run at once, the rest wait in order and start as places free up;
+// beyond what may wait a download is refused; a waiting one can be dropped
+// and a running one asked to stop; one that cannot wait takes a place all
+// the same.
+void TestPageInput::downloadsWaitTheirTurn()
+{
+    DownloadQueue queue;
+    QStringList started;
+    QStringList cancelled;
+    const auto add = [&](const QString &name, qsizetype characters = 0) {
+        return queue.add(name, characters, [&started, &queue, &cancelled, name](int id) {
+            started.append(name);
+            queue.setCancel(id, [&cancelled, name] { cancelled.append(name); });
+        });
+    };
+    QList<int> ids;
+    for (int i = 1; i <= 5; ++i)
+        ids.append(add(u"f%1"_s.arg(i)));
+    QCOMPARE(started, (QStringList{u"f1"_s, u"f2"_s, u"f3"_s}));
+    QCOMPARE(queue.runningCount(), 3);
+    QCOMPARE(queue.waitingCount(), 2);
+    queue.finished(ids.at(1));
+    QCOMPARE(started, (QStringList{u"f1"_s, u"f2"_s, u"f3"_s, u"f4"_s}));
+
+    // A waiting one is dropped; a running one is asked.
+    QVERIFY(queue.cancel(ids.at(4)));
+    QVERIFY(!queue.cancel(ids.at(0)));
+    QCOMPARE(cancelled, QStringList{u"f1"_s});
+    queue.finished(ids.at(0));
+    QCOMPARE(started.size(), 4);
+    QCOMPARE(queue.waitingCount(), 0);
+
+    // One that cannot wait runs beyond the bound.
+    const int engine = queue.addRunning(u"engine"_s);
+    QVERIFY(engine > 0);
+    QCOMPARE(queue.runningCount(), 3);
+    const int waiting = add(u"later"_s);
+    QVERIFY(waiting > 0);
+    QCOMPARE(queue.waitingCount(), 1);
+
+    // At most so many wait, holding at most so much.
+    while (queue.waitingCount() < DownloadQueue::maxWaiting)
+        QVERIFY(add(u"w"_s) > 0);
+    QCOMPARE(add(u"one too many"_s), 0);
+    queue.cancel(waiting);
+    QCOMPARE(add(u"too big"_s, DownloadQueue::maxWaitingCharacters + 1), 0);
+    QVERIFY(add(u"small"_s, 1000) > 0);
+
+    // Closed: nothing starts any more.
+    queue.close();
+    queue.finished(engine);
+    QCOMPARE(started.size(), 4);
+    QCOMPARE(add(u"after"_s), 0);
 }
 
 KESTROVA_TEST_MAIN(TestPageInput, QCoreApplication)

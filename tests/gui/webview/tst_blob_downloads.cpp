@@ -63,8 +63,8 @@ private Q_SLOTS:
     void earlierFileStaysUntilTheNewOneIsComplete();
     void engineProgressIsShownInTheStrip();
     void blobReaderTakesOverWhenTheEngineReportsNone();
-    void engineRulesAreLoggedNotFought_data();
-    void engineRulesAreLoggedNotFought();
+    void engineRulesAreMet_data();
+    void engineRulesAreMet();
     void otherPagesDownloadsAreLeftAlone();
     void largeBase64FromThePageKeepsTheGuiThreadFree();
     void engineInterruptionsAreNamed_data();
@@ -400,43 +400,65 @@ void TestBlobDownloads::blobReaderTakesOverWhenTheEngineReportsNone()
     WAIT_VERIFY(!page->isDownloading(), loadWait);
 }
 
-void TestBlobDownloads::engineRulesAreLoggedNotFought_data()
+void TestBlobDownloads::engineRulesAreMet_data()
 {
     QTest::addColumn<QString>("where");
     QTest::addColumn<int>("links");
-    QTest::addColumn<int>("savedFiles");
+    QTest::addColumn<int>("byEngine");    // files the engine saved
+    QTest::addColumn<int>("byPage");      // files the page read and handed over
     QTest::addColumn<QString>("warning");
+    QTest::addColumn<QString>("bar");     // the last bar; empty: a saved file's
+    // The engine's rule is kept (whoever made the frame denied it
+    // downloads), and the user told why nothing was saved.
     QTest::newRow("frame sandboxed without allow-downloads")
-        << sandboxFrame << 1 << 0 << u"浏览器引擎拒绝了沙箱框架中的下载（框架未设置 allow-downloads）: "_s;
-    QTest::newRow("twelve links within a second") << top << 12 << 10
-                                                 << u"浏览器引擎的下载频率限制（每个框架每秒最多 10 个）拦截了下载: "_s;
+        << sandboxFrame << 1 << 0 << 0 << u"浏览器引擎拒绝了沙箱框架中的下载（框架未设置 allow-downloads）: "_s
+        << u"Nothing was saved: the file was offered by a frame of the page that may not download files"_s;
+    // Ten a second go to the engine; the rest are read in the page.
+    QTest::newRow("twelve links within a second") << top << 12 << 10 << 2 << QString() << QString();
+    QTest::newRow("twelve links within a second in a frame of another origin")
+        << otherFrame << 12 << 10 << 2 << QString() << QString();
 }
 
-void TestBlobDownloads::engineRulesAreLoggedNotFought()
+void TestBlobDownloads::engineRulesAreMet()
 {
     QFETCH(QString, where);
     QFETCH(int, links);
-    QFETCH(int, savedFiles);
+    QFETCH(int, byEngine);
+    QFETCH(int, byPage);
     QFETCH(QString, warning);
+    QFETCH(QString, bar);
     WebViewTimings timings;
     timings.engineDownloadWaitMs = 1000;
     WebViewPage *page = openBlobs(timings);
     QVERIFY(page);
-    if (links == 1)
+    if (links == 1) {
         offer(page, where, u"refused.bin"_s, 1000);
-    else
-        evaluate(page, u"for (let i = 0; i < %1; i++) offerBlob('burst' + i + '.bin', 1000); true"_s.arg(links));
-    WAIT_COMPARE(hostCalls(u"blobLinkLeftToEngine"_s).size(), links, loadWait);
-    WAIT_COMPARE(logged(warning, u"warning"_s), links - savedFiles, loadWait);
-    WAIT_COMPARE(filesIn(u"BrontaviDownload"_s).size(), savedFiles, loadWait);
-    // The blob reader does not step in; nothing else comes.
+    } else if (where == top) {
+        evaluate(page, u"for (let i = 0; i < %1; i++) offerBlob('burst' + i + '.bin', 1000 + i); true"_s.arg(links));
+    } else {
+        for (int i = 0; i < links; ++i)
+            evaluate(page, u"sendToFrame('%1', {command: 'offerBlob', name: 'burst%2.bin', size: %3}); true"_s.arg(where)
+                               .arg(i)
+                               .arg(1000 + i));
+    }
+    const int saved = byEngine + byPage;
+    WAIT_COMPARE(filesIn(u"BrontaviDownload"_s).size(), saved, loadWait);
+    WAIT_COMPARE(hostCalls(u"blobLinkLeftToEngine"_s).size(), links - byPage, loadWait);
+    WAIT_COMPARE(hostCalls(u"blobToBase64Handler"_s).size(), byPage, loadWait);
+    if (!warning.isEmpty())
+        WAIT_COMPARE(logged(warning, u"warning"_s), links - saved, loadWait);
+    // Nothing else comes.
     pause(timings.engineDownloadWaitMs + 500);
-    QCOMPARE(filesIn(u"BrontaviDownload"_s).size(), savedFiles);
-    QVERIFY(hostCalls(u"blobToBase64Handler"_s).isEmpty());
+    QCOMPARE(filesIn(u"BrontaviDownload"_s).size(), saved);
     QCOMPARE(logged(u"浏览器引擎未报告"_s), 0);
-    QCOMPARE(logged(u"检测到下载请求"_s), savedFiles);
+    QCOMPARE(logged(u"检测到下载请求"_s), byEngine);
+    for (int i = 0; i < saved; ++i)
+        QCOMPARE(this->saved(u"BrontaviDownload/burst%1.bin"_s.arg(i)), DownloadPages::patternBytes(1000 + i));
     for (const QVariantList &report : hostCalls(u"blobLinkLeftToEngine"_s))
         QCOMPARE(report.value(2).toBool(), where == sandboxFrame);
+    if (!bar.isEmpty())
+        WAIT_COMPARE(m_frame->snackBars()->currentText(), bar, loadWait);
+    WAIT_VERIFY(!page->isDownloading(), loadWait);
 }
 
 void TestBlobDownloads::otherPagesDownloadsAreLeftAlone()

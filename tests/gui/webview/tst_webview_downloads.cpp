@@ -19,6 +19,7 @@
 #include "gui/support/gui_test_main.h"
 #include "support/test_platform.h"
 #include "support/webview_page_test.h"
+#include "web_interface.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -27,6 +28,9 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QMenu>
+#include <QWebEngineDownloadRequest>
+#include <QWebEngineProfile>
 #include <QWebEngineView>
 
 using namespace Qt::StringLiterals;
@@ -46,7 +50,34 @@ private Q_SLOTS:
     void downloadCases();
     void slowDownloadShowsProgressAndFolder();
     void aPagesBarsCoalesceAndGoWithIt();
+    void downloadsWaitTheirTurnInOrder();
+    void aPageCannotQueueWithoutEnd();
+    void aRobotThatPreparesItsFileIsWaitedFor();
+    void aRobotThatFallsSilentEndsTheDownload();
+    void everyDownloadCanBeCancelledFromTheStrip_data();
+    void everyDownloadCanBeCancelledFromTheStrip();
 };
+
+namespace {
+// The files the robot was asked for on its slow route, in order, while this
+// lives.
+class SlowRequests : public QObject
+{
+public:
+    explicit SlowRequests(WebInterface *robot)
+    {
+        connect(robot, &WebInterface::requestReceived, this, [this](const QUrl &url) {
+            const QString route = u"/hostile/slow/"_s;
+            if (url.path().startsWith(route))
+                m_names.append(url.path().mid(route.size()));
+        });
+    }
+    const QStringList &names() const { return m_names; }
+
+private:
+    QStringList m_names;
+};
+} // namespace
 
 void TestWebViewDownloads::robotDataFileIsSavedWhileTheViewStays_data()
 {
@@ -314,6 +345,199 @@ void TestWebViewDownloads::aPagesBarsCoalesceAndGoWithIt()
     QCOMPARE(m_frame->pageStack()->top(), m_home);
     QCOMPARE(bars->pendingCount(), 0);
     QCOMPARE(logged(u"页面已离开，丢弃其等待显示的消息栏: "_s + QString::number(SnackBarHost::maxPending)), 1);
+}
+
+// A page that offers eight files at once: three are fetched at a time, the
+// rest wait in the order offered, counted in the strip; each is saved.
+void TestWebViewDownloads::downloadsWaitTheirTurnInOrder()
+{
+    WebViewTimings timings;
+    timings.progressDelayMs = 0;
+    WebViewPage *page = openLoaded(u"/hostile/downloads?lang=en"_s, u"7.6.0"_s, timings);
+    QVERIFY(page);
+    SlowRequests requests(m_robot.get());
+    QCOMPARE(evaluate(page, u"many(8, 'turn', '/hostile/slow/', '?after=1500')"_s).toBool(), true);
+    WAIT_COMPARE(requests.names().size(), 3, loadWait);
+    DownloadProgressBar *strip = page->downloadProgress();
+    WAIT_COMPARE(strip->text(), u"Waiting for the robot to send the file… · 5 more waiting"_s, loadWait);
+    pause(700);
+    QCOMPARE(requests.names(), (QStringList{u"turn1.bin"_s, u"turn2.bin"_s, u"turn3.bin"_s}));
+    QCOMPARE(logged(u"下载排队等待（同时最多 3 个）: "_s), 5);
+
+    WAIT_COMPARE(savedNames(u"BrontaviDownload"_s).size(), 8, loadWait);
+    QStringList expected;
+    for (int i = 1; i <= 8; ++i)
+        expected.append(u"turn%1.bin"_s.arg(i));
+    QCOMPARE(requests.names(), expected);
+    for (const QString &name : expected)
+        QCOMPARE(saved(u"BrontaviDownload/"_s + name), DownloadPages::fileBytes(name));
+    WAIT_VERIFY(!strip->isVisible(), loadWait);
+    WAIT_VERIFY(!page->isDownloading(), loadWait);
+}
+
+// Beyond what may wait, a page's downloads are refused, and the user told;
+// Cancel all ends everything at once.
+void TestWebViewDownloads::aPageCannotQueueWithoutEnd()
+{
+    WebViewTimings timings;
+    timings.progressDelayMs = 0;
+    WebViewPage *page = openLoaded(u"/hostile/downloads?lang=en"_s, u"7.6.0"_s, timings);
+    QVERIFY(page);
+    SlowRequests requests(m_robot.get());
+    QCOMPARE(evaluate(page, u"many(40, 'flood', '/hostile/slow/', '?after=60000')"_s).toBool(), true);
+    WAIT_COMPARE(logged(u"下载排队等待（同时最多 3 个）: "_s), 32, loadWait);
+    WAIT_COMPARE(logged(u"等待中的下载过多（最多 32 个，共 67108864 个字符），已拒绝: "_s, u"warning"_s), 5, loadWait);
+    QCOMPARE(m_frame->snackBars()->currentText(), u"Too many downloads at once: this file was not saved"_s);
+    DownloadProgressBar *strip = page->downloadProgress();
+    WAIT_COMPARE(strip->text(), u"Waiting for the robot to send the file… · 32 more waiting"_s, loadWait);
+    QCOMPARE(strip->cancellable().size(), 3);
+
+    // The strip's menu: each running one, and all.
+    auto *cancel = strip->findChild<IconButton *>(u"cancelDownloadButton"_s);
+    QVERIFY(cancel && cancel->isVisible());
+    cancel->click();
+    auto *menu = strip->findChild<QMenu *>(u"cancelDownloadMenu"_s);
+    WAIT_VERIFY(menu->isVisible(), loadWait);
+    QStringList offered;
+    for (QAction *action : menu->actions()) {
+        if (!action->isSeparator())
+            offered.append(action->text());
+    }
+    QCOMPARE(offered, (QStringList{u"Cancel flood1.bin"_s, u"Cancel flood2.bin"_s, u"Cancel flood3.bin"_s,
+                                   u"Cancel all downloads"_s}));
+    menu->actions().constLast()->trigger();
+    WAIT_VERIFY(!strip->isVisible(), loadWait);
+    WAIT_VERIFY(!page->isDownloading(), loadWait);
+    pause(500);
+    QCOMPARE(requests.names().size(), 3);
+    QCOMPARE(logged(u"用户取消了下载: "_s, u"warning"_s), 35);
+    QVERIFY(savedNames(u"BrontaviDownload"_s).isEmpty());
+    // One bar for them all, after the one on screen.
+    QCOMPARE(m_frame->snackBars()->pendingCount(), 1);
+    WAIT_COMPARE(m_frame->snackBars()->currentText(),
+                 u"An error occurred during download, please try again: The download was cancelled"_s, loadWait);
+}
+
+// A robot that prepares a backup for a minute and a half before it answers:
+// the download waits, the strip says so, and the file is saved.
+void TestWebViewDownloads::aRobotThatPreparesItsFileIsWaitedFor()
+{
+    WebViewTimings timings;
+    timings.progressDelayMs = 0;
+    WebViewPage *page = openLoaded(u"/hostile/downloads?lang=en"_s, u"7.6.0"_s, timings);
+    QVERIFY(page);
+    const QString name = u"robot.brontavi_data"_s;
+    page->webPage()->runJavaScript(u"kestrovaBridge.callHandler('downloadFile', location.origin + "
+                                   "'/hostile/slow/%1?after=90000', '%1')"_s.arg(name));
+    DownloadProgressBar *strip = page->downloadProgress();
+    WAIT_COMPARE(strip->text(), u"Waiting for the robot to send the file…"_s, loadWait);
+    pause(75000);
+    QVERIFY(strip->isVisible());
+    QCOMPARE(strip->text(), u"Waiting for the robot to send the file…"_s);
+    QCOMPARE(logged(u"下载过程中发生错误"_s), 0);
+    WAIT_COMPARE(saved(u"BrontaviBackup/"_s + name), DownloadPages::fileBytes(name), 30000);
+    WAIT_COMPARE(m_frame->snackBars()->currentText(),
+                 u"File download complete: "_s + m_downloadsBase + u"/BrontaviBackup/"_s + name, loadWait);
+}
+
+// A robot that answers, sends part of the file and then nothing: the
+// download ends after the silence, with a message, and leaves no file.
+void TestWebViewDownloads::aRobotThatFallsSilentEndsTheDownload()
+{
+    WebViewTimings timings;
+    timings.progressDelayMs = 0;
+    timings.downloadSilenceMs = 2000;
+    WebViewPage *page = openLoaded(u"/hostile/downloads?lang=en"_s, u"7.6.0"_s, timings);
+    QVERIFY(page);
+    page->webPage()->runJavaScript(u"kestrovaBridge.callHandler('downloadFile', location.origin + "
+                                   "'/hostile/slow/stalled.bin?stallAfter=50000', 'stalled.bin')"_s);
+    DownloadProgressBar *strip = page->downloadProgress();
+    WAIT_COMPARE(strip->text(), u"Downloading: 48.8 KB / 196.3 KB"_s, loadWait);
+    WAIT_COMPARE(m_frame->snackBars()->currentText(),
+                 u"An error occurred during download, please try again: The robot did not deliver the file: the robot"
+                 " sent nothing for 1 minutes"_s,
+                 loadWait);
+    QCOMPARE(logged(u"下载过程中发生错误: No data from the robot for 2000 ms"_s, u"error"_s), 1);
+    WAIT_VERIFY(!strip->isVisible(), loadWait);
+    QVERIFY(QDir(m_downloadsBase + u"/BrontaviDownload"_s).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
+void TestWebViewDownloads::everyDownloadCanBeCancelledFromTheStrip_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::newRow("an HTTP download waiting for the robot") << u"waiting"_s;
+    QTest::newRow("an HTTP download receiving") << u"receiving"_s;
+    QTest::newRow("a blob the engine saves") << u"engine"_s;
+    QTest::newRow("a blob the page reads") << u"reader"_s;
+    QTest::newRow("a download waiting for its turn") << u"turn"_s;
+}
+
+// Whatever the way a download runs, the strip's cancel button ends it:
+// nothing is saved, and the user is told.
+void TestWebViewDownloads::everyDownloadCanBeCancelledFromTheStrip()
+{
+    QFETCH(QString, path);
+    WebViewTimings timings;
+    timings.progressDelayMs = 0;
+    WebViewPage *page = openLoaded(u"/hostile/base64?lang=en"_s, u"7.6.0"_s, timings);
+    QVERIFY(page);
+    SlowRequests requests(m_robot.get());
+    DownloadProgressBar *strip = page->downloadProgress();
+    auto *cancel = strip->findChild<IconButton *>(u"cancelDownloadButton"_s);
+    const QString call = u"kestrovaBridge.callHandler('downloadFile', location.origin + '/hostile/slow/%1', '%2');"_s;
+    QPointer<QWebEngineDownloadRequest> engine;
+    if (path == u"waiting") {
+        page->webPage()->runJavaScript(call.arg(u"late.bin?after=60000"_s, u"late.bin"_s));
+        WAIT_COMPARE(strip->text(), u"Waiting for the robot to send the file…"_s, loadWait);
+    } else if (path == u"receiving") {
+        page->webPage()->runJavaScript(call.arg(u"part.bin?stallAfter=50000"_s, u"part.bin"_s));
+        WAIT_COMPARE(strip->text(), u"Downloading: 48.8 KB / 196.3 KB"_s, loadWait);
+    } else if (path == u"engine") {
+        // Held by the test once the page has accepted it, so that it is
+        // still running when cancelled.
+        connect(page->webPage()->profile(), &QWebEngineProfile::downloadRequested, &requests,
+                [&engine](QWebEngineDownloadRequest *request) {
+                    engine = request;
+                    request->pause();
+                });
+        evaluate(page, u"(() => { const a = document.createElement('a'); a.href = blobAddress(3000000);"
+                       " a.download = 'engine.bin'; document.body.appendChild(a); a.click(); return true; })()"_s);
+        WAIT_VERIFY(engine && strip->isVisible(), loadWait);
+    } else if (path == u"reader") {
+        QCOMPARE(evaluate(page, u"slowReading(2500)"_s).toBool(), true);
+        page->webPage()->runJavaScript(u"kestrovaBridge.callHandler('downloadFile', blobAddress(4000), 'read.bin')"_s);
+        WAIT_COMPARE(logged(u"已触发 blob URL 读取: "_s), 1, loadWait);
+        WAIT_VERIFY(strip->isVisible(), loadWait);
+    } else {
+        page->webPage()->runJavaScript(call.arg(u"a.bin?after=60000"_s, u"a.bin"_s) + call.arg(u"b.bin?after=60000"_s, u"b.bin"_s)
+                                       + call.arg(u"c.bin?after=60000"_s, u"c.bin"_s)
+                                       + call.arg(u"turn.bin?after=10"_s, u"turn.bin"_s));
+        WAIT_COMPARE(strip->text(), u"Waiting for the robot to send the file… · 1 more waiting"_s, loadWait);
+    }
+    QCOMPARE(m_frame->snackBars()->isShowing(), false);
+    if (path == u"turn") {
+        // The waiting one is not among the running ones the menu offers one
+        // by one: all are cancelled.
+        cancel->click();
+        auto *menu = strip->findChild<QMenu *>(u"cancelDownloadMenu"_s);
+        WAIT_VERIFY(menu->isVisible(), loadWait);
+        menu->actions().constLast()->trigger();
+    } else {
+        QCOMPARE(strip->cancellable().size(), 1);
+        cancel->click();
+    }
+    WAIT_COMPARE(m_frame->snackBars()->currentText(),
+                 u"An error occurred during download, please try again: The download was cancelled"_s, loadWait);
+    WAIT_VERIFY(!strip->isVisible(), loadWait);
+    WAIT_VERIFY(!page->isDownloading(), loadWait);
+    // The page answers late, the robot stays quiet: nothing comes of it.
+    pause(3500);
+    QVERIFY(QDir(m_downloadsBase + u"/BrontaviDownload"_s).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    if (path == u"reader")
+        WAIT_COMPARE(logged(u"下载已被用户取消，忽略页面交来的内容: read.bin"_s), 1, loadWait);
+    if (path == u"turn")
+        QVERIFY(!requests.names().contains(u"turn.bin"_s));
+    QCOMPARE(logged(u"文件已保存到: "_s), 0);
 }
 
 KESTROVA_GUI_TEST_MAIN(TestWebViewDownloads)

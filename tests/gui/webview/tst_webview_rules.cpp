@@ -7,9 +7,13 @@
 #include "gui/pages/webview/loading_overlay.h"
 #include "gui/pages/webview/robot_web_page.h"
 #include "gui/support/gui_test_main.h"
+#include "gui/widgets/icon_button.h"
 
 #include <QApplication>
+#include <QAction>
+#include <QMenu>
 #include <QProgressBar>
+#include <QSignalSpy>
 
 using namespace Qt::StringLiterals;
 
@@ -24,6 +28,7 @@ private Q_SLOTS:
     void loadingText();
     void downloadStrip_data();
     void downloadStrip();
+    void downloadStripWaitsAndCancels();
 };
 
 void TestWebViewRules::robotDataFiles_data()
@@ -116,6 +121,56 @@ void TestWebViewRules::downloadStrip()
         QCOMPARE(progress->value(), bar);
         QCOMPARE(progress->maximum(), 1000);
     }
+}
+
+// What the strip says while robots have not answered and downloads wait
+// for their turn, and what its cancel button does with one download or with
+// several.
+void TestWebViewRules::downloadStripWaitsAndCancels()
+{
+    QWidget window;
+    auto *strip = new DownloadProgressBar(&window);
+    window.show();
+    QSignalSpy cancelOne(strip, &DownloadProgressBar::cancelRequested);
+    QSignalSpy cancelAll(strip, &DownloadProgressBar::cancelAllRequested);
+    auto *cancel = strip->findChild<IconButton *>(u"cancelDownloadButton"_s);
+    QVERIFY(cancel);
+
+    strip->describe(4, u"backup.brontavi_data"_s, true);
+    strip->setProgress(4, 0, -1);
+    QVERIFY(strip->isVisible());
+    QCOMPARE(strip->text(), u"Waiting for the robot to send the file…"_s);
+    QVERIFY(!strip->findChild<QProgressBar *>()->isVisible());
+    cancel->click();
+    QCOMPARE(cancelOne.count(), 1);
+    QCOMPARE(cancelOne.first().at(0).toInt(), 4);
+
+    strip->setWaitingInLine(2);
+    QCOMPARE(strip->text(), u"Waiting for the robot to send the file… · 2 more waiting"_s);
+    strip->describe(5, u"image.png"_s, false);
+    strip->setProgress(5, 1024, 2048);
+    QCOMPARE(strip->text(), u"Downloading: 1.0 KB / 2.0 KB · 2 more waiting"_s);
+    cancel->click();
+    auto *menu = strip->findChild<QMenu *>(u"cancelDownloadMenu"_s);
+    QVERIFY(menu);
+    QTRY_VERIFY(menu->isVisible());
+    QStringList offered;
+    for (QAction *action : menu->actions()) {
+        if (!action->isSeparator())
+            offered.append(action->text());
+    }
+    QCOMPARE(offered, (QStringList{u"Cancel backup.brontavi_data"_s, u"Cancel image.png"_s, u"Cancel all downloads"_s}));
+    menu->actions().constFirst()->trigger();
+    QCOMPARE(cancelOne.count(), 2);
+    QCOMPARE(cancelOne.last().at(0).toInt(), 4);
+    menu->actions().constLast()->trigger();
+    QCOMPARE(cancelAll.count(), 1);
+
+    strip->remove(4);
+    strip->remove(5);
+    QCOMPARE(strip->text(), u"2 more waiting"_s);
+    strip->setWaitingInLine(0);
+    QVERIFY(!strip->isVisible());
 }
 
 KESTROVA_GUI_TEST_MAIN(TestWebViewRules)

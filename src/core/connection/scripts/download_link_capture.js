@@ -9,7 +9,9 @@
 // page may revoke the address right after). Once the click is known not to
 // have been cancelled by the page, the host is told which link was left to
 // the engine, so that it can read the blob itself should the engine report
-// no download for it.
+// no download for it. The engine takes at most ENGINE_LINKS_PER_SECOND such
+// links a second from one document; a link beyond them is read here, in the
+// document that owns the blob, and handed over as Base64.
 function downloadNameOf(anchor) {
   return anchor.download || anchor.getAttribute('download') || '';
 }
@@ -53,23 +55,34 @@ function downloadsSandboxed() {
   return false;
 }
 
-// How many blob links this document left to the engine within the last
-// second, this one included (the engine lets a frame start ten a second).
-function countBlobLink() {
+var ENGINE_LINKS_PER_SECOND = 10;
+
+// The times of the blob links this document left to the engine within the
+// last second.
+function recentEngineLinks() {
   var now = Date.now();
-  var times = ({{WIN}}[timesMark] || []).filter(function (time) {
+  return ({{WIN}}[timesMark] || []).filter(function (time) {
     return now - time < 1000;
   });
-  times.push(now);
+}
+
+// Whether the engine takes one more blob link from this document now; if so
+// it is counted.
+function takeEngineSlot() {
+  var times = recentEngineLinks();
+  if (times.length >= ENGINE_LINKS_PER_SECOND) {
+    return false;
+  }
+  times.push(Date.now());
   Object.defineProperty({{WIN}}, timesMark, { value: times, configurable: true });
-  return times.length;
+  return true;
 }
 
 function leaveToEngine(anchor) {
   var address = String(anchor.href);
   var name = downloadNameOf(anchor);
   var sandboxed = downloadsSandboxed();
-  var recentLinks = countBlobLink();
+  var recentLinks = recentEngineLinks().length;
   sendToHost('blobLinkLeftToEngine', [address, name, sandboxed, recentLinks], {
     type: BRONTAVI_BLOB_LINK,
     url: address,
@@ -91,6 +104,10 @@ var originalClick = {{WIN}}.HTMLAnchorElement.prototype.click;
   if (this[clickMark]) {
     // An outer copy of this replacement is already reporting this click.
     return originalClick.call(this);
+  }
+  if (!takeEngineSlot()) {
+    handleDownload(this.href, downloadNameOf(this));
+    return;
   }
   // The engine's own click; the listener below notes the event it sends.
   var click = { event: null };
@@ -122,6 +139,11 @@ var originalClick = {{WIN}}.HTMLAnchorElement.prototype.click;
     var click = node[clickMark];
     if (click) {
       click.event = event;
+      return;
+    }
+    if (!takeEngineSlot()) {
+      event.preventDefault();
+      handleDownload(node.href, downloadNameOf(node));
       return;
     }
     // A user's click: reported once the page's own listeners have had it.

@@ -176,6 +176,15 @@ QHash<QString, MessageEntry> _notInlinedMessages()
         // The connection page: the robot page's own dialogs.
         {u"leavePageConfirmation"_s, MessageEntry(u"Leave this page? Changes you made may not be saved."_s)},
         {u"suppressPageDialogs"_s, MessageEntry(u"Don't show more dialogs from this page"_s)},
+        // Downloads on the connection page: waiting, cancelling, refusing.
+        {u"downloadRobotSilent"_s, parameterised(u"the robot sent nothing for "_s, u" minutes"_s)},
+        {u"downloadWaitingForRobot"_s, MessageEntry(u"Waiting for the robot to send the file…"_s)},
+        {u"downloadsWaitingInLine"_s, parameterised(u""_s, u" more waiting"_s)},
+        {u"cancelDownload"_s, MessageEntry(u"Cancel download"_s)},
+        {u"cancelDownloadOf"_s, parameterised(u"Cancel "_s)},
+        {u"cancelAllDownloads"_s, MessageEntry(u"Cancel all downloads"_s)},
+        {u"downloadTooMany"_s, MessageEntry(u"Too many downloads at once: this file was not saved"_s)},
+        {u"downloadSandboxRefused"_s, MessageEntry(u"Nothing was saved: the file was offered by a frame of the page that may not download files"_s)},
         // Shown by Windows while the program departs at the end of the session.
         {u"sessionEndReason"_s, MessageEntry(u"Leaving the robot and saving its page's data"_s)},
     };

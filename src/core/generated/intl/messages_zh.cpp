@@ -176,6 +176,15 @@ QHash<QString, MessageEntry> _notInlinedMessages()
         // The connection page: the robot page's own dialogs.
         {u"leavePageConfirmation"_s, MessageEntry(u"要离开此页面吗？您所做的更改可能不会保存。"_s)},
         {u"suppressPageDialogs"_s, MessageEntry(u"不再显示此页面的对话框"_s)},
+        // Downloads on the connection page: waiting, cancelling, refusing.
+        {u"downloadRobotSilent"_s, parameterised(u"机器人已有 "_s, u" 分钟未发送任何数据"_s)},
+        {u"downloadWaitingForRobot"_s, MessageEntry(u"正在等待机器人发送文件…"_s)},
+        {u"downloadsWaitingInLine"_s, parameterised(u"另有 "_s, u" 个等待中"_s)},
+        {u"cancelDownload"_s, MessageEntry(u"取消下载"_s)},
+        {u"cancelDownloadOf"_s, parameterised(u"取消下载 "_s)},
+        {u"cancelAllDownloads"_s, MessageEntry(u"取消全部下载"_s)},
+        {u"downloadTooMany"_s, MessageEntry(u"同时下载的文件过多：此文件未保存"_s)},
+        {u"downloadSandboxRefused"_s, MessageEntry(u"未保存任何文件：提供该文件的页面框架不允许下载文件"_s)},
         // Shown by Windows while the program departs at the end of the session.
         {u"sessionEndReason"_s, MessageEntry(u"正在断开机器人连接并保存页面数据"_s)},
     };

@@ -38,6 +38,11 @@ void EngineDownloadRequests::answer(QWebEngineDownloadRequest *request)
     }
     request->setDownloadDirectory(save->folder);
     request->setDownloadFileName(save->temporaryName);
+    // Cancelled from the page's strip: the request then ends as cancelled.
+    *save->cancel = [guarded = QPointer<Request>(request)] {
+        if (guarded && guarded->state() == Request::DownloadInProgress)
+            guarded->cancel();
+    };
 
     // Connected to the request itself: the download goes on, and ends, after
     // the page has gone.

@@ -120,8 +120,12 @@ WebViewPage::WebViewPage(const QString &url, const QString &version, const Timin
         if (_webviewController)
             _webviewController->runJavaScript(PageScripts::iframeInjector(), QWebEngineScript::MainWorld);
     });
+    connect(m_downloads, &PageDownloads::downloadShown, m_downloadProgress, &DownloadProgressBar::describe);
     connect(m_downloads, &PageDownloads::downloadProgress, m_downloadProgress, &DownloadProgressBar::setProgress);
     connect(m_downloads, &PageDownloads::downloadEnded, m_downloadProgress, &DownloadProgressBar::remove);
+    connect(m_downloads, &PageDownloads::waitingChanged, m_downloadProgress, &DownloadProgressBar::setWaitingInLine);
+    connect(m_downloadProgress, &DownloadProgressBar::cancelRequested, m_downloads, &PageDownloads::cancel);
+    connect(m_downloadProgress, &DownloadProgressBar::cancelAllRequested, m_downloads, &PageDownloads::cancelAll);
     // Bars go to the window's host, which outlives the page: an outcome
     // that arrives after the page has left is still shown. The downloads'
     // bars are the page's own: those still waiting when it leaves go with
