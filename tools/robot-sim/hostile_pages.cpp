@@ -54,9 +54,29 @@ HostilePages::~HostilePages() = default;
 
 void HostilePages::addRoutes(QHttpServer &server, std::function<void(const QHttpServerRequest &request)> held)
 {
+    // An index, for a person trying them in the demo.
+    server.route(u"/hostile/"_s, [] {
+        return htmlPage(u"Misbehaving pages"_s, uR"js(<ul>
+<li><a id="dialogs" href="/hostile/dialogs">Dialogs</a></li>
+<li><a id="schemes" href="/hostile/schemes">Other schemes and new windows</a></li>
+<li><a id="permissions" href="/hostile/permissions">Permissions</a></li>
+<li><a id="console" href="/hostile/console">Console output</a></li>
+<li><a id="downloads" href="/hostile/downloads">Many downloads</a></li>
+<li><a id="bridge" href="/hostile/bridge">Malformed bridge calls</a></li>
+<li><a id="base64" href="/hostile/base64">Base64 calls cut by a reload</a></li>
+</ul>)js"_s);
+    });
+
     server.route(u"/hostile/dialogs"_s, [] {
         return htmlPage(u"Dialogs"_s, common + uR"js(
 <input id="file" type="file" style="position:absolute;left:10px;top:140px">
+<p style="position:absolute;left:10px;top:180px">
+<button id="askAlert" onclick="ask('alert')">Alert</button>
+<button id="askConfirm" onclick="ask('confirm')">Confirm</button>
+<button id="askPrompt" onclick="ask('prompt')">Prompt</button>
+<button id="askLoop" onclick="loop(50)">Alert 50 times</button>
+<button id="askLeaving" onclick="guardLeaving()">Ask before leaving</button>
+</p>
 <script>
   window.ask = function (kind) {
     setTimeout(() => {
@@ -116,6 +136,7 @@ void HostilePages::addRoutes(QHttpServer &server, std::function<void(const QHttp
 <a id="ftp" href="ftp://127.0.0.1/file.txt">ftp</a>
 <a id="blank" href="/page2" target="_blank">new window</a>
 <a id="aboutBlank" href="about:blank">about:blank</a>
+<button id="open" onclick="openWindow('/page2')">window.open</button>
 </p>
 <script>
   window.openWindow = function (address) {
@@ -238,7 +259,12 @@ void HostilePages::addRoutes(QHttpServer &server, std::function<void(const QHttp
 
     server.route(u"/hostile/downloads"_s, [] {
         return htmlPage(u"Downloads"_s, common + uR"js(
+<p style="position:absolute;left:10px;top:140px">
+<button id="eight" onclick="manyFiles()">Eight slow files at once</button>
+<button id="prepared" onclick="kestrovaBridge.callHandler('downloadFile', location.origin + '/hostile/slow/backup.brontavi_data?after=90000', 'backup.brontavi_data')">A backup the robot prepares for 90 s</button>
+</p>
 <script>
+  window.manyFiles = function () { return many(8, 'file', '/hostile/slow/', '?after=3000'); };
   window.many = function (count, prefix, path, query) {
     for (let i = 1; i <= count; i++) {
       const link = document.createElement('a');

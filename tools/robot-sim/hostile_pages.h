@@ -17,6 +17,7 @@ class QTimer;
 // it saw, in window variables and as a beacon to "/answer" (a request the
 // test sees through WebInterface::requestReceived()).
 //
+//   /hostile/             an index of the pages below, to try them by hand
 //   /hostile/dialogs      ask(kind) opens an alert, confirm or prompt from a
 //                         timer and reports the answer ("/answer?kind=K&
 //                         value=V": "closed", "true"/"false", "text:..." or

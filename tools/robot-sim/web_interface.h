@@ -16,7 +16,8 @@ class QHttpServerResponder;
 // as far as the client relies on it. Every page shows the `lang` parameter
 // it was opened with.
 //
-//   /                 the interface: links to every page below, a frame of
+//   /                 the interface: links to every page below (and to the
+//                     index of the misbehaving ones), a frame of
 //                     this origin and one of the second origin, the alarm
 //                     event stream, robot data-file links, a download link
 //   /page2            a second page of the interface (history)

@@ -114,7 +114,8 @@ Q_SIGNALS:
     // The state shown changed: redraw.
     void stateChanged();
     void reloadRequested();
-    // Close the page now.
+    // Leave the page now (the page does so once none of its dialogs is
+    // open).
     void closeRequested();
     // Run the frame injector in the top window (without waiting for it).
     void frameInjectorRequested();

@@ -17,6 +17,7 @@
 #include <QAction>
 #include <QDesktopServices>
 #include <QWebEngineSettings>
+#include <QWindow>
 #include <QApplication>
 #include <QFile>
 #include <QWebEngineView>
@@ -34,7 +35,6 @@ private Q_SLOTS:
     void unsafeSchemesAreBlocked();
     void otherSchemesAreRefusedAndNothingIsLaunched_data();
     void otherSchemesAreRefusedAndNothingIsLaunched();
-    void aboutBlankIsFollowed();
     void newWindowsOpenNothing_data();
     void newWindowsOpenNothing();
     void permissionRequestsAreDenied_data();
@@ -146,7 +146,7 @@ void TestWebViewPolicy::otherSchemesAreRefusedAndNothingIsLaunched_data()
     QTest::addColumn<QString>("how");     // "click": a user's click on the link; "script": location.href
     QTest::addColumn<QString>("target");  // the link's id, or the address
     QTest::addColumn<QString>("scheme");
-    QTest::addColumn<int>("warnings");  // 0: the engine refuses it before anyone is asked
+    QTest::addColumn<int>("warnings");  // 0: the engine refuses it before anyone is asked; -1: followed
     QTest::newRow("mailto: link") << u"click"_s << u"mailto"_s << u"mailto"_s << 1;
     QTest::newRow("ms-settings: link") << u"click"_s << u"settings"_s << u"ms-settings"_s << 1;
     QTest::newRow("a program's own scheme") << u"click"_s << u"custom"_s << u"kestrova-evil"_s << 1;
@@ -156,11 +156,13 @@ void TestWebViewPolicy::otherSchemesAreRefusedAndNothingIsLaunched_data()
                                                           << u"kestrova-evil"_s << 1;
     QTest::newRow("search-ms: from a script") << u"script"_s << u"search-ms:query=robot&crumb=location:\\\\host\\share"_s
                                               << u"search-ms"_s << 1;
+    QTest::newRow("about:blank is followed") << u"click"_s << u"aboutBlank"_s << u"about"_s << -1;
 }
 
 // Only http, https, data, blob and about:blank navigate; a link or a
 // script's navigation to any other scheme is refused with a warning, the
 // page stays where it is, and nothing reaches the system's URL opener.
+// (about:blank is followed, as before.)
 void TestWebViewPolicy::otherSchemesAreRefusedAndNothingIsLaunched()
 {
     QFETCH(QString, how);
@@ -177,6 +179,13 @@ void TestWebViewPolicy::otherSchemesAreRefusedAndNothingIsLaunched()
         userClick(page, target);
     else
         QCOMPARE(evaluate(page, u"goTo('%1')"_s.arg(target)).toBool(), true);
+    if (warnings < 0) {
+        WAIT_COMPARE(page->webPage()->url().toString(), u"about:blank"_s, loadWait);
+        WAIT_VERIFY(page->isPageLoaded(), loadWait);
+        QCOMPARE(logged(u"Blocked unsafe URL scheme"_s), 0);
+        QCOMPARE(catcher.launched, QList<QUrl>());
+        return;
+    }
     if (warnings > 0)
         WAIT_COMPARE(logged(u"Blocked unsafe URL scheme: "_s + scheme, u"warning"_s), warnings, loadWait);
     else
@@ -190,16 +199,6 @@ void TestWebViewPolicy::otherSchemesAreRefusedAndNothingIsLaunched()
     QVERIFY(!page->overlay()->isVisible());
     QCOMPARE(logged(u"开始加载页面: "_s), loads);
     QCOMPARE(logged(u"WebView 加载错误"_s), 0);
-}
-
-void TestWebViewPolicy::aboutBlankIsFollowed()
-{
-    WebViewPage *page = openLoaded(u"/hostile/schemes?lang=en"_s);
-    QVERIFY(page);
-    userClick(page, u"aboutBlank"_s);
-    WAIT_COMPARE(page->webPage()->url().toString(), u"about:blank"_s, loadWait);
-    WAIT_VERIFY(page->isPageLoaded(), loadWait);
-    QCOMPARE(logged(u"Blocked unsafe URL scheme"_s), 0);
 }
 
 void TestWebViewPolicy::newWindowsOpenNothing_data()
@@ -219,6 +218,13 @@ void TestWebViewPolicy::newWindowsOpenNothing()
     WebViewPage *page = openLoaded(u"/hostile/schemes?lang=en"_s);
     QVERIFY(page);
     const int page2 = m_robot->requestCount(u"/page2"_s);
+    const auto visibleWindows = [] {
+        int visible = 0;
+        for (const QWindow *window : QGuiApplication::topLevelWindows())
+            visible += window->isVisible() ? 1 : 0;
+        return visible;
+    };
+    const int windows = visibleWindows();
     for (int i = 0; i < 2; ++i) {
         if (how == u"blank") {
             userClick(page, u"blank"_s);
@@ -232,7 +238,7 @@ void TestWebViewPolicy::newWindowsOpenNothing()
     QCOMPARE(m_robot->requestCount(u"/page2"_s), page2);
     QCOMPARE(page->webPage()->url().toString(), home);
     QCOMPARE(catcher.launched, QList<QUrl>());
-    QCOMPARE(QApplication::topLevelWidgets().size(), 1);
+    QCOMPARE(visibleWindows(), windows);
 }
 
 void TestWebViewPolicy::permissionRequestsAreDenied_data()

@@ -47,6 +47,14 @@ using WebViewTimings = ConnectionTimings;
 // the page reloaded; one that crashes is reloaded once, and a second crash
 // within a minute leaves the page.
 //
+// The robot page's own dialogs are shown inside the page (PageDialogs), so
+// that Back to List (also Alt+Home) and the window's close always work.
+// When the rules decide to leave, the page closes its open dialogs first
+// (answered as cancelled) and leaves its stack once the last dialog's call
+// has returned into the engine: nothing of the page, its web view or its web
+// page is deleted while one of them is open. Back and Refresh close them
+// first too.
+//
 // The page's load and leave rules live in ConnectionPageRules, its downloads
 // in PageDownloads; this widget feeds them the web page's reports and the
 // user's input, and draws what they decide. The page scripts and the bridge
