@@ -137,7 +137,6 @@ private:
     std::unique_ptr<Child> m_program;
     QString m_address;
     QString m_window;
-    QStringList m_windowsAtConfirm;
     QString m_lang;
 };
 
@@ -200,7 +199,6 @@ void TestConnectEndToEnd::startProgramAndConnect()
     QTest::qWait(200);
     QVERIFY(xdotool({u"key"_s, u"Return"_s}));  // the confirmation opens
     QTest::qWait(800);
-    m_windowsAtConfirm = visibleWindows();
     QVERIFY(xdotool({u"key"_s, u"Return"_s}));  // Confirm
 
     static const QRegularExpression request(uR"(web request /\?lang=(en|zh)\b)"_s);
@@ -249,30 +247,25 @@ void TestConnectEndToEnd::pageDialogWaitsForTheUser()
     connectToRobot({{u"webHomeAsks"_s, u"Move the arm?"_s}});
     if (QTest::currentTestFailed())
         return;
-    // The page's question: a new window, smaller than the program's
-    // window (which the web view may have made anew).
-    QString dialog;
-    QTRY_VERIFY2_WITH_TIMEOUT(
-        [&] {
-            const QStringList windows = visibleWindows();
-            qint64 largest = 0;
-            for (const QString &id : windows)
-                largest = std::max(largest, windowArea(id));
-            for (const QString &id : windows) {
-                const qint64 area = windowArea(id);
-                if (!m_windowsAtConfirm.contains(id) && area > 0 && area < largest / 2)
-                    dialog = id;
-            }
-            return !dialog.isEmpty();
-        }(),
-        qPrintable(tail()), 30000);
+    // The page's question: a dialog over the page, inside the program's
+    // window (the largest one), which has the keyboard.
+    QTRY_VERIFY2_WITH_TIMEOUT(m_program->said(u"页面对话框已显示: confirm"_s), qPrintable(tail()), 30000);
+    QString window;
+    qint64 largest = 0;
+    for (const QString &id : visibleWindows()) {
+        if (windowArea(id) > largest) {
+            largest = windowArea(id);
+            window = id;
+        }
+    }
+    QVERIFY(!window.isEmpty());
     QTRY_VERIFY2_WITH_TIMEOUT(m_program->said(u"页面加载完成: "_s), qPrintable(tail()), 5000);
 
     // The user thinks for longer than the renderer's deadline.
     QTest::qWait(22000);
     QVERIFY2(!m_robot->said(u"web request /answer"_s), qPrintable(tail()));
     QVERIFY2(!m_program->said(u"WebView 渲染进程无响应"_s), qPrintable(tail()));
-    QVERIFY(xdotool({u"windowfocus"_s, u"--sync"_s, dialog}));
+    QVERIFY(xdotool({u"windowfocus"_s, u"--sync"_s, window}));
     QTest::qWait(200);
     QVERIFY(xdotool({u"key"_s, u"Return"_s}));  // Confirm, the default button
 

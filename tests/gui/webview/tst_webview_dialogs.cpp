@@ -12,12 +12,15 @@
 #include "core/presence/connection_presence.h"
 #include "core/presence/mqtt_manager.h"
 #include "gui/app_frame.h"
+#include "gui/cobots.h"
+#include "gui/pages/home/home_screen.h"
 #include "gui/pages/webview/page_dialogs.h"
 #include "gui/pages/webview/robot_web_page.h"
 #include "gui/widgets/icon_button.h"
 #include "gui/widgets/page_stack.h"
 #include "gui/widgets/snack_bar.h"
 #include "gui/support/gui_test_main.h"
+#include "support/loopback_robots.h"
 #include "support/free_port.h"
 #include "support/presence_broker.h"
 #include "support/webview_page_test.h"
@@ -113,11 +116,14 @@ private:
     // Makes the page open a dialog of `kind` ("alert", "confirm", "prompt",
     // "leavePage", "fileChooser").
     void openDialog(WebViewPage *page, const QString &kind);
-    // The page dialog open on the page, if any.
-    QWidget *shownDialog() const;
-    // Runs `step` from inside the event loop of each dialog shown, once it
-    // is on screen, until `step` says it is done; for as long as `poll` lives.
-    void whileShown(QTimer &poll, std::function<bool(QWidget *dialog)> step);
+    // The page dialog open on the page (in the test's frame, or in
+    // `window`), if any.
+    QWidget *shownDialog(QWidget *window = nullptr) const;
+    // Runs `step` from inside the event loop of each dialog shown (in the
+    // test's frame, or in `window`), once it is on screen, until `step` says
+    // it is done; for as long as `poll` lives.
+    void whileShown(QTimer &poll, std::function<bool(QWidget *dialog)> step) { whileShown(poll, nullptr, step); }
+    void whileShown(QTimer &poll, QWidget *window, std::function<bool(QWidget *dialog)> step);
     // The values reported as "/answer?kind=<kind>".
     QStringList answers(const QString &kind) const;
     void crashRenderer(WebViewPage *page, int signal);
@@ -177,18 +183,19 @@ void TestWebViewDialogs::openDialog(WebViewPage *page, const QString &kind)
     }
 }
 
-QWidget *TestWebViewDialogs::shownDialog() const
+QWidget *TestWebViewDialogs::shownDialog(QWidget *window) const
 {
-    for (QWidget *dialog : m_frame->findChildren<QWidget *>()) {
+    QWidget *in = window ? window : m_frame;
+    for (QWidget *dialog : in->findChildren<QWidget *>()) {
         // Also while the window itself is hidden.
         if ((dialog->objectName() == u"pageDialog" || dialog->objectName() == u"pageFileChooser")
-            && dialog->isVisibleTo(m_frame))
+            && dialog->isVisibleTo(in))
             return dialog;
     }
     return nullptr;
 }
 
-void TestWebViewDialogs::whileShown(QTimer &poll, std::function<bool(QWidget *dialog)> step)
+void TestWebViewDialogs::whileShown(QTimer &poll, QWidget *window, std::function<bool(QWidget *dialog)> step)
 {
     // A dialog still open long after its step is closed here, so that a
     // failing test ends instead of waiting inside the dialog for ever.
@@ -198,8 +205,8 @@ void TestWebViewDialogs::whileShown(QTimer &poll, std::function<bool(QWidget *di
         QElapsedTimer sinceShown;
     };
     auto state = std::make_shared<State>();
-    connect(&poll, &QTimer::timeout, this, [this, step, state] {
-        QWidget *dialog = shownDialog();
+    connect(&poll, &QTimer::timeout, this, [this, window, step, state] {
+        QWidget *dialog = shownDialog(window);
         if (!dialog)
             return;
         if (!state->sinceShown.isValid())
@@ -409,37 +416,54 @@ void TestWebViewDialogs::dialogsClosedByTheProgramAnswerCancel()
     QVERIFY(!page->isPageDialogOpen());
 }
 
-// The window's own close is not blocked by a page dialog (it belongs to the
-// page, not to a window of its own that holds the others).
+// The program's own window: its close is not blocked by a page dialog (the
+// dialog belongs to the page, not to a window of its own that holds the
+// others), and the program's end then takes the page down without touching
+// what is gone.
 void TestWebViewDialogs::windowCloseWorksWhileADialogIsOpen()
 {
-    QVERIFY(prepare());
     if (QGuiApplication::platformName() != u"xcb")
         QSKIP("needs an X display (run under xvfb-run)");
-    QString id;
-    WebViewPage *page = openDialogs(&id);
-    QVERIFY(page);
-    // Closed by the window system's request while the dialog is open; the
-    // dialog is then answered, so that the page's call returns.
+    QVERIFY(prepare());
+    LoopbackRobots robots;
+    auto root = std::make_unique<Cobots>(AppLocale{u"en"_s, std::nullopt, u"US"_s}, robots.collaborators());
+    root->resize(1024, 700);
+    root->show();
+    QVERIFY(QTest::qWaitForWindowExposed(root.get()));
+    // The robot list in place of the start-up screen, then a robot's page.
+    WAIT_VERIFY(qobject_cast<HomeScreen *>(root->pageStack()->top()), loadWait);
+    const QString url = address(u"/hostile/dialogs?lang=en"_s);
+    auto *page = new WebViewPage(url, u"7.6.0"_s, WebViewTimings(),
+                                 ConnectionPresence::start(MqttManager::factory(m_broker->port()), url));
+    root->pageStack()->push(page);
+    WAIT_VERIFY(page->isPageLoaded(), loadWait);
+
     int step = 0;
     bool asked = false;
     bool closedWhileOpen = false;
     QTimer poll;
-    whileShown(poll, [&](QWidget *dialog) {
+    whileShown(poll, root.get(), [&](QWidget *dialog) {
         if (step == 0) {
-            asked = closeAsTheWindowManagerDoes(m_frame->window());
+            asked = closeAsTheWindowManagerDoes(root.get());
             ++step;
             return !asked;
         }
-        if (m_frame->window()->isVisible())
+        if (root->isVisible())
             return false;
-        closedWhileOpen = dialog->isVisibleTo(m_frame);
-        dialog->findChild<QPushButton *>(u"confirmButton"_s)->click();
+        closedWhileOpen = dialog->isVisibleTo(root.get());
+        // The program quits now: its event loops end, the dialog's among
+        // them, as if the dialog had been cancelled. (Ending them here would
+        // end the test's own as well.)
+        qobject_cast<QDialog *>(dialog)->reject();
         return true;
     });
-    openDialog(page, u"alert"_s);
-    WAIT_VERIFY(asked && closedWhileOpen, loadWait);
+    QCOMPARE(evaluate(page, u"ask('alert')"_s).toBool(), true);
     WAIT_COMPARE(answers(u"alert"_s), QStringList{u"closed"_s}, loadWait);
+    QVERIFY(asked && closedWhileOpen);
+    // What the program does after its event loop: the root goes.
+    root.reset();
+    pause(300);
+    QCOMPARE(logged(u"离开连接页面"_s), 1);
 }
 
 // A page that calls alert() in a loop: Back to List at the first dialog

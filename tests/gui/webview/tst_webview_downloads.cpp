@@ -500,7 +500,7 @@ void TestWebViewDownloads::everyDownloadCanBeCancelledFromTheStrip()
                     engine = request;
                     request->pause();
                 });
-        evaluate(page, u"(() => { const a = document.createElement('a'); a.href = blobAddress(3000000);"
+        evaluate(page, u"(() => { const a = document.createElement('a'); a.href = blobAddress(48 * 1024 * 1024);"
                        " a.download = 'engine.bin'; document.body.appendChild(a); a.click(); return true; })()"_s);
         WAIT_VERIFY(engine && strip->isVisible(), loadWait);
     } else if (path == u"reader") {

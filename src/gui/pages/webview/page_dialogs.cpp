@@ -124,6 +124,7 @@ void PageDialogs::run(QWidget *veilWidget, QDialog *dialog, const QString &kind,
     auto *veil = static_cast<Veil *>(veilWidget);
     veil->hold(dialog, kind == fileChooserKind);
     m_open.append({dialog, kind});
+    LoggerManager().info(u"页面对话框已显示: "_s + kind);
     Q_EMIT opened();
     veil->show();
     veil->raise();

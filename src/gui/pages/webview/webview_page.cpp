@@ -265,6 +265,7 @@ void WebViewPage::pageEntered()
     const LoggerManager logger;
     // Leaving waits while the window is minimized or hidden, not while it
     // only lacks the focus.
+    m_bars = SnackBarHost::of(this);
     m_lifecycle = new WindowLifecycle(this);
     connect(m_lifecycle, &WindowLifecycle::stateChanged, m_rules, &ConnectionPageRules::appStateChanged);
     logger.info(u"进入连接页面"_s);
@@ -393,8 +394,10 @@ void WebViewPage::pageRemoved()
     m_downloads->close();
     if (m_dialogs)
         m_dialogs->refuseAll();
-    if (SnackBarHost *bars = SnackBarHost::of(this))
-        bars->dropPending(quintptr(this));
+    // The host found on entry: the window may be going already (its
+    // children are then being deleted and cannot be searched).
+    if (m_bars)
+        m_bars->dropPending(quintptr(this));
     // Announces the departure and closes the presence channel.
     if (_mqttManager)
         _mqttManager->disconnect();

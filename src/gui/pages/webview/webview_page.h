@@ -25,6 +25,7 @@ class QWebEngineView;
 class RendererWatchdog;
 class RobotWebPage;
 class RobotWebProfile;
+class SnackBarHost;
 class TouchEmulation;
 class WindowLifecycle;
 
@@ -142,6 +143,7 @@ private:
     RobotWebPage *_webviewController = nullptr;
     PageDialogs *m_dialogs = nullptr;
     PageScriptHost *m_scriptHost = nullptr;
+    QPointer<SnackBarHost> m_bars;  // the window's, while the page is on it
     QAction *m_backToListAction = nullptr;
     bool m_leaving = false;
     bool _isWebViewReady = false;
