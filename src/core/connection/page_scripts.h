@@ -14,7 +14,10 @@
 //    upwards. Links to blob: addresses are left to the engine, which saves
 //    the blob itself; the host is told of each such link
 //    ("blobLinkLeftToEngine", from a frame the "BRONTAVI_BLOB_LINK" message),
-//    so that it can fall back on the blob reader. "BRONTAVI_DOWNLOAD_BASE64"
+//    so that it can fall back on the blob reader. Beyond the ten a second
+//    the engine takes from one document, a blob link is read in its own
+//    document and handed over as Base64 ("blobToBase64Handler", from a frame
+//    "BRONTAVI_DOWNLOAD_BASE64"). "BRONTAVI_DOWNLOAD_BASE64"
 //    messages that a frame posts are relayed as before.
 //  - iframeInjector(): run in the top window after every finished load. Adds
 //    the top window's relay of those messages (once per document, marker
@@ -27,7 +30,10 @@
 //  - bridge(): defines window.kestrovaBridge in every top document from its
 //    creation; callHandler(name, ...args) reaches the host handler `name`
 //    with the arguments as one list, queued until the channel is ready; a
-//    long text argument travels in slices (see SlicedCalls).
+//    long text argument travels in slices (see SlicedCalls). Each message
+//    names its document (PageScriptHost keeps calls per document); a call
+//    with more than eight arguments, or one that is not a text, a number,
+//    true/false or null, is refused in the page.
 //
 // Each script is one function expression that runs at once and defines no
 // global name beyond the bridge.
