@@ -461,7 +461,8 @@ void PageDownloads::trackProgress(int id, std::function<Progress()> read, QObjec
     auto *tick = new QTimer(lifetime);
     tick->setInterval(250);
     auto report = [this, id, read = std::move(read)] {
-        if (!m_open)
+        // Not once it has ended: a tick already due must not show it again.
+        if (!m_open || !m_queue->isRunning(id))
             return;
         const Progress progress = read();
         Q_EMIT downloadShown(id, PageText::cut(m_queue->nameOf(id), PageText::maxShortText), progress.waitingForRobot);
