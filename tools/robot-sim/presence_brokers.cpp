@@ -43,7 +43,8 @@ bool PresenceBrokers::start(QString *error)
         entry.relay = std::make_unique<BrokerRelay>(entry.broker->webSocketPort());
         if (!entry.relay->listen(address, m_config.brokerPort, error))
             return false;
-        entry.presence = std::make_unique<PresenceRobot>(address.toString(), entry.broker->plainPort(), robot.refuseAfterMs);
+        entry.presence =
+            std::make_unique<PresenceRobot>(address.toString(), entry.broker->plainPort(), robot.refuseAfterMs);
         connect(entry.presence.get(), &PresenceRobot::occupiedChanged, this,
                 [this, address](bool occupied) { Q_EMIT occupiedChanged(address, occupied); });
         connect(entry.presence.get(), &PresenceRobot::ready, this, [address] {
