@@ -58,7 +58,73 @@ const QByteArray &cachedFrameDescription(const std::source_location &location)
     return it->second;
 }
 
+void appendUtf8(std::string &out, QStringEncoder &encoder, QStringView text)
+{
+    const std::size_t used = out.size();
+    out.resize(used + std::size_t(encoder.requiredSpace(text.size())));
+    char *tail = encoder.appendToBuffer(out.data() + used, text);
+    out.resize(std::size_t(tail - out.data()));
+}
+
+// The escape of one character LogFormatter::needsEscape() names.
+template <typename Out>
+void appendEscape(Out &out, char16_t c)
+{
+    static constexpr char hex[] = "0123456789abcdef";
+    out.push_back('\\');
+    switch (c) {
+    case u'\r':
+        out.push_back('r');
+        return;
+    case u'\t':
+        out.push_back('t');
+        return;
+    default:
+        break;
+    }
+    if (c < 0x100) {
+        out.push_back('x');
+    } else {
+        out.push_back('u');
+        out.push_back(hex[(c >> 12) & 0xF]);
+        out.push_back(hex[(c >> 8) & 0xF]);
+    }
+    out.push_back(hex[(c >> 4) & 0xF]);
+    out.push_back(hex[c & 0xF]);
+}
+
+// `line` (without line feeds) in UTF-8, escaped as LogFormatter::escaped().
+void appendEscapedUtf8(std::string &out, QStringEncoder &encoder, QStringView line)
+{
+    qsizetype plainFrom = 0;
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        const char16_t c = line.at(i).unicode();
+        if (!LogFormatter::needsEscape(c))
+            continue;
+        appendUtf8(out, encoder, line.sliced(plainFrom, i - plainFrom));
+        appendEscape(out, c);
+        plainFrom = i + 1;
+    }
+    appendUtf8(out, encoder, line.sliced(plainFrom));
+}
+
 } // namespace
+
+QString LogFormatter::escaped(QStringView text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        if (needsEscape(c.unicode())) {
+            std::string escape;
+            appendEscape(escape, c.unicode());
+            out += QLatin1StringView(escape.data(), qsizetype(escape.size()));
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
 
 const QByteArray &LogFormatter::markOf(LogLevel level)
 {
@@ -169,10 +235,7 @@ void LogFormatter::format(std::string &out, LogLevel level, QStringView message,
         const QStringView line = message.mid(start, (end < 0 ? message.size() : end) - start);
         out.append(levelMark.constData(), std::size_t(levelMark.size()));
         out.push_back(' ');
-        const std::size_t used = out.size();
-        out.resize(used + std::size_t(encoder.requiredSpace(line.size())));
-        char *tail = encoder.appendToBuffer(out.data() + used, line);
-        out.resize(std::size_t(tail - out.data()));
+        appendEscapedUtf8(out, encoder, line);
         out.push_back('\n');
         if (end < 0)
             break;

@@ -86,10 +86,10 @@ public:
     }
 
     // One line on standard output (not in the file), behind the entries
-    // echoed before it.
+    // echoed before it; escaped as an entry's message lines are.
     void print(const QString &line)
     {
-        const QByteArray utf8 = line.toUtf8() + '\n';
+        const QByteArray utf8 = LogFormatter::escaped(line).toUtf8() + '\n';
         queue.pushTo(consoleReader, std::string_view(utf8.constData(), std::size_t(utf8.size())), LogDay{});
     }
 
