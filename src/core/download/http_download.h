@@ -11,11 +11,16 @@
 
 class QNetworkAccessManager;
 class QNetworkReply;
+class QUrl;
 
 // One HTTP(S) download: a plain GET whose body streams into a DownloadTarget
 // while it arrives, so memory stays small whatever the size. Status 200 is
 // required; the file is committed when the whole body has arrived, and an
-// error at any point leaves no file under the final name.
+// error at any point leaves no file under the final name. No credentials
+// are sent: an address's user name and password are dropped, and a request
+// for a password (401, 407) ends the download (passwordRequested). A
+// redirect is followed only to an address of the same scheme without
+// credentials (else redirectRefused).
 //
 // Lives on the network thread (DownloadWorker) and deletes itself when done.
 class HttpDownload : public QObject
@@ -47,6 +52,7 @@ public:
     static constexpr int stalledTransferTimeoutMs = 60000;
 
 private:
+    void onRedirected(const QUrl &target);
     void onReadyRead();
     void onFinished();
     // On the first bytes or at the end: checks the status and opens the target.

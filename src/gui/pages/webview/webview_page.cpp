@@ -1,5 +1,6 @@
 #include "gui/pages/webview/webview_page.h"
 
+#include "core/connection/connection_url.h"
 #include "core/connection/page_downloads.h"
 #include "core/connection/page_scripts.h"
 #include "core/connection/script_handlers.h"
@@ -300,7 +301,7 @@ void WebViewPage::createWebView()
     connect(page, &RobotWebPage::pageDialogClosed, m_rendererWatchdog, &RendererWatchdog::resume);
     connect(m_rendererWatchdog, &RendererWatchdog::unresponsive, this, [this] {
         // The watchdog ends the renderer next; the page reloads when it is gone.
-        LoggerManager().error(u"WebView 渲染进程无响应: "_s + _webviewController->url().toString()
+        LoggerManager().error(u"WebView 渲染进程无响应: "_s + ConnectionUrl::logText(_webviewController->url())
                               + u"，重新加载中..."_s);
     });
     connect(m_rendererWatchdog, &RendererWatchdog::rendererTerminated, this, [this] {
