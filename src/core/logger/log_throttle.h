@@ -41,6 +41,8 @@ public:
     qint64 takeAll();
     // Occurrences counted and not yet handed over.
     qint64 unlogged() const { return m_unlogged; }
+    // An interval has begun and its count was not handed over yet.
+    bool isRunning() const { return m_running; }
 
 private:
     qint64 take();
