@@ -40,6 +40,7 @@ void HttpDownload::start()
     // request of the robot, or of a proxy, ends the download
     // (AuthenticationRequiredError and the like, see acceptResponse()).
     url.setUserInfo(QString());
+    m_address = url;
     QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::AuthenticationReuseAttribute, QNetworkRequest::Manual);
     // A plain GET: no cookies sent, none kept.
@@ -65,13 +66,14 @@ void HttpDownload::onRedirected(const QUrl &target)
     // Followed only to the same scheme and without credentials of its own:
     // an http: download is not sent on to https:, ftp: or file:, nor the
     // other way round.
-    const QUrl resolved = m_reply->url().resolved(target);
-    if (resolved.scheme() != m_reply->url().scheme() || !resolved.userInfo().isEmpty()) {
+    const QUrl resolved = m_address.resolved(target);
+    if (resolved.scheme() != m_address.scheme() || !resolved.userInfo().isEmpty()) {
         const QString to = filterAddress(resolved.toString());
         fail({DownloadFailure::Reason::redirectRefused, u"Redirect to another kind of address refused: "_s + to,
               resolved.scheme()});
         return;
     }
+    m_address = resolved;
     Q_EMIT m_reply->redirectAllowed();
 }
 

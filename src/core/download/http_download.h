@@ -5,13 +5,13 @@
 
 #include <QObject>
 #include <QString>
+#include <QUrl>
 
 #include <memory>
 #include <optional>
 
 class QNetworkAccessManager;
 class QNetworkReply;
-class QUrl;
 
 // One HTTP(S) download: a plain GET whose body streams into a DownloadTarget
 // while it arrives, so memory stays small whatever the size. Status 200 is
@@ -71,6 +71,7 @@ private:
     QString m_filename;
     DownloadPromise m_promise;
     QNetworkReply *m_reply = nullptr;
+    QUrl m_address;  // the address asked last, redirects included
     std::optional<DownloadTarget> m_target;
     bool m_ended = false;
     qint64 m_received = 0;  // body bytes received so far
