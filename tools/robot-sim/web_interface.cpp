@@ -1,6 +1,7 @@
 #include "web_interface.h"
 
 #include "download_pages.h"
+#include "hostile_text_pages.h"
 
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
@@ -247,6 +248,7 @@ console.error('plain error without values');
 </script>)"_s);
     });
 
+    HostileTextPages::addRoutes(m_server);
     DownloadPages::addRoutes(m_server, [this](const QString &host) {
         return u"http://%1:%2"_s.arg(host).arg(m_secondPort);
     });
