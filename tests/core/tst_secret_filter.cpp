@@ -66,13 +66,13 @@ private Q_SLOTS:
         // in quadratic time (a long run of name characters, many key names):
         // each character is read a bounded number of times, so these finish
         // at once, with the answers of the short forms above.
-        const QString run(200000, u'a');
+        const QString run(1 << 20, u'a');
         QTest::newRow("a long run without a key") << u"x"_s + run + u"="_s << u"x"_s + run + u"="_s;
         QTest::newRow("a long run that ends in a key") << run + u"token=zz9tok&x=1"_s
                                                        << run + u"token=[FILTERED]&x=1"_s;
         QTest::newRow("a long run before a key") << run + u" password=hunter9"_s
                                                  << run + u" password=[FILTERED]"_s;
-        const QString keys = u"token"_s.repeated(40000);
+        const QString keys = u"token"_s.repeated(200000);
         QTest::newRow("key words repeated") << keys + u"=x"_s << keys + u"=[FILTERED]"_s;
         QTest::newRow("key words without a value") << keys << keys;
         const QString pairs = u"secret:"_s.repeated(30000);
