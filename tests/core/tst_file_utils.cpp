@@ -637,6 +637,10 @@ private slots:
                                                          << u"\U0001F916"_s.repeated(7) + u".traj"_s;
         QTest::newRow("a device name left over") << u"CONSOLE.traj"_s << 8 << u"_CO.traj"_s;
         QTest::newRow("no room at all keeps a character") << u"abc.traj"_s << 4 << u"a.traj"_s;
+        // Windows drops dots and blanks at a name's end: none are left there.
+        QTest::newRow("blanks where the cut falls") << u"ab  cd"_s << 4 << u"ab"_s;
+        QTest::newRow("dots before the ending") << u"ab...cd.traj"_s << 9 << u"ab.traj"_s;
+        QTest::newRow("nothing but blanks before the cut") << u"    x"_s << 3 << u"_"_s;
     }
 
     void fittedToAPathLimit()

@@ -184,6 +184,11 @@ QString DownloadFileName::fitted(const QString &name, const Limit &limit)
     const qsizetype room = limit.maximum - sizeIn(ending, limit.unit);
     // Whole characters off the end until the stem fits; at least one stays.
     stem.truncate(std::max<qsizetype>(fittingPrefix(stem, room, limit.unit), stem.at(0).isHighSurrogate() ? 2 : 1));
+    // The cut must not leave what Windows drops at a name's end.
+    while (stem.endsWith(u'.') || stem.endsWith(u' '))
+        stem.chop(1);
+    if (stem.isEmpty())
+        stem = u"_"_s;
     QString result = stem + ending;
     if (isReservedDeviceName(result)) {
         result.prepend(u'_');

@@ -40,8 +40,9 @@ public:
     // (folder, separator, name) within the path limit of 259 characters and
     // the name within 255; elsewhere the name within 255 bytes of UTF-8.
     // Characters come off the end of the part before the ending, whole (no
-    // surrogate pair is split); a name that is then a reserved device name
-    // gets its "_" in front as cleaned() gives it.
+    // surrogate pair is split), and with them the dots and blanks the cut
+    // leaves at its end ("_" when nothing is left); a name that is then a
+    // reserved device name gets its "_" in front as cleaned() gives it.
     static QString fitted(const QString &name, const QString &folder);
 
     // The limit fitted() keeps to, in one of two units.
