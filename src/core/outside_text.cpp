@@ -37,4 +37,43 @@ QString elide(QStringView text, qsizetype maxLength)
     return out;
 }
 
+QByteArray escapeOf(char16_t c)
+{
+    static constexpr char hex[] = "0123456789abcdef";
+    if (c == u'\r')
+        return QByteArrayLiteral("\\r");
+    if (c == u'\t')
+        return QByteArrayLiteral("\\t");
+    QByteArray out;
+    if (c < 0x100) {
+        out = QByteArrayLiteral("\\x");
+    } else {
+        out = QByteArrayLiteral("\\u");
+        out += hex[(c >> 12) & 0xF];
+        out += hex[(c >> 8) & 0xF];
+    }
+    out += hex[(c >> 4) & 0xF];
+    out += hex[c & 0xF];
+    return out;
+}
+
+QString visible(QStringView text)
+{
+    QString out;
+    qsizetype plainFrom = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (!isSteering(text.at(i).unicode()))
+            continue;
+        if (out.isEmpty())
+            out.reserve(text.size() + 16);
+        out += text.sliced(plainFrom, i - plainFrom);
+        out += QLatin1StringView(escapeOf(text.at(i).unicode()));
+        plainFrom = i + 1;
+    }
+    if (plainFrom == 0)
+        return text.toString();
+    out += text.sliced(plainFrom);
+    return out;
+}
+
 } // namespace OutsideText

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringView>
 
@@ -32,5 +33,26 @@ qsizetype keptLength(QStringView text, qsizetype maxLength);
 // What cut() adds after the part kept when `leftOut` characters were left
 // out: "… (N more characters)"; nothing when `leftOut` is 0.
 QString leftOutNote(qsizetype leftOut);
+
+// Whether `c` can steer whoever shows the text rather than be seen in it:
+// the control characters but the line feed (C0, DEL and C1), the line and
+// paragraph separators, and the bidirectional controls (embeddings,
+// overrides, isolates, marks).
+constexpr bool isSteering(char16_t c)
+{
+    return c < 0x20 ? c != u'\n'
+                    : (c >= 0x7F && c <= 0x9F) || c == 0x061C || c == 0x200E || c == 0x200F
+                          || (c >= 0x2028 && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+}
+
+// How visible() writes a steering character: "\r", "\t", "\x1b" (two hex
+// digits up to U+00FF), "\u202e".
+QByteArray escapeOf(char16_t c);
+
+// `text` with every steering character written as its escape, so that it
+// shows what it holds: "Evil\u001b[2J\rR1" shows as "Evil\x1b[2J\rR1",
+// "report\u202Efdp.exe" as "report\u202efdp.exe". Everything else stays,
+// the backslash and the line feed included.
+QString visible(QStringView text);
 
 } // namespace OutsideText

@@ -51,6 +51,31 @@ private Q_SLOTS:
         const QString text(1 << 20, u'x');
         QCOMPARE(OutsideText::cut(text, 4096), QString(4096, u'x') + u"… (1044480 more characters)"_s);
     }
+
+    // What would steer whoever shows a text (a terminal, a table cell, the
+    // log viewer) shows as its escape; everything else stays.
+    void visible_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("plain") << u"Kestrel Arm 01 机械臂"_s << u"Kestrel Arm 01 机械臂"_s;
+        QTest::newRow("terminal") << u"Evil\u001b[2J\rR1\t!"_s << u"Evil\\x1b[2J\\rR1\\t!"_s;
+        QTest::newRow("C0, DEL and C1") << u"\u0000\u0007\u007f\u0085\u009f"_s << u"\\x00\\x07\\x7f\\x85\\x9f"_s;
+        QTest::newRow("separators") << u"a\u2028b\u2029c"_s << u"a\\u2028b\\u2029c"_s;
+        QTest::newRow("bidirectional controls") << u"\u202A\u202B\u202C\u202D\u202E\u2066\u2067\u2068\u2069\u200E\u200F\u061C"_s
+                                                << u"\\u202a\\u202b\\u202c\\u202d\\u202e\\u2066\\u2067\\u2068\\u2069"
+                                                   u"\\u200e\\u200f\\u061c"_s;
+        QTest::newRow("line feed and backslash stay") << u"a\nb\\c"_s << u"a\nb\\c"_s;
+        QTest::newRow("emoji and joiners stay") << u"\u26A0\uFE0F \U0001F468\u200D\U0001F527"_s
+                                                << u"\u26A0\uFE0F \U0001F468\u200D\U0001F527"_s;
+    }
+
+    void visible()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, shown);
+        QCOMPARE(OutsideText::visible(text), shown);
+    }
 };
 
 KESTROVA_TEST_MAIN(TestOutsideText, QCoreApplication)

@@ -55,8 +55,11 @@ window.flood = function (lines, perSecond, longFirst) {
     });
 
     server.route(u"/hostile/saves"_s, [] {
-        return html(u"Hostile saves"_s, uR"(
-<a id="passwordLink" href="/hostile/password/secret.traj" download="secret.traj">password</a>
+        return html(u"Hostile saves"_s, uR"html(
+<p><button id="saveAll" onclick="saveAll()">Save three files</button>
+<button id="goWithCredentials" onclick="goWithCredentials()">Open an address with a password</button>
+<a id="passwordLink" href="/hostile/password/secret.traj" download="secret.traj">A file behind a password</a>
+<button id="longConsole" onclick="console.error('x' + 'a'.repeat(120000) + '='); console.warn('after the long one')">A long console message</button></p>
 <script>
 window.saveAll = function () {
   const save = (name, text) => kestrovaBridge.callHandler('downloadFile',
@@ -68,7 +71,7 @@ window.saveAll = function () {
 window.goWithCredentials = function () {
   location.href = 'http://op:hunter9@' + location.host + '/hostile/plain?access_token=zz9tok&x=1';
 };
-</script>)"_s);
+</script>)html"_s);
     });
 
     server.route(u"/hostile/plain"_s, [] { return html(u"Plain"_s, u"<p>plain page</p>"_s); });

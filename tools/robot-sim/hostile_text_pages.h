@@ -17,7 +17,8 @@ class QHttpServer;
 //                            `longFirst`; window.floodDone turns true at
 //                            the end. With "?lines=N&rate=R&long=1" it
 //                            starts on load.
-//   /hostile/saves           window.saveAll(): saves three files by script
+//   /hostile/saves           (a button for each, for a user's click)
+//                            window.saveAll(): saves three files by script
 //                            through the client's bridge, as data: addresses
 //                            ("report\u202Efdp.exe", "target.txt",
 //                            "shortcut.url"); window.goWithCredentials():

@@ -117,6 +117,7 @@ void WebInterface::addRoutes()
 <a id="touch" href="/touch">Touch or mouse</a>
 <a id="redirectLoop" href="/redirect-loop">Redirect loop</a>
 <a id="downloads" href="/dl/">Downloads</a>
+<a id="hostile" href="/hostile/saves">Hostile saves</a>
 </nav>
 <h2>Robot files</h2>
 <a id="brontaviData" href="/files/backup.brontavi_data">backup.brontavi_data</a>

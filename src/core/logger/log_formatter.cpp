@@ -1,5 +1,7 @@
 #include "core/logger/log_formatter.h"
 
+#include "core/outside_text.h"
+
 #include <QStringEncoder>
 
 #include <cstring>
@@ -66,65 +68,23 @@ void appendUtf8(std::string &out, QStringEncoder &encoder, QStringView text)
     out.resize(std::size_t(tail - out.data()));
 }
 
-// The escape of one character LogFormatter::needsEscape() names.
-template <typename Out>
-void appendEscape(Out &out, char16_t c)
-{
-    static constexpr char hex[] = "0123456789abcdef";
-    out.push_back('\\');
-    switch (c) {
-    case u'\r':
-        out.push_back('r');
-        return;
-    case u'\t':
-        out.push_back('t');
-        return;
-    default:
-        break;
-    }
-    if (c < 0x100) {
-        out.push_back('x');
-    } else {
-        out.push_back('u');
-        out.push_back(hex[(c >> 12) & 0xF]);
-        out.push_back(hex[(c >> 8) & 0xF]);
-    }
-    out.push_back(hex[(c >> 4) & 0xF]);
-    out.push_back(hex[c & 0xF]);
-}
-
-// `line` (without line feeds) in UTF-8, escaped as LogFormatter::escaped().
+// `line` (without line feeds) in UTF-8, escaped as OutsideText::visible().
 void appendEscapedUtf8(std::string &out, QStringEncoder &encoder, QStringView line)
 {
     qsizetype plainFrom = 0;
     for (qsizetype i = 0; i < line.size(); ++i) {
         const char16_t c = line.at(i).unicode();
-        if (!LogFormatter::needsEscape(c))
+        if (!OutsideText::isSteering(c))
             continue;
         appendUtf8(out, encoder, line.sliced(plainFrom, i - plainFrom));
-        appendEscape(out, c);
+        const QByteArray escape = OutsideText::escapeOf(c);
+        out.append(escape.constData(), std::size_t(escape.size()));
         plainFrom = i + 1;
     }
     appendUtf8(out, encoder, line.sliced(plainFrom));
 }
 
 } // namespace
-
-QString LogFormatter::escaped(QStringView text)
-{
-    QString out;
-    out.reserve(text.size());
-    for (const QChar c : text) {
-        if (needsEscape(c.unicode())) {
-            std::string escape;
-            appendEscape(escape, c.unicode());
-            out += QLatin1StringView(escape.data(), qsizetype(escape.size()));
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
 
 const QByteArray &LogFormatter::markOf(LogLevel level)
 {

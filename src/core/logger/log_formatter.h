@@ -24,7 +24,7 @@
 // Messages carry what came from outside (robot names, addresses, page
 // console text, file names, broker topics): a character that would steer a
 // terminal or a viewer that shows the log is written visibly escaped
-// instead, see escaped(). The line feed stays the one line break.
+// instead (OutsideText::visible()). The line feed stays the one line break.
 class LogFormatter
 {
 public:
@@ -32,20 +32,6 @@ public:
     // thread, a call allocates nothing once the buffer has grown.
     static void format(std::string &out, LogLevel level, QStringView message, const LocalTimeFields &time,
                        const std::source_location &self, const std::source_location &caller);
-
-    // `text` with the characters that could steer whoever reads the log
-    // escaped: every control character but the line feed (C0, DEL and C1:
-    // "\r", "\t", "\x1b", "\x85"), the line and paragraph separators and
-    // the bidirectional controls ("\u2028", "\u202e", ...). Everything else,
-    // the backslash included, stays as it is.
-    static QString escaped(QStringView text);
-    // Whether escaped() would change `c`.
-    static bool needsEscape(char16_t c)
-    {
-        return c < 0x20 ? c != u'\n'
-                        : (c >= 0x7F && c <= 0x9F) || c == 0x061C || c == 0x200E || c == 0x200F
-                              || (c >= 0x2028 && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
-    }
 
     // "yyyy-MM-dd HH:mm:ss.zzz"
     static void appendTimestamp(std::string &out, const LocalTimeFields &time);

@@ -44,7 +44,7 @@ public:
     // behind the entries echoed before it: the program's own console output
     // that is not a log entry (an MQTT library's trace, a keep-alive's
     // "Pong"), with what could steer a terminal escaped as in the entries
-    // (LogFormatter::escaped()). Like a logging call, never waits for
+    // (OutsideText::visible()). Like a logging call, never waits for
     // standard output.
     void print(const QString &line) const;
 

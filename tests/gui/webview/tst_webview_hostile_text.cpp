@@ -106,9 +106,8 @@ void TestWebViewHostileText::savesAndAddressesCannotBeTurnedAgainstTheUser()
 }
 
 // A link with a download attribute to an address that asks for a password:
-// the engine hands the address to the client (it saves nothing of an
-// HTTP download itself), whose fetch sends no credentials and says why
-// nothing was saved.
+// the page scripts hand the address to the client ("downloadFile"), whose
+// own fetch sends no credentials and says why nothing was saved.
 void TestWebViewHostileText::passwordLinkSendsNoCredentials()
 {
     WebViewPage *page = openLoaded(u"/hostile/saves"_s);
