@@ -5,6 +5,7 @@
 #include "core/generated/intl/messages_all.h"
 #include "core/generated/l10n.h"
 #include "core/logger/logger_manager.h"
+#include "core/logger/secret_filter.h"
 #include "core/presence/connection_presence.h"
 #include "core/settings/saved_locale.h"
 #include "core/when_finished.h"
@@ -306,7 +307,7 @@ void ProgramWiring::_openWebView(const QString &address, const QString &version)
 {
     const QString url = webInterfaceUrl(address);
     const LoggerManager logger;
-    logger.info(u"准备连接的设备地址："_s + url);
+    logger.info(u"准备连接的设备地址："_s + filterAddress(url));
     SharedGlContext::prepare();
     const std::optional<QString> failure = pushConnectionPage(url, version);
     if (!failure)

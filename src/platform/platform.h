@@ -109,6 +109,13 @@ public:
     // Defined in each system's file.
     virtual bool lockAndReleaseFile(const QString &path, QString *error);
 
+    // Renames the file `from` over `to` (both in one folder) in one step,
+    // replacing the directory entry at `to` whatever it holds (a file, a
+    // symbolic link, a Windows shortcut) without opening or writing what it
+    // points to. On failure returns false with the reason in `error` and
+    // leaves `to` as it was. Defined in each system's file.
+    virtual bool replaceFile(const QString &from, const QString &to, QString *error);
+
     static QString permissionStatusName(PermissionStatus status);
 
 protected:

@@ -14,6 +14,7 @@
 
 #include <cxxabi.h>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <execinfo.h>
@@ -231,6 +232,17 @@ bool Platform::lockAndReleaseFile(const QString &path, QString *error)
     }
     ::close(fd);
     return locked;
+}
+
+bool Platform::replaceFile(const QString &from, const QString &to, QString *error)
+{
+    // rename(2) replaces the name `to` itself: a symbolic link there is
+    // replaced, not followed.
+    if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
+        return true;
+    if (error)
+        *error = QString::fromLocal8Bit(std::strerror(errno));
+    return false;
 }
 
 Platform &nativePlatform()

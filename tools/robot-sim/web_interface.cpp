@@ -2,6 +2,7 @@
 
 #include "demo_pages.h"
 #include "download_pages.h"
+#include "hostile_text_pages.h"
 
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
@@ -127,6 +128,7 @@ void WebInterface::addRoutes()
 <a id="touch" href="/touch">Touch or mouse</a>
 <a id="redirectLoop" href="/redirect-loop">Redirect loop</a>
 <a id="downloads" href="/dl/">Downloads</a>
+<a id="hostile" href="/hostile/saves">Hostile saves</a>
 </nav>
 <h2>Robot files</h2>
 <a id="brontaviData" href="/files/backup.brontavi_data">backup.brontavi_data</a>
@@ -257,6 +259,7 @@ console.error('plain error without values');
 </script>)"_s);
     });
 
+    HostileTextPages::addRoutes(m_server);
     DownloadPages::addRoutes(m_server, [this](const QString &host) {
         return u"http://%1:%2"_s.arg(host).arg(m_secondPort);
     });

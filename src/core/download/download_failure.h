@@ -23,6 +23,11 @@ public:
         hostNotFound,
         noAnswer,
         networkOther,
+        // The robot (or a proxy) asked for a password; none is ever sent.
+        passwordRequested,
+        // The robot sent the download on to another scheme. `detail`: that
+        // scheme.
+        redirectRefused,
         // The file could not be saved. `detail`: the folder, or for
         // writeOther the system's words.
         diskFull,

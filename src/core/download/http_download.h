@@ -5,6 +5,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QUrl>
 
 #include <memory>
 #include <optional>
@@ -15,7 +16,11 @@ class QNetworkReply;
 // One HTTP(S) download: a plain GET whose body streams into a DownloadTarget
 // while it arrives, so memory stays small whatever the size. Status 200 is
 // required; the file is committed when the whole body has arrived, and an
-// error at any point leaves no file under the final name.
+// error at any point leaves no file under the final name. No credentials
+// are sent: an address's user name and password are dropped, and a request
+// for a password (401, 407) ends the download (passwordRequested). A
+// redirect is followed only to an address of the same scheme without
+// credentials (else redirectRefused).
 //
 // Lives on the network thread (DownloadWorker) and deletes itself when done.
 class HttpDownload : public QObject
@@ -47,6 +52,7 @@ public:
     static constexpr int stalledTransferTimeoutMs = 60000;
 
 private:
+    void onRedirected(const QUrl &target);
     void onReadyRead();
     void onFinished();
     // On the first bytes or at the end: checks the status and opens the target.
@@ -65,6 +71,7 @@ private:
     QString m_filename;
     DownloadPromise m_promise;
     QNetworkReply *m_reply = nullptr;
+    QUrl m_address;  // the address asked last, redirects included
     std::optional<DownloadTarget> m_target;
     bool m_ended = false;
     qint64 m_received = 0;  // body bytes received so far

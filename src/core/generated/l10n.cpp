@@ -621,6 +621,20 @@ QString S::downloadNotDataUri() const
     return Intl::message(u"it is not a valid data: address"_s, u"downloadNotDataUri"_s, {});
 }
 
+QString S::downloadRedirectRefused(const QString &value) const
+{
+    return Intl::message(u"it sent the download on to another kind of address, which is not followed: "_s
+                             + Intl::argumentText(value),
+                         u"downloadRedirectRefused"_s, {QVariant(value)});
+}
+
+// Downloads on the connection page: the robot asked for a password.
+QString S::downloadPasswordRequested() const
+{
+    return Intl::message(u"The robot asked for a password: downloads never send one, so the file was not saved"_s,
+                         u"downloadPasswordRequested"_s, {});
+}
+
 // The connection page: the robot refused this client.
 QString S::connectionRefusedByRobot() const
 {

@@ -157,6 +157,9 @@ public:
     QString downloadNoFolder() const;
     QString downloadNotBase64() const;
     QString downloadNotDataUri() const;
+    QString downloadRedirectRefused(const QString &value) const;
+    // Downloads on the connection page: the robot asked for a password.
+    QString downloadPasswordRequested() const;
 
     // The connection page: the robot refused this client.
     QString connectionRefusedByRobot() const;

@@ -2,6 +2,7 @@
 
 #include "core/connection/history_store.h"
 #include "core/generated/l10n.h"
+#include "core/outside_text.h"
 #include "core/when_finished.h"
 #include "gui/colors.h"
 #include "gui/dialog/rounded_dialog.h"
@@ -45,7 +46,7 @@ ClickArea *historyRow(const RobotDevice &entry)
     QLabel *name = Styling::label(row, 15, QFont::Normal, CobotsColors::text.color());
     name->setObjectName(u"historyName"_s);
     name->setTextFormat(Qt::PlainText);
-    name->setText(entry.name());
+    name->setText(OutsideText::visible(entry.name()));
     QLabel *ip = Styling::label(row, 13, QFont::Normal, CobotsColors::cancelHighlighted.color());
     ip->setObjectName(u"historyIp"_s);
     ip->setTextFormat(Qt::PlainText);

@@ -149,6 +149,9 @@ QHash<QString, MessageEntry> _notInlinedMessages()
         {u"downloadNoFolder"_s, MessageEntry(u"no downloads folder or home folder is known"_s)},
         {u"downloadNotBase64"_s, MessageEntry(u"it is not valid Base64"_s)},
         {u"downloadNotDataUri"_s, MessageEntry(u"it is not a valid data: address"_s)},
+        {u"downloadRedirectRefused"_s, parameterised(u"it sent the download on to another kind of address, which is not followed: "_s)},
+        // Downloads on the connection page: the robot asked for a password.
+        {u"downloadPasswordRequested"_s, MessageEntry(u"The robot asked for a password: downloads never send one, so the file was not saved"_s)},
         // The connection page: the robot refused this client.
         {u"connectionRefusedByRobot"_s, MessageEntry(u"The robot refused this connection: another client may be in control of it"_s)},
         // Robot networks and the robot table's search.

@@ -149,6 +149,9 @@ QHash<QString, MessageEntry> _notInlinedMessages()
         {u"downloadNoFolder"_s, MessageEntry(u"找不到下载文件夹或用户主目录"_s)},
         {u"downloadNotBase64"_s, MessageEntry(u"内容不是有效的 Base64 数据"_s)},
         {u"downloadNotDataUri"_s, MessageEntry(u"不是有效的 data: 地址"_s)},
+        {u"downloadRedirectRefused"_s, parameterised(u"它将下载转到了另一种地址，未跟随："_s)},
+        // Downloads on the connection page: the robot asked for a password.
+        {u"downloadPasswordRequested"_s, MessageEntry(u"机器人要求输入密码：下载从不发送密码，文件未保存"_s)},
         // The connection page: the robot refused this client.
         {u"connectionRefusedByRobot"_s, MessageEntry(u"机器人拒绝了此连接：可能已有其他客户端在控制它"_s)},
         // Robot networks and the robot table's search.

@@ -1,6 +1,7 @@
 #include "gui/pages/home/robot_table_model.h"
 
 #include "core/generated/l10n.h"
+#include "core/outside_text.h"
 #include "gui/colors.h"
 
 #include <QFont>
@@ -59,7 +60,9 @@ QVariant RobotTableModel::data(const QModelIndex &index, int role) const
     case Qt::DisplayRole:
         switch (index.column()) {
         case NameColumn:
-            return device.name();
+            // As sent, but shown for what it holds: a control character or
+            // a bidirectional override appears as its escape.
+            return OutsideText::visible(device.name());
         case AddressColumn:
             return device.ip();
         case StatusColumn:

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/connection/page_console_log.h"
+
 #include <QUrl>
 #include <QWebEnginePage>
 
@@ -19,8 +21,8 @@ class QWebEngineProfile;
 //    the page stays where it is.
 //  - Console: messages of level warning and error are logged as "WebView
 //    Console: <text>" with password, token and secret values and
-//    authorization credentials replaced by "[FILTERED]"; other levels are
-//    dropped.
+//    authorization credentials replaced by "[FILTERED]", cut and
+//    rate-limited (PageConsoleLog); other levels are dropped.
 //  - No new windows, no developer tools, no source view.
 //
 // Load reports: the engine's loading signals are turned into the events the
@@ -82,6 +84,7 @@ protected:
 private:
     void onLoadingChanged(const QWebEngineLoadingInfo &info);
 
+    PageConsoleLog m_console;
     bool m_loading = false;
     // The main-frame navigation the URL policy refused last: the engine still
     // reports its start and its end (net::ERR_ABORTED), which are swallowed.
