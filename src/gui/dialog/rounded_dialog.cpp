@@ -46,6 +46,8 @@ void RoundedDialog::setTitle(const QString &icon, const QString &title)
     if (!icon.isEmpty())
         m_icon->setPixmap(IconFont::pixmap(icon, CobotsColors::primaryColor.color(), 24, devicePixelRatioF()));
     m_title->setText(title);
+    // The window has no frame to show it: screen readers announce it.
+    setWindowTitle(title);
 }
 
 QString RoundedDialog::title() const

@@ -21,6 +21,8 @@ public:
 
     explicit RoundedDialog(QWidget *parent);
 
+    // The title is also the dialog's name for screen readers; a dialog whose
+    // message the title does not tell sets it as its accessibleDescription.
     void setTitle(const QString &icon, const QString &title);
     QString title() const;
     // The dialog takes ownership of `content`.

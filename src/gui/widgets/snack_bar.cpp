@@ -1,5 +1,6 @@
 #include "gui/widgets/snack_bar.h"
 
+#include "gui/widgets/accessibility.h"
 #include "gui/widgets/icon_font.h"
 
 #include <QEvent>
@@ -25,6 +26,8 @@ SnackBarHost::SnackBarHost(QWidget *parent)
     , m_timer(new QTimer(this))
 {
     setObjectName(QStringLiteral("snackBarHost"));
+    // Screen readers say a message as it appears.
+    Accessibility::setRole(this, QAccessible::Notification);
     setAttribute(Qt::WA_StyledBackground, false);
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(16, 14, 16, 14);
@@ -109,6 +112,7 @@ void SnackBarHost::showNext()
     pal.setColor(QPalette::WindowText, m_current.foreground);
     m_text->setPalette(pal);
     m_text->setText(m_current.text);
+    setAccessibleName(m_current.text);
     m_action->setVisible(!m_current.actionText.isEmpty());
     m_action->setText(m_current.actionText);
     m_action->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; font-weight: bold; padding: 4px 8px; }")

@@ -57,6 +57,9 @@ void EmptyRobotList::retranslate()
     const QString shown = m_search.size() > shownCharacters ? m_search.left(shownCharacters) + u"…"_s : m_search;
     m_text->setText(isNoMatch() ? S::current().noRobotMatches(shown) : S::current().noDeviceFound());
     m_group->setCursor(isNoMatch() ? Qt::ArrowCursor : Qt::PointingHandCursor);
+    // Only the question opens something (and takes the keyboard).
+    m_group->setEnabled(!isNoMatch());
+    m_group->setAccessibleDescription(isNoMatch() ? QString() : S::current().noDeviceFoundHint());
 }
 
 QString EmptyRobotList::text() const

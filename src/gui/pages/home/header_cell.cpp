@@ -1,5 +1,6 @@
 #include "gui/pages/home/header_cell.h"
 
+#include "core/generated/l10n.h"
 #include "gui/colors.h"
 #include "gui/widgets/icon_font.h"
 
@@ -32,6 +33,14 @@ HeaderCell::HeaderCell(const QString &key, QWidget *parent)
 void HeaderCell::setTitle(const QString &title)
 {
     m_title->setText(title);
+    describe();
+}
+
+void HeaderCell::describe()
+{
+    // The title is the name; what a press does, or did, is told here.
+    const S &s = S::current();
+    setAccessibleDescription(!m_sorted ? s.sortByColumn() : m_ascending ? s.sortedAscending() : s.sortedDescending());
 }
 
 QString HeaderCell::title() const
@@ -64,4 +73,5 @@ void HeaderCell::render()
     m_arrow->setVisible(m_sorted);
     if (m_sorted)
         m_arrow->setPixmap(IconFont::pixmap(arrowIcon(), CobotsColors::highlight.color(), 24, devicePixelRatioF()));
+    describe();
 }
