@@ -495,6 +495,24 @@ private slots:
         QCOMPARE(spokenDescription(question), u"Shows what to check when a robot is missing"_s);
     }
 
+    // A window on a small or scaled screen: the dialogs stay inside it.
+    void dialogsFitASmallWindow()
+    {
+        m_frame->resize(900, 420);
+        QTRY_COMPARE(m_frame->size(), QSize(900, 420));
+        for (const auto request : {&HomeBottomBar::robotNetworksSelected, &HomeBottomBar::historyClicked,
+                                   &HomeBottomBar::manualConnectionClicked}) {
+            Q_EMIT(m_home->bottomBar()->*request)();
+            RoundedDialog *dialog = nullptr;
+            QTRY_VERIFY((dialog = m_frame->findChild<RoundedDialog *>()) && dialog->isVisible());
+            QVERIFY2(dialog->height() <= 420 - 2 * RoundedDialog::windowMargin,
+                     qPrintable(dialog->objectName() + u" is "_s + QString::number(dialog->height()) + u" high"_s));
+            QVERIFY(m_frame->geometry().contains(dialog->geometry()));
+            dialog->reject();
+            QTRY_VERIFY(!m_frame->findChild<RoundedDialog *>());
+        }
+    }
+
     // What a screen reader hears, in the language shown, and again after
     // the language switch.
     void screenReaderNamesFollowTheLanguage()

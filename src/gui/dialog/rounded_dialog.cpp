@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -108,6 +109,40 @@ void RoundedDialog::styleTextButton(QPushButton *button)
                           "QPushButton:hover { background-color: rgba(0, 0, 0, 12); }"
                           "QPushButton:focus { background-color: rgba(0, 0, 0, 20); }"_s
                               .arg(CobotsColors::cancelDisabled.color().name()));
+}
+
+void RoundedDialog::showEvent(QShowEvent *event)
+{
+    // Never larger than the window it belongs to (a small or scaled
+    // screen): its scrolling content gives way instead.
+    if (const QWidget *owner = parentWidget()) {
+        const QSize room = owner->window()->size() - QSize(2 * windowMargin, 2 * windowMargin);
+        int excess = sizeHint().height() - room.height();
+        const bool tooHigh = excess > 0;
+        // Scrolling parts made as high as their content would like give
+        // up what is missing, down to a few lines each.
+        constexpr int leastScrollHeight = 80;
+        for (QScrollArea *scroll : findChildren<QScrollArea *>()) {
+            if (excess <= 0)
+                break;
+            const int height = qMax(scroll->minimumHeight(), scroll->sizeHint().height());
+            const int given = qMin(excess, height - leastScrollHeight);
+            if (given <= 0)
+                continue;
+            scroll->setMinimumHeight(height - given);
+            scroll->setMaximumHeight(height - given);
+            excess -= given;
+        }
+        setMaximumSize(room.expandedTo(minimumSizeHint()));
+        if (tooHigh) {
+            // Placed for its first size: centred again over the window.
+            adjustSize();
+            QRect placed = geometry();
+            placed.moveCenter(owner->window()->geometry().center());
+            move(placed.topLeft());
+        }
+    }
+    QDialog::showEvent(event);
 }
 
 void RoundedDialog::paintEvent(QPaintEvent *)

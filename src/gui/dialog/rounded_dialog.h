@@ -12,12 +12,16 @@ class QVBoxLayout;
 // 8 pixels of space, the title bold at 18 pixels), the content, and the
 // action buttons at the bottom right. Opened with open(), it is modal to
 // its window without blocking the caller, and deletes itself when closed.
+// It is never larger than its window (less windowMargin at each edge) where
+// its content can give way (the scrolling ones do).
 class RoundedDialog : public QDialog
 {
     Q_OBJECT
 
 public:
     static constexpr int cornerRadius = 12;
+    // The least space left between the dialog and its window's edges.
+    static constexpr int windowMargin = 8;
 
     explicit RoundedDialog(QWidget *parent);
 
@@ -41,6 +45,7 @@ public:
     static void styleTextButton(QPushButton *button);
 
 protected:
+    void showEvent(QShowEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
