@@ -1,7 +1,7 @@
 #include "gui/dialog/rounded_dialog.h"
 
 #include "gui/colors.h"
-#include "gui/widgets/icon_font.h"
+#include "gui/widgets/icon_label.h"
 #include "gui/widgets/styling.h"
 
 #include <QBitmap>
@@ -17,7 +17,7 @@ using namespace Qt::StringLiterals;
 
 RoundedDialog::RoundedDialog(QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
-    , m_icon(new QLabel(this))
+    , m_icon(new IconLabel(QString(), CobotsColors::primaryColor.color(), 24, this))
     , m_title(Styling::label(this, 18, QFont::Bold, CobotsColors::text.color()))
     , m_layout(new QVBoxLayout(this))
     , m_actions(new QHBoxLayout)
@@ -29,7 +29,6 @@ RoundedDialog::RoundedDialog(QWidget *parent)
 
     auto *titleRow = new QHBoxLayout;
     titleRow->setSpacing(8);
-    m_icon->setFixedSize(24, 24);
     m_icon->hide();
     titleRow->addWidget(m_icon);
     m_title->setObjectName(u"dialogTitle"_s);
@@ -44,8 +43,7 @@ RoundedDialog::RoundedDialog(QWidget *parent)
 void RoundedDialog::setTitle(const QString &icon, const QString &title)
 {
     m_icon->setVisible(!icon.isEmpty());
-    if (!icon.isEmpty())
-        m_icon->setPixmap(IconFont::pixmap(icon, CobotsColors::primaryColor.color(), 24, devicePixelRatioF()));
+    m_icon->setIcon(icon, CobotsColors::primaryColor.color());
     m_title->setText(title);
     // The window has no frame to show it: screen readers announce it.
     setWindowTitle(title);

@@ -2,6 +2,7 @@
 
 #include <QDialog>
 
+class IconLabel;
 class QHBoxLayout;
 class QLabel;
 class QPushButton;
@@ -50,7 +51,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    QLabel *m_icon;
+    IconLabel *m_icon;
     QLabel *m_title;
     QVBoxLayout *m_layout;
     QWidget *m_content = nullptr;

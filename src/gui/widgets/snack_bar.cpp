@@ -1,7 +1,7 @@
 #include "gui/widgets/snack_bar.h"
 
 #include "gui/widgets/accessibility.h"
-#include "gui/widgets/icon_font.h"
+#include "gui/widgets/icon_label.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -20,7 +20,7 @@ QPointer<SnackBarHost> &applicationHost()
 
 SnackBarHost::SnackBarHost(QWidget *parent)
     : QWidget(parent)
-    , m_icon(new QLabel(this))
+    , m_icon(new IconLabel(QString(), Qt::white, 20, this))
     , m_text(new QLabel(this))
     , m_action(new QPushButton(this))
     , m_timer(new QTimer(this))
@@ -105,7 +105,7 @@ void SnackBarHost::showNext()
     if (m_current.icon.isEmpty()) {
         m_icon->hide();
     } else {
-        m_icon->setPixmap(IconFont::pixmap(m_current.icon, m_current.foreground, 20, devicePixelRatioF()));
+        m_icon->setIcon(m_current.icon, m_current.foreground);
         m_icon->show();
     }
     QPalette pal = m_text->palette();

@@ -2,7 +2,7 @@
 
 #include "core/generated/l10n.h"
 #include "gui/colors.h"
-#include "gui/widgets/icon_font.h"
+#include "gui/widgets/icon_label.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -13,7 +13,7 @@ HeaderCell::HeaderCell(const QString &key, QWidget *parent)
     : ClickArea(parent)
     , m_key(key)
     , m_title(new QLabel(this))
-    , m_arrow(new QLabel(this))
+    , m_arrow(new IconLabel(QString(), CobotsColors::highlight.color(), 24, this))
 {
     setObjectName(u"headerCell_"_s + key);
     auto *layout = new QHBoxLayout(this);
@@ -26,7 +26,6 @@ HeaderCell::HeaderCell(const QString &key, QWidget *parent)
     QFont font = m_title->font();
     font.setWeight(QFont::Bold);
     m_title->setFont(font);
-    m_arrow->setFixedSize(24, 24);
     render();
 }
 
@@ -71,7 +70,6 @@ void HeaderCell::render()
     pal.setColor(QPalette::WindowText, color);
     m_title->setPalette(pal);
     m_arrow->setVisible(m_sorted);
-    if (m_sorted)
-        m_arrow->setPixmap(IconFont::pixmap(arrowIcon(), CobotsColors::highlight.color(), 24, devicePixelRatioF()));
+    m_arrow->setIcon(arrowIcon(), CobotsColors::highlight.color());
     describe();
 }

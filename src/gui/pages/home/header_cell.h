@@ -2,6 +2,7 @@
 
 #include "gui/widgets/click_area.h"
 
+class IconLabel;
 class QLabel;
 
 // One column title of the robot table: the title in bold, and for the
@@ -35,5 +36,5 @@ private:
     bool m_sorted = false;
     bool m_ascending = true;
     QLabel *m_title;
-    QLabel *m_arrow;
+    IconLabel *m_arrow;
 };

@@ -138,15 +138,15 @@ void HomeBottomBar::fillMoreMenu()
 {
     m_menu->clear();
     const QColor iconColor = CobotsColors::text.color();
-    QAction *license = m_menu->addAction(IconFont::icon(u"verified"_s, iconColor, 24),
+    QAction *license = m_menu->addAction(IconFont::icon(u"verified"_s, iconColor),
                                          S::current().thirdPartyDisclaimer());
     license->setData(u"license"_s);
     if (!m_logViewerAvailable || m_logViewerAvailable()) {
-        QAction *logViewer = m_menu->addAction(IconFont::icon(u"description"_s, iconColor, 24),
+        QAction *logViewer = m_menu->addAction(IconFont::icon(u"description"_s, iconColor),
                                                S::current().logViewer());
         logViewer->setData(u"log_viewer"_s);
     }
-    QAction *networks = m_menu->addAction(IconFont::icon(u"lan"_s, iconColor, 24), S::current().robotNetworks());
+    QAction *networks = m_menu->addAction(IconFont::icon(u"lan"_s, iconColor), S::current().robotNetworks());
     networks->setData(u"robot_networks"_s);
 }
 

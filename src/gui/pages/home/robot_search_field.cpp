@@ -22,7 +22,7 @@ RobotSearchField::RobotSearchField(QWidget *parent)
     setMaxLength(maxSearchLength);
     setClearButtonEnabled(true);
     setMinimumHeight(40);
-    m_searchIcon = addAction(IconFont::icon(u"search"_s, CobotsColors::cancelHighlighted.color(), 20),
+    m_searchIcon = addAction(IconFont::icon(u"search"_s, CobotsColors::cancelHighlighted.color()),
                              QLineEdit::LeadingPosition);
     setStyleSheet(u"QLineEdit { border: 1px solid %1; border-radius: 20px; padding: 0px 12px 0px 6px;"
                   " background: white; color: %3; font-size: 15px; }"

@@ -236,6 +236,8 @@ void LogViewerPage::retranslate()
     m_download->setLabel(s.downloadLogFile());
     m_refresh->setLabel(s.refresh());
     m_heading->setText(s.logFiles());
+    m_files->setAccessibleName(s.logFiles());
+    m_lines->setAccessibleName(s.logViewer());
     m_clear->setText(s.clearOldLogs());
     m_noFiles->setText(s.noLogFilesAvailable());
     render();
