@@ -552,7 +552,11 @@ private slots:
             all.append(table->text(QAccessible::Name));
             QAccessibleTableInterface *cells = table->tableInterface();
             for (int column = 0; column < cells->columnCount(); ++column) {
+                // Made for the asker, who hands them to Qt's registry (as
+                // the screen-reader bridge does), which then owns them.
                 const QList<QAccessibleInterface *> header = cells->cellAt(0, column)->tableCellInterface()->columnHeaderCells();
+                for (QAccessibleInterface *cell : header)
+                    QAccessible::registerAccessibleInterface(cell);
                 all.append((header.isEmpty() ? u"?"_s : header.first()->text(QAccessible::Name)) + u": "_s
                            + cells->cellAt(0, column)->text(QAccessible::Name));
             }

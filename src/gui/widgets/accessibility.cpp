@@ -54,11 +54,17 @@ public:
 
 QAccessibleInterface *describe(const QString &, QObject *object)
 {
-    if (!object || !object->isWidgetType())
+    // Every object a description is asked for comes here, the web engine's
+    // among them, whose classes carry no run-time type information: only
+    // the meta-object system looks at an object before it is known to be a
+    // widget (a call on it from here would be checked against that type
+    // information under the sanitizers, and fail).
+    QObject *widgetObject = QWidget::staticMetaObject.cast(object);
+    if (!widgetObject)
         return nullptr;
-    auto *widget = static_cast<QWidget *>(object);
-    if (auto *area = qobject_cast<ClickArea *>(widget))
-        return new ClickAreaAccessible(area);
+    auto *widget = static_cast<QWidget *>(widgetObject);
+    if (QObject *area = ClickArea::staticMetaObject.cast(widgetObject))
+        return new ClickAreaAccessible(static_cast<ClickArea *>(area));
     const QVariant role = widget->property(rolePropertyName);
     if (role.isValid())
         return new QAccessibleWidget(widget, QAccessible::Role(role.toInt()));
