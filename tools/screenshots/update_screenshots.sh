@@ -30,7 +30,7 @@ docs=$root/docs/screenshots
 mkdir -p "$docs"
 screens=(home home-occupied-message robot-menu home-empty robot-not-found connect-dialog
          manual-connection history more-menu robot-networks home-filter home-filter-empty help about licenses log-viewer log-viewer-export
-         robot-page page-dialog robot-page-download robot-page-download-error robot-page-download-progress
+         robot-page robot-page-settings page-dialog robot-page-download robot-page-download-error robot-page-download-progress
          robot-page-loading)
 shown=(splash-en)
 for screen in "${screens[@]}"; do
