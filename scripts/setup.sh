@@ -20,6 +20,10 @@ packages=(
   xvfb xauth mosquitto mosquitto-clients iproute2 procps curl
   # the end-to-end test types on the real program's window
   xdotool
+  # the accessibility test reads the real program as a screen reader does
+  # (AT-SPI on a private session bus) and closes its window as a window
+  # manager would (WM_DELETE_WINDOW)
+  at-spi2-core python3-pyatspi dbus-x11 python3-xlib
   # test and benchmark: reading back and comparing the log export; the
   # immutable flag for a log file that cannot be deleted
   zip unzip e2fsprogs

@@ -119,16 +119,17 @@ int main(int argc, char *argv[])
     Theme::apply(app);
     auto root = std::make_unique<Cobots>(savedLocale, ProgramCollaborators());
 
-    // The program's departure, once, however it ends: the root goes (an
-    // open connection page tells the robot "Exited" and closes its channel,
-    // the web profile writes its cookies and storage), the channel's last
-    // messages leave, the shared pool's work ends, the preferences and the
-    // log are written.
+    // The program's departure, once, however it ends: the window's place is
+    // remembered, the root goes (an open connection page tells the robot
+    // "Exited" and closes its channel, the web profile writes its cookies
+    // and storage), the channel's last messages leave, the shared pool's
+    // work ends, the preferences and the log are written.
     bool departed = false;
     const auto depart = [&] {
         if (departed)
             return;
         departed = true;
+        root->rememberPlacement();
         root.reset();
         MqttClientHost::drain();
         QThreadPool::globalInstance()->waitForDone(backgroundWorkWaitMs);

@@ -96,6 +96,11 @@ public:
     // in each system's file; replacements for tests inherit it.
     virtual bool terminateProcess(qint64 pid);
 
+    // Whether a program's main window that does not fit its screen opens
+    // maximised there, as the system's own programs do (Windows); elsewhere
+    // it opens as large as fits. Defined in each system's file.
+    virtual bool maximisesWindowsThatDoNotFit() const;
+
     // Opens the folder that holds `filePath` in the system's file manager,
     // with the file selected where the file manager can do that. Returns
     // whether the request was handed to the system. GUI thread only. Defined

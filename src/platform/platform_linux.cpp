@@ -200,6 +200,13 @@ bool Platform::terminateProcess(qint64 pid)
     return pid > 0 && ::kill(pid_t(pid), SIGKILL) == 0;
 }
 
+bool Platform::maximisesWindowsThatDoNotFit() const
+{
+    // The window managers place and, where that is their habit, maximise a
+    // large window themselves.
+    return false;
+}
+
 bool Platform::showInFolder(const QString &filePath)
 {
     // The freedesktop way to open a folder is its file:// address; which

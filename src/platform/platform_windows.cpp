@@ -120,6 +120,11 @@ bool Platform::terminateProcess(qint64 pid)
     return win32::terminateProcess(pid);
 }
 
+bool Platform::maximisesWindowsThatDoNotFit() const
+{
+    return true;
+}
+
 bool Platform::showInFolder(const QString &filePath)
 {
     const QFileInfo info(filePath);

@@ -25,6 +25,7 @@
 #include "core/generated/l10n.h"
 #include "core/logger/logger_manager.h"
 #include "core/presence/mqtt_manager.h"
+#include "core/settings/window_placement.h"
 #include "gui/cobots.h"
 #include "gui/dialog/robot_networks_dialog.h"
 #include "gui/dialog/rounded_dialog.h"
@@ -276,8 +277,9 @@ bool render(const QString &folder, const AppLocale &locale, quint16 robotsPort, 
     collaborators.presence = MqttManager::factory(freeTcpPort());
 
     Cobots root(locale, collaborators);
-    root.move(0, 0);
-    root.resize(1280, 800);
+    // At the top left, as large as the program opens where there is room,
+    // and as large as fits where there is not (a scaled screen).
+    root.setGeometry(QRect(QPoint(0, 0), WindowFit::preferredSize.boundedTo(root.screen()->availableGeometry().size())));
     root.show();
     if (!QTest::qWaitForWindowExposed(&root))
         return false;
@@ -292,6 +294,15 @@ bool render(const QString &folder, const AppLocale &locale, quint16 robotsPort, 
 
     click(home->headerCell(u"ip"_s));
     ok &= shooter.shoot(root, u"home-sorted-by-address"_s);
+
+    // The keyboard's marks: a column title and a button of the bottom bar,
+    // reached with Tab.
+    root.activateWindow();
+    home->headerCell(u"status"_s)->setFocus(Qt::TabFocusReason);
+    ok &= shooter.shoot(root, u"home-keyboard-title"_s);
+    home->bottomBar()->historyButton()->setFocus(Qt::TabFocusReason);
+    ok &= shooter.shoot(root, u"home-keyboard-button"_s);
+    home->tableView()->setFocus(Qt::TabFocusReason);
 
     // A click on an occupied robot: its message bar.
     RobotTableModel *model = home->tableModel();

@@ -25,6 +25,7 @@ RoundedDialog *showConnectDialog(QWidget *context, const RobotDevice &device,
     content->setWordWrap(true);
     content->setMinimumWidth(360);
     dialog->setContent(content);
+    dialog->setAccessibleDescription(content->text());
 
     dialog->addTextButton(S::current().cancel());
     QPushButton *confirm = dialog->addConfirmButton(S::current().confirm(), false);

@@ -7,7 +7,7 @@
 #include "gui/colors.h"
 #include "gui/dialog/rounded_dialog.h"
 #include "gui/widgets/click_area.h"
-#include "gui/widgets/icon_font.h"
+#include "gui/widgets/icon_label.h"
 #include "gui/widgets/styling.h"
 
 #include <QHBoxLayout>
@@ -35,11 +35,7 @@ ClickArea *historyRow(const RobotDevice &entry)
     layout->setContentsMargins(12, 6, 12, 6);
     layout->setSpacing(16);
 
-    auto *icon = new QLabel(row);
-    icon->setPixmap(IconFont::pixmap(u"precision_manufacturing"_s, CobotsColors::text.color(), 24,
-                                     row->devicePixelRatioF()));
-    icon->setFixedSize(24, 24);
-    layout->addWidget(icon);
+    layout->addWidget(new IconLabel(u"precision_manufacturing"_s, CobotsColors::text.color(), 24, row));
 
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);

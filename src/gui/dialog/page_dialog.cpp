@@ -41,9 +41,11 @@ bool ask(QWidget *parent, Kind kind, const QString &origin, const QString &messa
         field = new QLineEdit(defaultValue, content);
         field->setObjectName(u"promptField"_s);
         field->setMinimumHeight(36);
+        field->setAccessibleName(message);
         layout->addWidget(field);
     }
     dialog->setContent(content);
+    dialog->setAccessibleDescription(message);
 
     if (kind != Kind::alert) {
         auto *cancel = new QPushButton(S::current().cancel(), dialog);

@@ -8,6 +8,7 @@
 
 #include <functional>
 
+class IconLabel;
 class QLabel;
 class QPushButton;
 class QTimer;
@@ -62,7 +63,7 @@ private:
     QQueue<SnackBar> m_queue;
     SnackBar m_current;
     bool m_showing = false;
-    QLabel *m_icon;
+    IconLabel *m_icon;
     QLabel *m_text;
     QPushButton *m_action;
     QTimer *m_timer;

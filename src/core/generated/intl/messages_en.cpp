@@ -178,6 +178,17 @@ QHash<QString, MessageEntry> _notInlinedMessages()
         {u"pageCrashedError"_s, parameterised(u"The robot's page crashed again and was closed: "_s)},
         // Shown by Windows while the program departs at the end of the session.
         {u"sessionEndReason"_s, MessageEntry(u"Leaving the robot and saving its page's data"_s)},
+        // What screen readers say of controls whose look tells it.
+        {u"robotList"_s, MessageEntry(u"Robots"_s)},
+        {u"robotListHint"_s, MessageEntry(u"Enter connects to the robot of the current row; the menu key offers more"_s)},
+        {u"sortedAscending"_s, MessageEntry(u"Sorted ascending"_s)},
+        {u"sortedDescending"_s, MessageEntry(u"Sorted descending"_s)},
+        {u"sortByColumn"_s, MessageEntry(u"Sorts the table by this column"_s)},
+        {u"clearSearch"_s, MessageEntry(u"Clear the search"_s)},
+        {u"noDeviceFoundHint"_s, MessageEntry(u"Shows what to check when a robot is missing"_s)},
+        {u"toolbar"_s, MessageEntry(u"Toolbar"_s)},
+        {u"robotPageToolbar"_s, MessageEntry(u"Robot page toolbar"_s)},
+        {u"shortcut"_s, parameterised(u"Shortcut: "_s)},
     };
 }
 

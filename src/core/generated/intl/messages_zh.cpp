@@ -178,6 +178,17 @@ QHash<QString, MessageEntry> _notInlinedMessages()
         {u"pageCrashedError"_s, parameterised(u"机器人页面再次崩溃，已关闭："_s)},
         // Shown by Windows while the program departs at the end of the session.
         {u"sessionEndReason"_s, MessageEntry(u"正在断开机器人连接并保存页面数据"_s)},
+        // What screen readers say of controls whose look tells it.
+        {u"robotList"_s, MessageEntry(u"机器人列表"_s)},
+        {u"robotListHint"_s, MessageEntry(u"按回车键连接当前行的机器人，按菜单键查看更多操作"_s)},
+        {u"sortedAscending"_s, MessageEntry(u"已升序排列"_s)},
+        {u"sortedDescending"_s, MessageEntry(u"已降序排列"_s)},
+        {u"sortByColumn"_s, MessageEntry(u"按此列排序"_s)},
+        {u"clearSearch"_s, MessageEntry(u"清除搜索"_s)},
+        {u"noDeviceFoundHint"_s, MessageEntry(u"查看找不到机器人时应检查的事项"_s)},
+        {u"toolbar"_s, MessageEntry(u"工具栏"_s)},
+        {u"robotPageToolbar"_s, MessageEntry(u"机器人页面工具栏"_s)},
+        {u"shortcut"_s, parameterised(u"快捷键："_s)},
     };
 }
 

@@ -88,6 +88,21 @@ QVariant RobotTableModel::data(const QModelIndex &index, int role) const
     return {};
 }
 
+QVariant RobotTableModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+        return {};
+    switch (section) {
+    case NameColumn:
+        return S::current().name();
+    case AddressColumn:
+        return S::current().address();
+    case StatusColumn:
+        return S::current().status();
+    }
+    return {};
+}
+
 bool RobotTableModel::rowMatches(int row) const
 {
     const QList<RobotDevice> &live = m_deviceManager->devices();
@@ -211,6 +226,7 @@ void RobotTableModel::resync()
 
 void RobotTableModel::retranslate()
 {
+    Q_EMIT headerDataChanged(Qt::Horizontal, 0, ColumnCount - 1);
     if (!m_rows.isEmpty())
         Q_EMIT dataChanged(index(0, StatusColumn), index(int(m_rows.size()) - 1, StatusColumn),
                            {Qt::DisplayRole});

@@ -224,10 +224,11 @@ PageTitleBar *WebViewPage::_buildWindowsAppBar()
 
 void WebViewPage::retranslate()
 {
-    m_backToList->setToolTip(S::current().backToList());
-    m_back->setToolTip(S::current().back());
-    m_refresh->setToolTip(S::current().refresh());
-    m_logViewer->setToolTip(S::current().logViewer());
+    m_titleBar->setAccessibleName(S::current().robotPageToolbar());
+    m_backToList->setLabel(S::current().backToList());
+    m_back->setLabel(S::current().back());
+    m_refresh->setLabel(S::current().refresh());
+    m_logViewer->setLabel(S::current().logViewer());
 }
 
 void WebViewPage::pageEntered()
