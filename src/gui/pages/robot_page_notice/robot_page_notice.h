@@ -25,6 +25,8 @@ public:
     // shows itself.
     static QString buildName();
     QString noticeText() const;
+    // The robot's address and version, as the page would have been opened.
+    QString robotText() const;
 
 protected:
     void retranslate() override;
@@ -32,6 +34,7 @@ protected:
 private:
     QLabel *m_heading;
     QLabel *m_notice;
+    QLabel *m_robot;
 };
 
 // The connection pages of a build without a web view: a RobotPageNotice for
