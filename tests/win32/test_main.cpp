@@ -35,7 +35,7 @@ int main(int argc, char **argv)
     if (argc == 2 && std::strcmp(argv[1], "--request-landscape") == 0) {
         SetUnhandledExceptionFilter(exitWithExceptionCode);
         if (!win32::requestLandscapeOrientation()) {
-            std::printf("not asked\n");
+            std::fputs("not asked", stdout);
             return 0;
         }
         ORIENTATION_PREFERENCE preference = ORIENTATION_PREFERENCE_NONE;

@@ -20,7 +20,7 @@ TEST_CASE("shell: the landscape request returns without a desktop and is what th
     if (win32test::underWine()) {
         win32test::wineDiffers("SetDisplayAutoRotationPreferences is an unimplemented stub in Wine 8 that ends the "
                                "process: the helper does not ask there, and the request is checked on Windows only");
-        CHECK(output == "not asked\n");
+        CHECK(output == "not asked");
     } else {
         CHECK(output == std::to_string(ORIENTATION_PREFERENCE_LANDSCAPE | ORIENTATION_PREFERENCE_LANDSCAPE_FLIPPED)
                             + "\n");
