@@ -37,6 +37,9 @@ packages=(
   # the Windows side compile-checked on Linux (scripts/check_windows.sh):
   # the MinGW-w64 cross compiler and resource compiler
   g++-mingw-w64-x86-64-posix
+  # the Windows build of the program (scripts/windows_deps.sh): the zlib
+  # that libzip links there
+  libz-mingw-w64-dev
   # the Windows side built, tested and packaged on Linux
   # (scripts/test_windows.sh): the Win32 helpers' test library (one header),
   # NSIS's makensis for the installer

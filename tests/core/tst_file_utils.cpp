@@ -150,7 +150,10 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_server.listen());
-        QDir().mkpath(QDir::homePath() + u"/Downloads"_s);
+        // The downloads folder of the test's home, made as a user's profile
+        // has it (on Windows the known folder, which is not below Qt's home
+        // path: that is the real profile's).
+        QDir().mkpath(Platform::instance().downloadsFolder());
         m_base = awaitText(FileUtils::getDefaultDestinationDirectory());
         QVERIFY2(QFileInfo(m_base).isDir(), qPrintable(m_base));
         QVERIFY(!m_base.contains(u'\\'));

@@ -14,11 +14,22 @@
 #include "gui/support/gui_test_main.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QFontInfo>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QScreen>
 #include <QSettings>
+#include <QTableView>
+#include <QToolButton>
 #include <QVBoxLayout>
+
+#include <functional>
+#include <map>
+#include <memory>
 
 #include "app_version.h"
 
@@ -92,6 +103,36 @@ private Q_SLOTS:
         QCOMPARE(QApplication::font().family(), u"SourceHanSansSC"_s);
         // Served by the same design under its Noto name, so Chinese renders.
         QCOMPARE(QFontInfo(QApplication::font()).family(), u"Noto Sans CJK SC"_s);
+    }
+
+    // Every kind of widget the screens use is drawn in the program's font
+    // once it is shown, also those the platform has fonts of its own for
+    // (on Windows: menus, item views, labels, buttons, tool tips).
+    void everyKindOfWidgetTakesTheFont_data()
+    {
+        QTest::addColumn<QString>("kind");
+        for (const char *kind : {"QLabel", "QPushButton", "QToolButton", "QCheckBox", "QMenu", "QMessageBox",
+                                 "QTableView", "QLineEdit"})
+            QTest::newRow(kind) << QString::fromLatin1(kind);
+    }
+
+    void everyKindOfWidgetTakesTheFont()
+    {
+        QFETCH(QString, kind);
+        const std::map<QString, std::function<QWidget *()>> make{
+            {u"QLabel"_s, [] { return new QLabel; }},
+            {u"QPushButton"_s, [] { return new QPushButton; }},
+            {u"QToolButton"_s, [] { return new QToolButton; }},
+            {u"QCheckBox"_s, [] { return new QCheckBox; }},
+            {u"QMenu"_s, [] { return new QMenu; }},
+            {u"QMessageBox"_s, [] { return new QMessageBox; }},
+            {u"QTableView"_s, [] { return new QTableView; }},
+            {u"QLineEdit"_s, [] { return new QLineEdit; }},
+        };
+        const std::unique_ptr<QWidget> widget(make.at(kind)());
+        widget->ensurePolished();
+        QCOMPARE(widget->font().family(), Theme::fontFamily());
+        QCOMPARE(widget->font().pixelSize(), 14);
     }
 
     void palette()

@@ -783,7 +783,7 @@ void TestConnecting::contextMenuCopiesAndOpensInTheBrowser()
 void TestConnecting::aPageThatCannotOpenFallsBackToTheBrowser()
 {
     ProgramCollaborators collaborators = m_robots->collaborators();
-    collaborators.connectionPage = [](const QString &, const QString &) -> Page * {
+    collaborators.connectionPages.make = [](const ConnectionPageRequest &) -> Page * {
         throw std::runtime_error("no web engine");
     };
     ProgramWiring wiring(m_frame->pageStack(), collaborators);

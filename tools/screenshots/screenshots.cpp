@@ -47,6 +47,7 @@
 #include "gui/pages/webview/loading_overlay.h"
 #include "gui/pages/webview/robot_web_page.h"
 #include "gui/pages/webview/webview_page.h"
+#include "gui/pages/webview/webview_pages.h"
 #include "core/log_viewer/log_viewer_state.h"
 #include "gui/theme.h"
 #include "gui/widgets/icon_button.h"
@@ -273,6 +274,7 @@ bool render(const QString &folder, const AppLocale &locale, quint16 robotsPort, 
     Shooter shooter(folder, locale.languageCode);
     ProgramCollaborators collaborators;
     collaborators.discovery = LoopbackRobots::optionsFor(robotsPort);
+    collaborators.connectionPages = webViewPages();
     // No broker answers: the pages are shown without a presence channel.
     collaborators.presence = MqttManager::factory(freeTcpPort());
 

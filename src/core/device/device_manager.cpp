@@ -172,7 +172,8 @@ void DeviceManager::_listenForResponses()
             m_readTimer.start(kGatherMsecs);
     });
     connect(socket, &QUdpSocket::errorOccurred, this, [this, socket](QAbstractSocket::SocketError error) {
-        // A read that found nothing left (the end of a batch) is no failure.
+        // A read that would have waited is no failure (DatagramReader reads
+        // only what is waiting; elsewhere a socket may still say so).
         if (error != QAbstractSocket::TemporaryError)
             socketFailed(socket);
     });
