@@ -132,7 +132,7 @@ step "Wine prefix made ($("$wine" --version))"
 # a UDP socket to the port on every address of its interface); and those
 # whose Windows failures are open findings.
 not_under_wine='^(tst_device_manager|tst_robot_network_sweep|tst_discovery_namespaces|tst_discovery_subnet(16|25)'
-not_under_wine+='|tst_robot_filter|tst_robot_networks_routed'
+not_under_wine+='|tst_robot_filter|tst_robot_networks_routed|tst_robot_sim_demo'
 not_under_wine+='|tst_robot_probe|tst_robot_table_model|tst_home_screen'
 not_under_wine+='|tst_logger|tst_log_viewer_state|tst_page_downloads|tst_log_viewer_page)$'
 # One test at a time: they share the Wine desktop, where a window of one

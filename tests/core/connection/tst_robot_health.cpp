@@ -1,6 +1,8 @@
 // The health of the robot whose page is open: RobotHealth's rules over
 // sequences of what came back, and RobotHealthMonitor against a robot of
-// the test on loopback that stops and starts answering.
+// the test on loopback that stops and starts answering (on 127.0.0.1 with
+// a port of its own: Wine binds a socket for another loopback address to
+// every address, and its replies would then come from 127.0.0.1).
 
 #include "core/clock.h"
 #include "core/connection/robot_health.h"
@@ -165,13 +167,13 @@ void TestRobotHealth::silentSinceIsTheFirstUnansweredProbe()
 void TestRobotHealth::monitorSeesSilenceAndReturn()
 {
     const quint16 port = FreePort::udp();
-    SwitchableRobot robot(u"127.0.0.71"_s, port);
+    SwitchableRobot robot(u"127.0.0.1"_s, port);
     robot.reply = R"({"name":"Cell A","version":"7.5.0","status":"connectable"})";
     const qint64 start = 1'700'000'000'000;
     qint64 offset = 0;
     Clock::setSourceForTesting([&] { return start + offset; });
 
-    RobotHealthMonitor monitor(QHostAddress(u"127.0.0.71"_s), u"Cell A"_s,
+    RobotHealthMonitor monitor(QHostAddress(u"127.0.0.1"_s), u"Cell A"_s,
                                {QHostAddress(u"127.0.0.1"_s), port},
                                {std::chrono::milliseconds(100), std::chrono::milliseconds(50)});
     QSignalSpy changed(&monitor, &RobotHealthMonitor::stateChanged);
@@ -184,23 +186,23 @@ void TestRobotHealth::monitorSeesSilenceAndReturn()
     QTRY_COMPARE(changed.size(), 1);
     QCOMPARE(changed.at(0).at(0).value<State>(), State::notAnswering);
     QCOMPARE(monitor.silentSince(), QDateTime::fromMSecsSinceEpoch(start + offset));
-    QCOMPARE(logged(u"设备未应答，页面内容可能已过期: Cell A (127.0.0.71)"_s, u"warning"_s), 1);
+    QCOMPARE(logged(u"设备未应答，页面内容可能已过期: Cell A (127.0.0.1)"_s, u"warning"_s), 1);
 
     robot.answering = true;
     QTRY_COMPARE(changed.size(), 2);
     QCOMPARE(changed.at(1).at(0).value<State>(), State::answeringAgain);
-    QCOMPARE(logged(u"设备恢复应答: Cell A (127.0.0.71)"_s, u"info"_s), 1);
+    QCOMPARE(logged(u"设备恢复应答: Cell A (127.0.0.1)"_s, u"info"_s), 1);
     monitor.pageReloaded();
     QCOMPARE(monitor.state(), State::answering);
-    QCOMPARE(logged(u"设备应答正常: Cell A (127.0.0.71)"_s, u"info"_s), 1);
+    QCOMPARE(logged(u"设备应答正常: Cell A (127.0.0.1)"_s, u"info"_s), 1);
     Clock::setSourceForTesting({});
 }
 
 void TestRobotHealth::monitorSeesAnotherClient()
 {
     const quint16 port = FreePort::udp();
-    SwitchableRobot robot(u"127.0.0.72"_s, port);
-    RobotHealthMonitor monitor(QHostAddress(u"127.0.0.72"_s), u"Cell B"_s, {QHostAddress(u"127.0.0.1"_s), port},
+    SwitchableRobot robot(u"127.0.0.1"_s, port);
+    RobotHealthMonitor monitor(QHostAddress(u"127.0.0.1"_s), u"Cell B"_s, {QHostAddress(u"127.0.0.1"_s), port},
                                {std::chrono::milliseconds(100), std::chrono::milliseconds(50)});
     QSignalSpy changed(&monitor, &RobotHealthMonitor::stateChanged);
     monitor.start();
@@ -209,7 +211,7 @@ void TestRobotHealth::monitorSeesAnotherClient()
     monitor.presenceChanged(false);
     QTRY_COMPARE(changed.size(), 1);
     QCOMPARE(monitor.state(), State::occupiedByOther);
-    QCOMPARE(logged(u"设备已被其他客户端占用: Cell B (127.0.0.72)"_s, u"warning"_s), 1);
+    QCOMPARE(logged(u"设备已被其他客户端占用: Cell B (127.0.0.1)"_s, u"warning"_s), 1);
 }
 
 // The page has left: a stopped monitor sends nothing and reports nothing,
@@ -217,8 +219,8 @@ void TestRobotHealth::monitorSeesAnotherClient()
 void TestRobotHealth::aStoppedMonitorReportsNothing()
 {
     const quint16 port = FreePort::udp();
-    SwitchableRobot robot(u"127.0.0.73"_s, port);
-    RobotHealthMonitor monitor(QHostAddress(u"127.0.0.73"_s), u"Cell C"_s, {QHostAddress(u"127.0.0.1"_s), port},
+    SwitchableRobot robot(u"127.0.0.1"_s, port);
+    RobotHealthMonitor monitor(QHostAddress(u"127.0.0.1"_s), u"Cell C"_s, {QHostAddress(u"127.0.0.1"_s), port},
                                {std::chrono::milliseconds(50), std::chrono::milliseconds(25)});
     QSignalSpy changed(&monitor, &RobotHealthMonitor::stateChanged);
     monitor.start();
