@@ -28,6 +28,7 @@
 #include "gui/pages/home/robot_table_model.h"
 #include "gui/pages/webview/robot_web_page.h"
 #include "gui/pages/webview/webview_page.h"
+#include "gui/pages/webview/webview_pages.h"
 #include "gui/program_wiring.h"
 #include "gui/widgets/page_stack.h"
 #include "support/loopback_robots.h"
@@ -74,6 +75,7 @@ int main(int argc, char *argv[])
     options.cleanupInterval = std::chrono::milliseconds(2000);
     ProgramCollaborators collaborators;
     collaborators.discovery = options;
+    collaborators.connectionPages = webViewPages();
 
     AppFrame frame;
     frame.resize(1280, 760);

@@ -38,6 +38,7 @@
 #include "gui/pages/home/home_screen.h"
 #include "gui/pages/webview/shared_gl_context.h"
 #include "gui/pages/webview/webview_page.h"
+#include "gui/pages/webview/webview_pages.h"
 #include "gui/splash.h"
 #include "gui/theme.h"
 #include "gui/widgets/page_stack.h"
@@ -128,6 +129,7 @@ int child(int argc, char *argv[], bool contextAtStart)
 
     ProgramCollaborators collaborators;
     collaborators.discovery.interfaces = &NetworkInterfaces::none;
+    collaborators.connectionPages = webViewPages();
     double splashShownAt = -1, homeShownAt = -1, rssAtHome = -1;
     Cobots root(savedLocale, collaborators);
     root.resize(1280, 800);

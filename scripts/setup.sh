@@ -18,9 +18,13 @@ packages=(
   fonts-noto-color-emoji
   # test and demo: display, broker, network namespaces, download comparison
   xvfb xauth mosquitto mosquitto-clients iproute2 procps curl
-  # the end-to-end test types on the real program's window; a test asks a
-  # window to close as a window manager does (libxcb)
+  # the end-to-end test types on the real program's window; a widget test
+  # asks a window to close as a window manager does (libxcb)
   xdotool libxcb1-dev
+  # the accessibility test reads the real program as a screen reader does
+  # (AT-SPI on a private session bus) and closes its window as a window
+  # manager would (WM_DELETE_WINDOW)
+  at-spi2-core python3-pyatspi dbus-x11 python3-xlib
   # test and benchmark: reading back and comparing the log export; the
   # immutable flag for a log file that cannot be deleted
   zip unzip e2fsprogs
@@ -34,6 +38,9 @@ packages=(
   # the Windows side compile-checked on Linux (scripts/check_windows.sh):
   # the MinGW-w64 cross compiler and resource compiler
   g++-mingw-w64-x86-64-posix
+  # the Windows build of the program (scripts/windows_deps.sh): the zlib
+  # that libzip links there
+  libz-mingw-w64-dev
   # the Windows side built, tested and packaged on Linux
   # (scripts/test_windows.sh): the Win32 helpers' test library (one header),
   # NSIS's makensis for the installer

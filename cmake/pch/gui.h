@@ -18,6 +18,9 @@
 #include <QtWidgets/QTableView>
 #include <QtWidgets/QVBoxLayout>
 #include <QtWidgets/QWidget>
+// Not in a build without the connection page (KESTROVA_WEBVIEW OFF).
+#if __has_include(<QtWebEngineWidgets/QWebEngineView>)
 #include <QtWebEngineCore/QWebEnginePage>
 #include <QtWebEngineCore/QWebEngineProfile>
 #include <QtWebEngineWidgets/QWebEngineView>
+#endif

@@ -10,6 +10,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (const auto *device = std::get_if<RobotDevice>(&parsed)) {
         Fuzz::require(device->ip() == ip, "the record keeps the sender's address");
         Fuzz::require(!device->version().isNull(), "a record always has a version");
+        // At most the bound and the ellipsis.
+        Fuzz::require(device->name().size() <= RobotDevice::maxNameLength + 1, "the name is bounded");
+        Fuzz::require(device->version().size() <= RobotDevice::maxVersionLength + 1, "the version is bounded");
         const int status = int(device->status());
         Fuzz::require(status >= int(RobotStatus::unavailable) && status <= int(RobotStatus::occupied),
                       "the status is one of the three");

@@ -1,7 +1,9 @@
 // The name a download is saved under, from any text a page offers. For any
-// input the result is never empty, never leaves the downloads folder, and
-// is neither a reserved Windows device name nor a name Windows or Linux
-// refuses.
+// input the result is never empty, never leaves the downloads folder, is
+// neither a reserved Windows device name nor a name Windows or Linux
+// refuses, holds no character that hides or reorders what it shows, is no
+// name Explorer acts on; and fitted to the file system it keeps to 255
+// bytes with the ending it had.
 #include "core/download/download_file_name.h"
 #include "support/fuzz_support.h"
 
@@ -34,9 +36,16 @@ void check(const QString &name)
     Fuzz::require(name != QLatin1String(".") && name != QLatin1String(".."), "never the folder or its parent");
     for (QChar c : name) {
         const char16_t u = c.unicode();
-        Fuzz::require(u >= 0x20 && u != 0x7F, "no control characters");
+        Fuzz::require(u >= 0x20 && !(u >= 0x7F && u <= 0x9F), "no control characters");
+        Fuzz::require(u != 0x2028 && u != 0x2029, "no line or paragraph separators");
         Fuzz::require(!QStringView(u"/\\<>:\"|?*").contains(c), "no separators or characters Windows refuses");
     }
+    for (const char32_t c : name.toUcs4())
+        Fuzz::require(QChar::category(c) != QChar::Other_Format, "no format characters (bidi, zero-width)");
+    for (const QString &acting : {QStringLiteral(".lnk"), QStringLiteral(".url"), QStringLiteral(".scf"),
+                                  QStringLiteral(".library-ms"), QStringLiteral(".searchConnector-ms")})
+        Fuzz::require(!name.endsWith(acting, Qt::CaseInsensitive), "no name Explorer acts on");
+    Fuzz::require(name.compare(QLatin1String("desktop.ini"), Qt::CaseInsensitive) != 0, "no folder settings");
     Fuzz::require(!name.endsWith(u'.') && !name.endsWith(u' '), "no trailing dot or blank");
     Fuzz::require(!isReserved(name), "not a reserved device name");
     const QString path = QDir::cleanPath(folder + u'/' + name);
@@ -49,7 +58,14 @@ void check(const QString &name)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     for (const QString &name : {QString::fromUtf8(Fuzz::bytes(data, size)), Fuzz::utf16(data, size)}) {
-        check(DownloadFileName::forSaving(name, QStringLiteral("download")));
+        const QString saved = DownloadFileName::forSaving(name, QStringLiteral("download"));
+        check(saved);
+        const QString fitted = DownloadFileName::fitted(saved, DownloadFileName::Limit());
+        check(fitted);
+        Fuzz::require(fitted.toUtf8().size() <= 255 || fitted.size() <= 1, "fitted to 255 bytes");
+        const qsizetype dot = saved.lastIndexOf(u'.');
+        if (dot > 0 && saved.size() - dot <= DownloadFileName::maxKeptEnding)
+            Fuzz::require(fitted.endsWith(saved.mid(dot)), "the ending is kept");
         const QString cleaned = DownloadFileName::cleaned(name);
         if (!cleaned.isEmpty())
             check(cleaned);

@@ -6,6 +6,11 @@
 #include "core/settings/preferences.h"
 #include "gui/cobots.h"
 #include "gui/pages/webview/shared_gl_context.h"
+#ifdef KESTROVA_WEBVIEW
+#include "gui/pages/webview/webview_pages.h"
+#else
+#include "gui/pages/robot_page_notice/robot_page_notice.h"
+#endif
 #include "gui/theme.h"
 #include "platform/platform.h"
 #include "platform/quit_requests.h"
@@ -41,6 +46,13 @@ const char helpText[] =
     "The toolkit's own options (-platform, -display, -style, ...) are accepted too,\n"
     "and web-engine switches after --webEngineArgs.\n";
 
+// What --version adds to name the build.
+#ifdef KESTROVA_WEBVIEW
+constexpr char buildNote[] = "";
+#else
+constexpr char buildNote[] = ", Windows test build without the robot page";
+#endif
+
 // --help and --version answer before the toolkit starts, so that they work
 // without a display (in a terminal, a package check, a script).
 std::optional<int> answerInformationOptions(int argc, char *argv[])
@@ -54,7 +66,8 @@ std::optional<int> answerInformationOptions(int argc, char *argv[])
             return 0;
         }
         if (std::strcmp(arg, "--version") == 0 || std::strcmp(arg, "-v") == 0) {
-            std::printf("%s %s (build %s)\n", KESTROVA_APP_NAME, KESTROVA_VERSION, KESTROVA_BUILD_NUMBER);
+            std::printf("%s %s (build %s)%s\n", KESTROVA_APP_NAME, KESTROVA_VERSION, KESTROVA_BUILD_NUMBER,
+                        buildNote);
             return 0;
         }
     }
@@ -117,18 +130,26 @@ int main(int argc, char *argv[])
 
     // 5. The application root.
     Theme::apply(app);
-    auto root = std::make_unique<Cobots>(savedLocale, ProgramCollaborators());
+    ProgramCollaborators collaborators;
+#ifdef KESTROVA_WEBVIEW
+    collaborators.connectionPages = webViewPages();
+#else
+    // The Windows test build has no web view: a notice stands for the page.
+    collaborators.connectionPages = robotPageNotices();
+#endif
+    auto root = std::make_unique<Cobots>(savedLocale, std::move(collaborators));
 
-    // The program's departure, once, however it ends: the root goes (an
-    // open connection page tells the robot "Exited" and closes its channel,
-    // the web profile writes its cookies and storage), the channel's last
-    // messages leave, the shared pool's work ends, the preferences and the
-    // log are written.
+    // The program's departure, once, however it ends: the window's place is
+    // remembered, the root goes (an open connection page tells the robot
+    // "Exited" and closes its channel, the web profile writes its cookies
+    // and storage), the channel's last messages leave, the shared pool's
+    // work ends, the preferences and the log are written.
     bool departed = false;
     const auto depart = [&] {
         if (departed)
             return;
         departed = true;
+        root->rememberPlacement();
         root.reset();
         MqttClientHost::drain();
         QThreadPool::globalInstance()->waitForDone(backgroundWorkWaitMs);

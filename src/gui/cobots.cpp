@@ -5,10 +5,31 @@
 #include "gui/toolkit_translations.h"
 #include "gui/widgets/page_stack.h"
 
+#include "platform/platform.h"
+
 #include <QApplication>
 #include <QEvent>
+#include <QScreen>
+#include <QTimer>
+#include <QWindow>
 
 using namespace Qt::StringLiterals;
+
+namespace {
+// The available areas of the screens there are (without taskbars, docks and
+// panels), and which of them is the primary screen's.
+QList<QRect> availableAreas(int *primary)
+{
+    QList<QRect> areas;
+    *primary = 0;
+    for (const QScreen *screen : QGuiApplication::screens()) {
+        if (screen == QGuiApplication::primaryScreen())
+            *primary = int(areas.size());
+        areas.append(screen->availableGeometry());
+    }
+    return areas;
+}
+} // namespace
 
 Cobots::Cobots(std::optional<AppLocale> savedLocale, ProgramCollaborators collaborators,
                const QLocale &systemLocale, QWidget *parent)
@@ -22,8 +43,7 @@ Cobots::Cobots(std::optional<AppLocale> savedLocale, ProgramCollaborators collab
 {
     setWindowTitle(u"Kestrova"_s);
     setCentralWidget(m_frame);
-    resize(1280, 800);
-    setMinimumSize(900, 560);
+    placeWindow();
     applyLocale();
     collaborators.toggleLanguage = [this] { toggleLanguage(); };
     m_wiring = new ProgramWiring(pageStack(), std::move(collaborators), this);
@@ -50,6 +70,58 @@ AppLocale Cobots::resolveLocale(const std::optional<AppLocale> &chosen, const QL
         }
     }
     return AppLocale{u"zh"_s, std::nullopt, u"CN"_s};
+}
+
+void Cobots::placeWindow()
+{
+    const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    int primary = 0;
+    const QList<QRect> areas = availableAreas(&primary);
+    QScreen *opensOn = screen();
+    const std::optional<WindowPlacement> saved = SavedWindowPlacement::load();
+    const WindowPlacement placement =
+        saved ? WindowFit::restore(*saved, areas, primary, frame)
+              : WindowFit::firstStart(opensOn->availableGeometry(), frame,
+                                      Platform::instance().maximisesWindowsThatDoNotFit());
+    const QScreen *target = QGuiApplication::screenAt(placement.geometry.center());
+    setMinimumSize(WindowFit::minimumSizeOn((target ? target : opensOn)->availableGeometry(), frame));
+    setGeometry(placement.geometry);
+    if (placement.maximized)
+        setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+void Cobots::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (std::exchange(m_shown, true))
+        return;
+    // Where the window system draws a frame, its size is known only now.
+    QTimer::singleShot(0, this, &Cobots::keepFrameOnScreen);
+}
+
+void Cobots::keepFrameOnScreen()
+{
+    if (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized))
+        return;
+    const QRect inner = geometry();
+    const QRect outer = frameGeometry();
+    const QMargins frame(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                         outer.bottom() - inner.bottom());
+    int primary = 0;
+    const WindowPlacement placed =
+        WindowFit::restore(WindowPlacement{inner, false}, availableAreas(&primary), primary, frame);
+    if (placed.geometry != inner)
+        setGeometry(placed.geometry);
+}
+
+WindowPlacement Cobots::placement() const
+{
+    return WindowPlacement{normalGeometry(), isMaximized()};
+}
+
+void Cobots::rememberPlacement() const
+{
+    SavedWindowPlacement::save(placement());
 }
 
 PageStack *Cobots::pageStack() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/generated/l10n.h"
+#include "core/settings/window_placement.h"
 #include "gui/program_wiring.h"
 
 #include <QLocale>
@@ -17,6 +18,10 @@ class ToolkitTranslations;
 // stack and message bars), the display language and the language switch.
 // The program's wiring (ProgramWiring) is made here, from `collaborators`,
 // and starts the first screen.
+//
+// The window opens where the user left it in an earlier run (moved onto a
+// screen that is there now), else fitted to the screen it opens on
+// (WindowFit); rememberPlacement() keeps its place for the next start.
 class Cobots : public QMainWindow
 {
     Q_OBJECT
@@ -45,12 +50,27 @@ public:
 
     const std::optional<AppLocale> &locale() const { return _locale; }
 
+    // Where the window is now (its size and place when not maximised), as
+    // the next start restores it.
+    WindowPlacement placement() const;
+    // Stores placement() for the next start. The program calls it once as
+    // it ends, whichever way it ends.
+    void rememberPlacement() const;
+
     PageStack *pageStack() const;
     AppFrame *frame() const { return m_frame; }
     ProgramWiring *wiring() const { return m_wiring; }
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     void applyLocale();
+    // Places the window before it is first shown.
+    void placeWindow();
+    // Once the window system has drawn its frame: the whole window, frame
+    // and all, on a screen.
+    void keepFrameOnScreen();
 
     const std::optional<AppLocale> savedLocale;
     const QLocale m_systemLocale;
@@ -59,4 +79,5 @@ private:
     std::unique_ptr<ToolkitTranslations> m_toolkitTranslations;
     AppFrame *m_frame;
     ProgramWiring *m_wiring;
+    bool m_shown = false;
 };

@@ -5,7 +5,7 @@
 #include "core/generated/intl/messages_all.h"
 #include "core/generated/l10n.h"
 #include "core/logger/logger_manager.h"
-#include "core/presence/connection_presence.h"
+#include "core/logger/secret_filter.h"
 #include "core/settings/saved_locale.h"
 #include "core/when_finished.h"
 #include "gui/app_version_query.h"
@@ -19,8 +19,6 @@
 #include "gui/pages/home/home_screen.h"
 #include "gui/pages/licenses/license_page.h"
 #include "gui/pages/log_viewer/log_viewer_page.h"
-#include "gui/pages/webview/shared_gl_context.h"
-#include "gui/pages/webview/webview_page.h"
 #include "gui/splash.h"
 #include "gui/widgets/page_stack.h"
 #include "gui/widgets/snack_bar.h"
@@ -122,12 +120,12 @@ void ProgramWiring::wireHomeScreen(HomeScreen *home)
 
     connect(home, &HomeScreen::connectRequested, this,
             [this, home](const RobotDevice &device) { answerRobotChosen(home, device); });
-    connect(home, &HomeScreen::manualConnectionRequested, home, [home, addToHistory, connectByAddress] {
-        SharedGlContext::prepare();
+    connect(home, &HomeScreen::manualConnectionRequested, home, [this, home, addToHistory, connectByAddress] {
+        prepareConnectionPage();
         showManualConnectDialog(home, home->ipController(), home->formKey(), addToHistory, connectByAddress);
     });
     connect(home, &HomeScreen::historyRequested, this, [this, home, connectByAddress] {
-        SharedGlContext::prepare();
+        prepareConnectionPage();
         showHistoryDialog(home, &m_history, connectByAddress);
     });
     connect(home, &HomeScreen::languageToggleRequested, this, [this] {
@@ -159,9 +157,8 @@ void ProgramWiring::answerRobotChosen(HomeScreen *home, const RobotDevice &devic
         postRobotBar(home, device.status());
         return;
     }
-    // While the user confirms, the robot page's OpenGL context is made in
-    // the background.
-    SharedGlContext::prepare();
+    // While the user confirms, the connection page prepares.
+    prepareConnectionPage();
     const QPointer<ProgramWiring> self(this);
     showConnectDialog(
         home, device,
@@ -267,17 +264,28 @@ void ProgramWiring::_addToHistory(const RobotDevice &device)
     m_history.add(device);
 }
 
+void ProgramWiring::prepareConnectionPage() const
+{
+    if (m_collaborators.connectionPages.prepare)
+        m_collaborators.connectionPages.prepare();
+}
+
 Page *ProgramWiring::makeConnectionPage(const QString &url, const QString &version)
 {
-    if (m_collaborators.connectionPage)
-        return m_collaborators.connectionPage(url, version);
-    // The presence channel first: the broker is answering while the page
-    // and its web view are being made.
-    std::unique_ptr<MqttManager> presence(ConnectionPresence::start(m_collaborators.presence, url));
-    auto *page = new WebViewPage(url, version, m_collaborators.connectionTimings, presence.release());
-    page->setLogViewerAvailable(isLogViewerAvailable());
-    connect(page, &WebViewPage::logViewerRequested, this, &ProgramWiring::showLogViewer);
-    return page;
+    if (!m_collaborators.connectionPages.make)
+        return nullptr;
+    ConnectionPageRequest request;
+    request.url = url;
+    request.version = version;
+    request.timings = m_collaborators.connectionTimings;
+    request.presence = m_collaborators.presence;
+    request.logViewerAvailable = isLogViewerAvailable();
+    const QPointer<ProgramWiring> self(this);
+    request.showLogViewer = [self] {
+        if (self)
+            self->showLogViewer();
+    };
+    return m_collaborators.connectionPages.make(request);
 }
 
 std::optional<QString> ProgramWiring::pushConnectionPage(const QString &url, const QString &version)
@@ -306,8 +314,8 @@ void ProgramWiring::_openWebView(const QString &address, const QString &version)
 {
     const QString url = webInterfaceUrl(address);
     const LoggerManager logger;
-    logger.info(u"准备连接的设备地址："_s + url);
-    SharedGlContext::prepare();
+    logger.info(u"准备连接的设备地址："_s + filterAddress(url));
+    prepareConnectionPage();
     const std::optional<QString> failure = pushConnectionPage(url, version);
     if (!failure)
         return;

@@ -19,9 +19,38 @@ class Page;
 class PageStack;
 class SplashScreen;
 
+// What one connection page is made from.
+struct ConnectionPageRequest
+{
+    // The robot interface's address with its language parameter.
+    QString url;
+    // The robot's software version (RobotDevice::unknownVersion when not known).
+    QString version;
+    ConnectionTimings timings;
+    // Makes the connection's presence channel, for a page that holds one.
+    PresenceFactory presence;
+    // Whether the page may offer the log viewer, and how it asks for it.
+    bool logViewerAvailable = false;
+    std::function<void()> showLogViewer;
+};
+
+// One kind of connection page: the robot's web interface in a web view
+// (webViewPages(), gui/pages/webview/webview_pages.h) or the notice of a
+// build without one (robotPageNotices(), gui/pages/robot_page_notice.h).
+struct ConnectionPages
+{
+    // Makes the page for one connection; may throw (the wiring then logs the
+    // reason and hands the address to the system browser).
+    std::function<Page *(const ConnectionPageRequest &request)> make;
+    // The user is about to connect (a robot chosen, an address being
+    // entered): what the page needs may be made meanwhile. May be unset.
+    std::function<void()> prepare;
+};
+
 // What the program is made of, handed to the wiring. The defaults are the
-// product's; tests and tools put in their own (loopback discovery, their
-// broker's port, shorter timings).
+// product's, but for the connection pages, which the program (src/app) and
+// the tests and tools that open them choose; tests and tools put in their
+// own (loopback discovery, their broker's port, shorter timings).
 struct ProgramCollaborators
 {
     // How the home screens' discovery services look for robots; the record
@@ -35,10 +64,9 @@ struct ProgramCollaborators
     PresenceFactory presence = MqttManager::factory();
     // The connection page's timers.
     ConnectionTimings connectionTimings;
-    // Makes the connection page for a web-interface address and a robot
-    // version; unset, a WebViewPage with the timings above and a presence
-    // channel made with `presence`.
-    std::function<Page *(const QString &url, const QString &version)> connectionPage;
+    // Makes the connection pages, given the timings above and `presence`;
+    // unset, no page can be made (the address goes to the system browser).
+    ConnectionPages connectionPages;
     // The language switch (the application root's).
     std::function<void()> toggleLanguage;
 };
@@ -53,18 +81,19 @@ struct ProgramCollaborators
 //                                                            loaded, discovery starts
 //   HomeScreen                  removed                      discovery stops
 //   HomeScreen                  connectRequested(robot)      connectable: confirmation dialog (meanwhile
-//                                                            the robot page's OpenGL context is made in
-//                                                            the background: SharedGlContext::prepare);
+//                                                            the connection pages prepare, e.g. the web
+//                                                            view's OpenGL context is made in the
+//                                                            background: ConnectionPages::prepare);
 //                                                            occupied / unavailable: a 1-second bar
 //                                                            ("deviceOccupied" / "deviceUnavailable")
 //   confirmation dialog         Confirm                      _addToHistory(robot), then
 //                                                            _openWebView(robot's address, version)
-//   HomeScreen                  manualConnectionRequested    manual-connection dialog (the OpenGL context
+//   HomeScreen                  manualConnectionRequested    manual-connection dialog (the pages prepare
 //                                                            as above); its Connect:
 //                                                            _addToHistory("Manual Add" record with the
 //                                                            typed address in canonical form), then
 //                                                            connectToAddress(that address)
-//   HomeScreen                  historyRequested             history dialog (the OpenGL context as above);
+//   HomeScreen                  historyRequested             history dialog (the pages prepare as above);
 //                                                            a row: connectToAddress(its
 //                                                            address); Clear History empties the
 //                                                            history and its stored form
@@ -92,16 +121,16 @@ struct ProgramCollaborators
 //   HomeScreen                  copyAddressRequested(ip)     the address to the clipboard
 //   HomeScreen                  openInBrowserRequested(ip)   its web interface (in the language shown)
 //                                                            in the system browser
-//   _openWebView(address, ver)  -                            logs the address, stops discovery, starts
-//                                                            the connection's presence channel
-//                                                            (ConnectionPresence) and opens the
-//                                                            connection page with it over the list;
-//                                                            when that page closes, discovery starts
-//                                                            again.
+//   _openWebView(address, ver)  -                            logs the address, stops discovery, and
+//                                                            opens the connection page (made by
+//                                                            ConnectionPages::make: the web view starts
+//                                                            the connection's presence channel) over the
+//                                                            list; when that page closes, discovery
+//                                                            starts again.
 //                                                            A page that cannot be made: logged, the
 //                                                            address goes to the system browser,
 //                                                            discovery resumes
-//   WebViewPage                 logViewerRequested           the route logViewerRoute (its button is
+//   connection page             showLogViewer (its request)  the route logViewerRoute (its button is
 //                                                            shown only while the route is registered)
 //   WebViewPage                 its rules' leave (Back to    the page leaves by itself; its closing
 //                               List, Back on the first      starts discovery again (above)
@@ -167,6 +196,7 @@ private:
     void showLicensePage(HomeScreen *home);
     void showLogViewer();
     bool isLogViewerAvailable() const;
+    void prepareConnectionPage() const;
     Page *makeConnectionPage(const QString &url, const QString &version);
     // Pushes the connection page; the reason it could not, if it could not.
     std::optional<QString> pushConnectionPage(const QString &url, const QString &version);

@@ -22,11 +22,6 @@ void apply(QApplication &app)
     // names; whichever is installed serves the family the program asks for.
     QFont::insertSubstitutions(fontFamily(), {u"Source Han Sans SC"_s, u"Noto Sans CJK SC"_s,
                                               u"Noto Sans SC"_s, u"Microsoft YaHei"_s});
-    QFont font(fontFamily());
-    font.setPixelSize(14);
-    font.setHintingPreference(QFont::PreferNoHinting);
-    app.setFont(font);
-
     IconFont::load();
 
     // Material deep orange 500 as the accent of the standard controls.
@@ -47,6 +42,16 @@ void apply(QApplication &app)
         "QMenu::icon { padding-left: 12px; }"
         "QToolTip { color: white; background-color: #616161; border: none; padding: 4px 8px; }")
                           .arg(menuBackground));
+
+    // After the style sheet: a style sheet set later puts a new style in
+    // place, which gives the kinds of widget the platform has fonts for
+    // their fonts again (on Windows menus, item views, labels and buttons
+    // were drawn in MS Shell Dlg at 8.25 points). The application's font
+    // set without a kind replaces them all.
+    QFont font(fontFamily());
+    font.setPixelSize(14);
+    font.setHintingPreference(QFont::PreferNoHinting);
+    app.setFont(font);
 }
 
 } // namespace Theme

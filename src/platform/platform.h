@@ -100,6 +100,11 @@ public:
     // not say. Defined in each system's file.
     virtual bool processHasEnded(qint64 pid);
 
+    // Whether a program's main window that does not fit its screen opens
+    // maximised there, as the system's own programs do (Windows); elsewhere
+    // it opens as large as fits. Defined in each system's file.
+    virtual bool maximisesWindowsThatDoNotFit() const;
+
     // Opens the folder that holds `filePath` in the system's file manager,
     // with the file selected where the file manager can do that. Returns
     // whether the request was handed to the system. GUI thread only. Defined
@@ -112,6 +117,13 @@ public:
     // another process. On failure returns false with the reason in `error`.
     // Defined in each system's file.
     virtual bool lockAndReleaseFile(const QString &path, QString *error);
+
+    // Renames the file `from` over `to` (both in one folder) in one step,
+    // replacing the directory entry at `to` whatever it holds (a file, a
+    // symbolic link, a Windows shortcut) without opening or writing what it
+    // points to. On failure returns false with the reason in `error` and
+    // leaves `to` as it was. Defined in each system's file.
+    virtual bool replaceFile(const QString &from, const QString &to, QString *error);
 
     static QString permissionStatusName(PermissionStatus status);
 

@@ -14,6 +14,7 @@
 
 #include <cxxabi.h>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <execinfo.h>
@@ -216,6 +217,13 @@ bool Platform::processHasEnded(qint64 pid)
     return state == 'Z' || state == 'X' || state == 'x';
 }
 
+bool Platform::maximisesWindowsThatDoNotFit() const
+{
+    // The window managers place and, where that is their habit, maximise a
+    // large window themselves.
+    return false;
+}
+
 bool Platform::showInFolder(const QString &filePath)
 {
     // The freedesktop way to open a folder is its file:// address; which
@@ -248,6 +256,17 @@ bool Platform::lockAndReleaseFile(const QString &path, QString *error)
     }
     ::close(fd);
     return locked;
+}
+
+bool Platform::replaceFile(const QString &from, const QString &to, QString *error)
+{
+    // rename(2) replaces the name `to` itself: a symbolic link there is
+    // replaced, not followed.
+    if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
+        return true;
+    if (error)
+        *error = QString::fromLocal8Bit(std::strerror(errno));
+    return false;
 }
 
 Platform &nativePlatform()

@@ -6,6 +6,7 @@
 
 #include "app_version.h"
 #include "platform/win32/file_lock.h"
+#include "platform/win32/file_replace.h"
 #include "platform/win32/known_folders.h"
 #include "platform/win32/process.h"
 #include "platform/win32/shell.h"
@@ -124,6 +125,11 @@ bool Platform::processHasEnded(qint64 pid)
     return win32::processHasEnded(pid);
 }
 
+bool Platform::maximisesWindowsThatDoNotFit() const
+{
+    return true;
+}
+
 bool Platform::showInFolder(const QString &filePath)
 {
     const QFileInfo info(filePath);
@@ -135,6 +141,17 @@ bool Platform::lockAndReleaseFile(const QString &path, QString *error)
 {
     win32::SystemError failure;
     if (win32::lockAndReleaseFile(QDir::toNativeSeparators(path).toStdWString(), &failure))
+        return true;
+    if (error)
+        *error = systemErrorText(failure, QStringLiteral("error %1"));
+    return false;
+}
+
+bool Platform::replaceFile(const QString &from, const QString &to, QString *error)
+{
+    win32::SystemError failure;
+    if (win32::replaceFile(QDir::toNativeSeparators(from).toStdWString(), QDir::toNativeSeparators(to).toStdWString(),
+                           &failure))
         return true;
     if (error)
         *error = systemErrorText(failure, QStringLiteral("error %1"));

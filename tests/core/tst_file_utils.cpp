@@ -1,5 +1,6 @@
 #include "core/logger/logger_manager.h"
 #include "core/download/download_exception.h"
+#include "core/download/download_file_name.h"
 #include "core/download/file_utils.h"
 #include "platform/platform.h"
 #include "support/download_outcome.h"
@@ -149,7 +150,10 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_server.listen());
-        QDir().mkpath(QDir::homePath() + u"/Downloads"_s);
+        // The downloads folder of the test's home, made as a user's profile
+        // has it (on Windows the known folder, which is not below Qt's home
+        // path: that is the real profile's).
+        QDir().mkpath(Platform::instance().downloadsFolder());
         m_base = awaitText(FileUtils::getDefaultDestinationDirectory());
         QVERIFY2(QFileInfo(m_base).isDir(), qPrintable(m_base));
         QVERIFY(!m_base.contains(u'\\'));
@@ -491,6 +495,51 @@ private slots:
         QTest::newRow("trailing dots and blanks") << u"notes.traj. . "_s << u"BrontaviDownload"_s
                                                   << u"notes.traj"_s;
         QTest::newRow("unicode") << u"程序 1.traj"_s << u"BrontaviDownload"_s << u"程序 1.traj"_s;
+        // Names that lie about what they are: format characters go.
+        QTest::newRow("right-to-left override") << u"report\u202Efdp.exe"_s << u"BrontaviDownload"_s
+                                                << u"reportfdp.exe"_s;
+        QTest::newRow("embeddings, isolates and marks") << u"a\u202Ab\u2066c\u2069d\u200Ee\u200F\u061C.traj"_s
+                                                        << u"BrontaviDownload"_s << u"abcde.traj"_s;
+        QTest::newRow("zero-width characters") << u"ma\u200Bnu\u200Cal\u200D\u2060\uFEFF.traj"_s
+                                               << u"BrontaviDownload"_s << u"manual.traj"_s;
+        QTest::newRow("tag characters") << u"x\U000E0041\U000E007F.traj"_s << u"BrontaviDownload"_s << u"x.traj"_s;
+        QTest::newRow("C1 controls and separators") << u"a\u0085b\u009Bc\u2028d\u2029.traj"_s
+                                                    << u"BrontaviDownload"_s << u"a_b_c_d_.traj"_s;
+        // Names Explorer reads and acts on when it shows the folder.
+        QTest::newRow("shortcut") << u"manual.lnk"_s << u"BrontaviDownload"_s << u"manual.lnk.download"_s;
+        QTest::newRow("internet shortcut, any case") << u"shortcut.URL"_s << u"BrontaviDownload"_s
+                                                     << u"shortcut.URL.download"_s;
+        QTest::newRow("shell command file") << u"open.scf"_s << u"BrontaviDownload"_s << u"open.scf.download"_s;
+        QTest::newRow("library") << u"robots.library-ms"_s << u"BrontaviDownload"_s
+                                 << u"robots.library-ms.download"_s;
+        QTest::newRow("search connector") << u"s.SEARCHCONNECTOR-MS"_s << u"BrontaviDownload"_s
+                                          << u"s.SEARCHCONNECTOR-MS.download"_s;
+        QTest::newRow("folder settings") << u"Desktop.INI"_s << u"BrontaviDownload"_s << u"Desktop.INI.download"_s;
+        QTest::newRow("shortcut behind a zero-width space") << u"manual.ln\u200Bk"_s << u"BrontaviDownload"_s
+                                                            << u"manual.lnk.download"_s;
+        QTest::newRow("shortcut behind trailing dots") << u"manual.lnk. ."_s << u"BrontaviDownload"_s
+                                                       << u"manual.lnk.download"_s;
+        QTest::newRow("shortcut behind a directory") << u"../Startup/run.lnk"_s << u"BrontaviDownload"_s
+                                                     << u"run.lnk.download"_s;
+        QTest::newRow("not a shortcut") << u"manual.lnk.pdf"_s << u"BrontaviDownload"_s << u"manual.lnk.pdf"_s;
+        QTest::newRow("not folder settings") << u"mydesktop.ini"_s << u"BrontaviDownload"_s << u"mydesktop.ini"_s;
+        // Longer than a name may be (255 bytes on Linux): shortened, the
+        // ending kept.
+        QTest::newRow("long name") << QString(300, u'a') + u".traj"_s << u"BrontaviDownload"_s
+                                   << QString(250, u'a') + u".traj"_s;
+        QTest::newRow("long name of three-byte characters") << QString(100, u'程') + u".traj"_s
+                                                            << u"BrontaviDownload"_s
+                                                            << QString(83, u'程') + u".traj"_s;
+        QTest::newRow("long name of four-byte characters") << u"\U0001F916"_s.repeated(70) + u".traj"_s
+                                                           << u"BrontaviDownload"_s
+                                                           << u"\U0001F916"_s.repeated(62) + u".traj"_s;
+        QTest::newRow("long backup keeps its folder") << QString(300, u'b') + u".brontavi_data"_s
+                                                      << u"BrontaviBackup"_s
+                                                      << QString(241, u'b') + u".brontavi_data"_s;
+        QTest::newRow("long ending is no ending") << u"a."_s + QString(300, u'e') << u"BrontaviDownload"_s
+                                                  << u"a."_s + QString(253, u'e');
+        QTest::newRow("long shortcut") << QString(300, u's') + u".lnk"_s << u"BrontaviDownload"_s
+                                       << QString(246, u's') + u".download"_s;
     }
 
     void names()
@@ -523,6 +572,182 @@ private slots:
         QCOMPARE(outcome.path, path);
         QCOMPARE(readFile(path), QByteArray("new"));
         QCOMPARE(filesBelow(m_base), QStringList{u"BrontaviDownload/same.traj"_s});
+    }
+
+    // What is at the final name already is replaced as a directory entry:
+    // a link there is not followed, so the file it points to (outside the
+    // downloads folder) is never written, on every path a page can take.
+    void linkAtTheFinalNameIsReplaced_data()
+    {
+        QTest::addColumn<QString>("way");  // "base64", "data" or "http"
+        QTest::addColumn<bool>("dangling");
+        for (const QString &way : {u"base64"_s, u"data"_s, u"http"_s}) {
+            QTest::addRow("%s, link to a file", qPrintable(way)) << way << false;
+            QTest::addRow("%s, dangling link", qPrintable(way)) << way << true;
+        }
+    }
+
+    void linkAtTheFinalNameIsReplaced()
+    {
+#ifndef Q_OS_UNIX
+        QSKIP("symbolic links need privileges on Windows; the shortcut case is in the Win32 tests");
+#else
+        QFETCH(QString, way);
+        QFETCH(bool, dangling);
+        QTemporaryDir elsewhere;
+        const QString outside = elsewhere.filePath(u"users-own-file.txt"_s);
+        if (!dangling)
+            writeFile(outside, "the user's own file");
+        const QString finalPath = savedPath(u"BrontaviDownload"_s, u"target.txt"_s);
+        QDir().mkpath(QFileInfo(finalPath).path());
+        QVERIFY(QFile::link(outside, finalPath));
+
+        const QByteArray content("the page's content");
+        QFuture<QString> future;
+        if (way == u"base64") {
+            future = FileUtils::downloadFile(QString::fromLatin1(content.toBase64()), u"target.txt"_s, true);
+        } else if (way == u"data") {
+            future = FileUtils::downloadFile(u"data:text/plain;base64,"_s + QString::fromLatin1(content.toBase64()),
+                                             u"target.txt"_s);
+        } else {
+            m_server.setResponse(u"/files/target.txt"_s, {200, content});
+            future = FileUtils::downloadFile(m_server.url(u"/files/target.txt"_s));
+        }
+        const DownloadOutcome outcome = awaitDownload(future);
+
+        QVERIFY2(!outcome.error, outcome.error ? outcome.error->what() : "");
+        QCOMPARE(outcome.path, finalPath);
+        QVERIFY(!QFileInfo(finalPath).isSymLink());
+        QCOMPARE(readFile(finalPath), content);
+        if (dangling)
+            QVERIFY(!QFileInfo::exists(outside));
+        else
+            QCOMPARE(readFile(outside), QByteArray("the user's own file"));
+        QCOMPARE(filesBelow(m_base), QStringList{u"BrontaviDownload/target.txt"_s});
+#endif
+    }
+
+    // On Windows the whole path must stay within the path limit: names are
+    // shortened to what is left of it, in UTF-16 code units.
+    void fittedToAPathLimit_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("room");
+        QTest::addColumn<QString>("fitted");
+        QTest::newRow("fits") << u"a.traj"_s << 219 << u"a.traj"_s;
+        QTest::newRow("too long") << QString(300, u'a') + u".traj"_s << 219 << QString(214, u'a') + u".traj"_s;
+        QTest::newRow("a pair is two units, kept whole") << u"\U0001F916"_s.repeated(20) + u".traj"_s << 20
+                                                         << u"\U0001F916"_s.repeated(7) + u".traj"_s;
+        QTest::newRow("a device name left over") << u"CONSOLE.traj"_s << 8 << u"_CO.traj"_s;
+        QTest::newRow("no room at all keeps a character") << u"abc.traj"_s << 4 << u"a.traj"_s;
+        // Windows drops dots and blanks at a name's end: none are left there.
+        QTest::newRow("blanks where the cut falls") << u"ab  cd"_s << 4 << u"ab"_s;
+        QTest::newRow("dots before the ending") << u"ab...cd.traj"_s << 9 << u"ab.traj"_s;
+        QTest::newRow("nothing but blanks before the cut") << u"    x"_s << 3 << u"_"_s;
+    }
+
+    void fittedToAPathLimit()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, room);
+        QFETCH(QString, fitted);
+        const DownloadFileName::Limit limit{DownloadFileName::Limit::Unit::utf16Units, room};
+        QCOMPARE(DownloadFileName::fitted(name, limit), fitted);
+    }
+
+    // The client's own fetch never sends credentials: not those of the
+    // address, none the network layer would offer. A request for a password
+    // ends the download with the message that says so.
+    void passwordRequestEndsTheDownload_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("challengeHeader");
+        QTest::addColumn<QByteArray>("challenge");
+        QTest::addColumn<bool>("credentialsInAddress");
+        QTest::newRow("basic") << 401 << QByteArray("WWW-Authenticate") << QByteArray("Basic realm=\"robot\"")
+                               << false;
+        QTest::newRow("basic, credentials in the address")
+            << 401 << QByteArray("WWW-Authenticate") << QByteArray("Basic realm=\"robot\"") << true;
+        QTest::newRow("ntlm, credentials in the address")
+            << 401 << QByteArray("WWW-Authenticate") << QByteArray("NTLM") << true;
+        QTest::newRow("negotiate") << 401 << QByteArray("WWW-Authenticate") << QByteArray("Negotiate") << false;
+        QTest::newRow("digest, credentials in the address")
+            << 401 << QByteArray("WWW-Authenticate") << QByteArray("Digest realm=\"robot\", nonce=\"abc\", qop=\"auth\"")
+            << true;
+        QTest::newRow("proxy") << 407 << QByteArray("Proxy-Authenticate") << QByteArray("Basic realm=\"proxy\"")
+                               << true;
+    }
+
+    void passwordRequestEndsTheDownload()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, challengeHeader);
+        QFETCH(QByteArray, challenge);
+        QFETCH(bool, credentialsInAddress);
+        TestHttpServer::Response response(status, "who are you?");
+        response.headers.append({challengeHeader, challenge});
+        m_server.setResponse(u"/secure/backup.traj"_s, response);
+        const qsizetype requestsBefore = m_server.requests().size();
+        QString url = m_server.url(u"/secure/backup.traj?x=1"_s);
+        m_server.setResponse(u"/secure/backup.traj?x=1"_s, response);
+        if (credentialsInAddress)
+            url.replace(u"http://"_s, u"http://op:hunter9@"_s);
+
+        const DownloadOutcome outcome = awaitDownload(FileUtils::downloadFile(url));
+
+        QVERIFY(outcome.finished);
+        QVERIFY(outcome.error);
+        QCOMPARE(outcome.error->failure.reason, DownloadFailure::Reason::passwordRequested);
+        QCOMPARE(outcome.error->failure.describe(),
+                 u"The robot asked for a password: downloads never send one, so the file was not saved"_s);
+        const QString code = QString::number(status);
+        QCOMPARE(outcome.error->message, u"下载过程中发生错误: DownloadException(code: "_s + code
+                                             + u", message: 下载失败，状态码: "_s + code + u")"_s);
+        // One request, and nothing in it to prove who the user is.
+        QCOMPARE(m_server.requests().size(), requestsBefore + 1);
+        const QByteArray request = m_server.requests().last().toLower();
+        QVERIFY2(!request.contains("authorization:"), request.constData());
+        QVERIFY(!request.contains("op:") && !request.contains(QByteArray("op:hunter9").toBase64().toLower()));
+        QCOMPARE(filesBelow(m_base), QStringList());
+        // Nor is the password in the log.
+        const QString log = writtenLog();
+        QVERIFY(!log.contains(u"hunter9"_s));
+        QVERIFY(log.contains(u"从 URL 下载: "_s + m_server.url(u"/secure/backup.traj?x=1"_s)));
+    }
+
+    // A redirect is followed only to the same scheme, without credentials.
+    void redirects()
+    {
+        const auto redirect = [](const QByteArray &location) {
+            TestHttpServer::Response response(302, QByteArray());
+            response.headers.append({"Location", location});
+            return response;
+        };
+        const QByteArray other = QByteArray::number(m_server.port());
+        m_server.setResponse(u"/to-https.traj"_s, redirect("https://127.0.0.1:" + other + "/moved.traj"));
+        m_server.setResponse(u"/to-credentials.traj"_s, redirect("http://op:hunter9@127.0.0.1:" + other + "/moved.traj"));
+        m_server.setResponse(u"/same.traj"_s, redirect("/moved.traj"));
+        m_server.setResponse(u"/moved.traj"_s, {200, "moved here"});
+
+        const DownloadOutcome https = awaitDownload(FileUtils::downloadFile(m_server.url(u"/to-https.traj"_s)));
+        QVERIFY(https.error);
+        QCOMPARE(https.error->failure.reason, DownloadFailure::Reason::redirectRefused);
+        QCOMPARE(https.error->failure.describe(),
+                 u"The robot did not deliver the file: it sent the download on to another kind of address, which is "
+                 u"not followed: https"_s);
+        const DownloadOutcome credentials =
+            awaitDownload(FileUtils::downloadFile(m_server.url(u"/to-credentials.traj"_s)));
+        QVERIFY(credentials.error);
+        QCOMPARE(credentials.error->failure.reason, DownloadFailure::Reason::redirectRefused);
+        QVERIFY(!writtenLog().contains(u"hunter9"_s));
+        for (const QByteArray &request : m_server.requests())
+            QVERIFY2(!request.contains("/moved.traj"), request.constData());
+        QCOMPARE(filesBelow(m_base), QStringList());
+
+        // Within the scheme it goes on as before.
+        const DownloadOutcome same = awaitDownload(FileUtils::downloadFile(m_server.url(u"/same.traj"_s)));
+        QVERIFY2(!same.error, same.error ? same.error->what() : "");
+        QCOMPARE(readFile(same.path), QByteArray("moved here"));
     }
 
     void folderNotWritable()

@@ -247,6 +247,67 @@ private Q_SLOTS:
         QVERIFY(readDayFile(u"20240506"_s).endsWith(echoed));
     }
 
+    // What came from outside is written so that it cannot steer a terminal
+    // or a viewer: every control character but the line feed, the line
+    // separators and the bidirectional controls are escaped visibly, in the
+    // file and on standard output alike.
+    void outsideTextIsEscaped_data()
+    {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QByteArray>("written");  // the message line(s) after the mark and blank
+
+        QTest::newRow("terminal control") << u"发现设备: Evil\u001b[2J\rR1 (10.0.0.3)"_s
+                                          << u"发现设备: Evil\\x1b[2J\\rR1 (10.0.0.3)"_s.toUtf8();
+        QTest::newRow("other C0, DEL and tab") << u"a\u0000b\u0007c\u0008d\u007fe\tf\u000bg\u000ch"_s
+                                               << QByteArray("a\\x00b\\x07c\\x08d\\x7fe\\tf\\x0bg\\x0ch");
+        QTest::newRow("C1 controls") << u"x\u0085y\u009bz\u0080"_s << QByteArray("x\\x85y\\x9bz\\x80");
+        QTest::newRow("line separators") << u"one\u2028two\u2029three"_s
+                                         << QByteArray("one\\u2028two\\u2029three");
+        QTest::newRow("bidirectional controls")
+            << u"report\u202Efdp.exe \u202A\u202B\u202C\u202D \u2066\u2067\u2068\u2069 \u200E\u200F\u061C"_s
+            << QByteArray("report\\u202efdp.exe \\u202a\\u202b\\u202c\\u202d \\u2066\\u2067\\u2068\\u2069 "
+                          "\\u200e\\u200f\\u061c");
+        // The line feed stays the line break: each line gets its own mark.
+        QTest::newRow("line feed kept") << u"first\n\r\u001b[1Afake"_s
+                                        << u"first\n\U0001F4A1 \\r\\x1b[1Afake"_s.toUtf8();
+        // Everything else is as it was: text, emoji presentation, paths.
+        QTest::newRow("plain text unchanged")
+            << u"文件已保存到: C:/Users/me/Downloads\\BrontaviDownload\\a.traj \u26A0\uFE0F \u200D"_s
+            << u"文件已保存到: C:/Users/me/Downloads\\BrontaviDownload\\a.traj \u26A0\uFE0F \u200D"_s.toUtf8();
+    }
+
+    void outsideTextIsEscaped()
+    {
+        QFETCH(QString, message);
+        QFETCH(QByteArray, written);
+        setClock(localMsecs(2024, 5, 6, 11, 0, 0, 0));
+        LoggerManager().flush();
+        const QByteArray before = readDayFile(u"20240506"_s);
+        StdoutCapture capture;
+        LoggerManager().info(message);
+        LoggerManager().flush();
+
+        const QByteArray expected = "2024-05-06 11:00:00.000\n" + u"💡 "_s.toUtf8() + written + '\n';
+        const QByteArray added = readDayFile(u"20240506"_s).mid(before.size());
+        QVERIFY2(added.endsWith(expected), added.constData());
+        QVERIFY(capture.text().endsWith(expected));
+        // No control byte but the line feeds reached either.
+        for (const QByteArray &out : {added, capture.text()}) {
+            for (const char c : out)
+                QVERIFY2(uchar(c) >= 0x20 || c == '\n', out.constData());
+            QVERIFY(!out.contains("\xC2\x85") && !out.contains("\xE2\x80\xAE") && !out.contains("\xE2\x80\xA8"));
+        }
+    }
+
+    // The program's own console lines that are not entries are escaped too.
+    void printedLinesAreEscaped()
+    {
+        StdoutCapture capture;
+        LoggerManager().print(u"topic CobotClient/\u001b]0;owned\u0007 \u202Eabc"_s);
+        LoggerManager().flush();
+        QCOMPARE(capture.text(), QByteArray("topic CobotClient/\\x1b]0;owned\\x07 \\u202eabc\n"));
+    }
+
     void firstEntryAfterMidnightOpensNewDayFile()
     {
         setClock(localMsecs(2024, 6, 30, 23, 59, 59, 900));

@@ -62,6 +62,25 @@ private Q_SLOTS:
         QTest::newRow("bare credential") << u"authorization=abc&x=1"_s << u"authorization=[FILTERED]&x=1"_s;
         QTest::newRow("bearer elsewhere") << u"sent BEARER xyz to the robot"_s << u"sent BEARER [FILTERED] to the robot"_s;
         QTest::newRow("chinese text around") << u"登录失败 password=密码 用户"_s << u"登录失败 password=[FILTERED]"_s;
+        // Texts of a page's size that a pattern with nested repetition reads
+        // in quadratic time (a long run of name characters, many key names):
+        // each character is read a bounded number of times, so these finish
+        // at once, with the answers of the short forms above.
+        const QString run(1 << 20, u'a');
+        QTest::newRow("a long run without a key") << u"x"_s + run + u"="_s << u"x"_s + run + u"="_s;
+        QTest::newRow("a long run that ends in a key") << run + u"token=zz9tok&x=1"_s
+                                                       << run + u"token=[FILTERED]&x=1"_s;
+        QTest::newRow("a long run before a key") << run + u" password=hunter9"_s
+                                                 << run + u" password=[FILTERED]"_s;
+        const QString keys = u"token"_s.repeated(200000);
+        QTest::newRow("key words repeated") << keys + u"=x"_s << keys + u"=[FILTERED]"_s;
+        QTest::newRow("key words without a value") << keys << keys;
+        const QString pairs = u"secret:"_s.repeated(30000);
+        QTest::newRow("separators repeated") << pairs << u"secret:[FILTERED]"_s;
+        const QString blanks(200000, u' ');
+        QTest::newRow("long blanks") << u"token"_s + blanks + u"=v"_s << u"token"_s + blanks + u"=[FILTERED]"_s;
+        QTest::newRow("many headers") << u"Authorization: Bearer abc, "_s.repeated(20000)
+                                      << u"Authorization: Bearer [FILTERED], "_s.repeated(20000);
     }
 
     void filterSecrets()
@@ -69,6 +88,51 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QFETCH(QString, logged);
         QCOMPARE(::filterSecrets(text), logged);
+    }
+
+    // Addresses as log lines carry them.
+    void filterAddress_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("logged");
+
+        QTest::newRow("plain") << u"http://10.0.0.3:5613/?lang=en"_s << u"http://10.0.0.3:5613/?lang=en"_s;
+        QTest::newRow("user and password") << u"http://op:hunter9@10.0.0.3:5613/plain.html?access_token=zz9tok&x=1"_s
+                                           << u"http://10.0.0.3:5613/plain.html?access_token=[FILTERED]&x=1"_s;
+        QTest::newRow("user only") << u"https://op@10.0.0.3/a"_s << u"https://10.0.0.3/a"_s;
+        QTest::newRow("at sign in the path") << u"http://10.0.0.3/users/@me"_s << u"http://10.0.0.3/users/@me"_s;
+        QTest::newRow("at sign in the password") << u"http://op:a@b@10.0.0.3/"_s << u"http://10.0.0.3/"_s;
+        QTest::newRow("blob address") << u"blob:http://op:pw@10.0.0.3:5613/5f1c"_s
+                                       << u"blob:http://10.0.0.3:5613/5f1c"_s;
+        QTest::newRow("signature") << u"http://10.0.0.3/f.traj?sig=abc&v=2&Signature=def"_s
+                                   << u"http://10.0.0.3/f.traj?sig=[FILTERED]&v=2&Signature=[FILTERED]"_s;
+        QTest::newRow("keys and sessions") << u"http://10.0.0.3/?key=k1&apikey=k2&api_key=k3&sid=s&jwt=j"_s
+                                           << u"http://10.0.0.3/?key=[FILTERED]&apikey=[FILTERED]&api_key=[FILTERED]"
+                                              u"&sid=[FILTERED]&jwt=[FILTERED]"_s;
+        QTest::newRow("names that only contain a short one") << u"http://10.0.0.3/?design=a&signal=b&monkey=c"_s
+                                                             << u"http://10.0.0.3/?design=a&signal=b&monkey=c"_s;
+        QTest::newRow("fragment") << u"http://10.0.0.3/#access_token=t1&auth=a1&state=s"_s
+                                  << u"http://10.0.0.3/#access_token=[FILTERED]&auth=[FILTERED]&state=s"_s;
+        QTest::newRow("password in the query") << u"http://10.0.0.3/login?user=op&password=hunter2"_s
+                                               << u"http://10.0.0.3/login?user=op&password=[FILTERED]"_s;
+        // A data: address holds a whole file: only its start is logged.
+        const QString data = u"data:text/plain;base64,"_s + QString(5000, u'A');
+        QTest::newRow("long data address") << data
+                                           << data.left(2048) + u"… (2975 more characters)"_s;
+        // A secret cut by the bound is still hidden, and the note stays.
+        const QString longPath = u"http://10.0.0.3/"_s + QString(2020, u'p') + u"?token=abcdefghijklmnopqrstuvwxyz"_s;
+        QTest::newRow("secret at the bound") << longPath
+                                             << longPath.left(2043) + u"[FILTERED]… (21 more characters)"_s;
+        // Credentials go whatever their length.
+        QTest::newRow("long credentials") << u"http://op:"_s + QString(3000, u'p') + u"@10.0.0.3/x"_s
+                                          << u"http://10.0.0.3/x"_s;
+    }
+
+    void filterAddress()
+    {
+        QFETCH(QString, address);
+        QFETCH(QString, logged);
+        QCOMPARE(::filterAddress(address), logged);
     }
 };
 

@@ -60,21 +60,8 @@ finish() {
 }
 trap finish EXIT
 
-fail() { echo "FAIL: $*"; exit 1; }
-pass() { echo "PASS: $*"; }
-# wait_for SECONDS DESCRIPTION COMMAND...: polls COMMAND every 0.2 s.
-wait_for() {
-  local seconds=$1 what=$2
-  shift 2
-  local tries=$((seconds * 5))
-  while ((tries-- > 0)); do
-    "$@" && return 0
-    sleep 0.2
-  done
-  fail "$what (waited ${seconds} s)"
-}
-count() { grep -cF -- "$1" "$2" 2>/dev/null || true; }
-at_least() { (($(count "$1" "$2") >= $3)); }
+# shellcheck source=tests/e2e/flow_steps.sh
+. "$(dirname "$0")/flow_steps.sh"
 
 # --- the robot: discovery, web interface, presence broker; an independent
 # subscriber on the broker's loopback listener.

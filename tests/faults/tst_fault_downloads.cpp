@@ -165,12 +165,19 @@ private slots:
         QTest::qWait(1500);
         QVERIFY(!future.isFinished());
         QCOMPARE(FaultFiles::read(finalPath()), kOlder);
-        QCOMPARE(FaultFiles::in(m_folder), QStringList{kName});
+        // Beside it only the download's own temporary file, hidden, which
+        // takes the name once the body is whole.
+        const QStringList during = FaultFiles::in(m_folder);
+        QCOMPARE(during.size(), 2);
+        QVERIFY2(during.contains(kName), qPrintable(during.join(u", "_s)));
+        QVERIFY2(during.first().startsWith(u".download-"_s) && during.first().endsWith(u".part"_s),
+                 qPrintable(during.join(u", "_s)));
 
         const DownloadOutcome outcome = awaitDownload(future, 20000);
         QVERIFY(outcome.finished);
         QVERIFY2(!outcome.error, outcome.error ? outcome.error->what() : "");
         QCOMPARE(FaultFiles::read(finalPath()), QByteArray("DRIP"));
+        QCOMPARE(FaultFiles::in(m_folder), QStringList{kName});
     }
 
     // 200 with a length that does not match the body, or a reset mid-body.

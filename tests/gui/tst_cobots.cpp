@@ -3,6 +3,7 @@
 
 #include "core/generated/intl/messages_all.h"
 #include "core/settings/preferences.h"
+#include "core/settings/window_placement.h"
 #include "gui/cobots.h"
 #include "gui/colors.h"
 #include "gui/pages/home/home_screen.h"
@@ -13,10 +14,22 @@
 #include "gui/support/gui_test_main.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QFontInfo>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
 #include <QSettings>
+#include <QTableView>
+#include <QToolButton>
 #include <QVBoxLayout>
+
+#include <functional>
+#include <map>
+#include <memory>
 
 #include "app_version.h"
 
@@ -43,7 +56,16 @@ void clearStore()
 {
     Preferences::instance().remove(u"language_code"_s);
     Preferences::instance().remove(u"country_code"_s);
+    Preferences::instance().remove(QString::fromLatin1(SavedWindowPlacement::storageKey));
     Preferences::instance().waitForWrites();
+}
+
+// As at the next start: the placement stored, the store read anew.
+void storePlacement(const WindowPlacement &placement)
+{
+    SavedWindowPlacement::save(placement);
+    Preferences::instance().waitForWrites();
+    Preferences::instance().reload();
 }
 
 // A page whose only text comes from the catalog.
@@ -81,6 +103,36 @@ private Q_SLOTS:
         QCOMPARE(QApplication::font().family(), u"SourceHanSansSC"_s);
         // Served by the same design under its Noto name, so Chinese renders.
         QCOMPARE(QFontInfo(QApplication::font()).family(), u"Noto Sans CJK SC"_s);
+    }
+
+    // Every kind of widget the screens use is drawn in the program's font
+    // once it is shown, also those the platform has fonts of its own for
+    // (on Windows: menus, item views, labels, buttons, tool tips).
+    void everyKindOfWidgetTakesTheFont_data()
+    {
+        QTest::addColumn<QString>("kind");
+        for (const char *kind : {"QLabel", "QPushButton", "QToolButton", "QCheckBox", "QMenu", "QMessageBox",
+                                 "QTableView", "QLineEdit"})
+            QTest::newRow(kind) << QString::fromLatin1(kind);
+    }
+
+    void everyKindOfWidgetTakesTheFont()
+    {
+        QFETCH(QString, kind);
+        const std::map<QString, std::function<QWidget *()>> make{
+            {u"QLabel"_s, [] { return new QLabel; }},
+            {u"QPushButton"_s, [] { return new QPushButton; }},
+            {u"QToolButton"_s, [] { return new QToolButton; }},
+            {u"QCheckBox"_s, [] { return new QCheckBox; }},
+            {u"QMenu"_s, [] { return new QMenu; }},
+            {u"QMessageBox"_s, [] { return new QMessageBox; }},
+            {u"QTableView"_s, [] { return new QTableView; }},
+            {u"QLineEdit"_s, [] { return new QLineEdit; }},
+        };
+        const std::unique_ptr<QWidget> widget(make.at(kind)());
+        widget->ensurePolished();
+        QCOMPARE(widget->font().family(), Theme::fontFamily());
+        QCOMPARE(widget->font().pixelSize(), 14);
     }
 
     void palette()
@@ -186,6 +238,57 @@ private Q_SLOTS:
         QCOMPARE(page->label->text(), u"About"_s);
         root.toggleLanguage();  // en -> zh
         QTRY_COMPARE(page->label->text(), u"关于"_s);
+    }
+
+    // The test's display is one screen of 1920x1080 without panels.
+    void firstStartFitsTheScreen()
+    {
+        Cobots root(std::nullopt, m_collaborators, QLocale(QLocale::English));
+        const QRect area = root.screen()->availableGeometry();
+        QCOMPARE(area.size(), QSize(1920, 1080));
+        QCOMPARE(root.geometry(), QRect(320, 140, 1280, 800));
+        QVERIFY(!root.isMaximized());
+        QCOMPARE(root.minimumSize(), QSize(900, 560));
+        root.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&root));
+        QTRY_VERIFY(area.contains(root.frameGeometry()));
+    }
+
+    void sizeAndPlaceTheUserSetAreThereAtTheNextStart()
+    {
+        const QRect chosen(100, 80, 1000, 640);
+        {
+            Cobots root(std::nullopt, m_collaborators, QLocale(QLocale::English));
+            root.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&root));
+            root.setGeometry(chosen);
+            QTRY_COMPARE(root.geometry(), chosen);
+            root.rememberPlacement();
+        }
+        Preferences::instance().waitForWrites();
+        Preferences::instance().reload();
+        Cobots next(std::nullopt, m_collaborators, QLocale(QLocale::English));
+        QCOMPARE(next.geometry(), chosen);
+        next.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&next));
+        QTRY_COMPARE(next.geometry(), chosen);
+    }
+
+    void placeOnAScreenThatIsGoneMovesOntoThisOne()
+    {
+        // Left on a second screen right of this one, unplugged since.
+        storePlacement(WindowPlacement{{2200, 100, 1100, 700}, false});
+        Cobots root(std::nullopt, m_collaborators, QLocale(QLocale::English));
+        QCOMPARE(root.geometry(), QRect(410, 190, 1100, 700));
+    }
+
+    void maximisedStaysMaximised()
+    {
+        storePlacement(WindowPlacement{{150, 120, 1000, 640}, true});
+        Cobots root(std::nullopt, m_collaborators, QLocale(QLocale::English));
+        QVERIFY(root.windowState() & Qt::WindowMaximized);
+        // The place it returns to when it is no longer maximised.
+        QCOMPARE(root.placement(), (WindowPlacement{{150, 120, 1000, 640}, true}));
     }
 
 private:

@@ -23,6 +23,7 @@
 #include "gui/pages/home/home_screen.h"
 #include "gui/pages/webview/robot_web_page.h"
 #include "gui/pages/webview/webview_page.h"
+#include "gui/pages/webview/webview_pages.h"
 #include "gui/program_wiring.h"
 #include "gui/theme.h"
 #include "gui/widgets/icon_button.h"
@@ -139,7 +140,9 @@ void TestConnectByAddress::init()
     m_frame = std::make_unique<AppFrame>();
     m_frame->resize(1100, 700);
     // Everything as the program has it.
-    m_wiring = std::make_unique<ProgramWiring>(m_frame->pageStack(), ProgramCollaborators());
+    ProgramCollaborators collaborators;
+    collaborators.connectionPages = webViewPages();
+    m_wiring = std::make_unique<ProgramWiring>(m_frame->pageStack(), collaborators);
     m_home = m_wiring->showHomeScreen();
     m_frame->show();
     m_frame->activateWindow();

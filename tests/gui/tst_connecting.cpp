@@ -692,17 +692,19 @@ void TestConnecting::historyAcrossStartsOfTheScreen()
     QCOMPARE(m_wiring->history().entries().first().name(), u"R2"_s);
     QCOMPARE(m_wiring->history().entries().first().version(), u"v0.0.0.0"_s);
 
-    // A corrupt entry: no history this run, the stored list untouched.
+    // A corrupt entry: left out this run, the others kept, the stored list
+    // untouched.
     const QStringList corrupt{stored.first(), uR"({"name":"R3","ip":3})"_s};
     Preferences::instance().setStringList(historyKey, corrupt);
     LogReader log;
     HomeScreen *third = nextStart();
-    QVERIFY(m_wiring->history().entries().isEmpty());
-    QCOMPARE(LogReader::count(log.take(), u"Load history: "_s, u"warning"_s), 1);
+    QCOMPARE(m_wiring->history().entries().size(), 1);
+    QCOMPARE(m_wiring->history().entries().first().name(), u"R2"_s);
+    QCOMPARE(LogReader::count(log.take(), u"Load history: \"ip\" is not a text"_s, u"warning"_s), 1);
     QTest::mouseClick(third->bottomBar()->historyButton(), Qt::LeftButton);
     RoundedDialog *dialog = openDialog(third, u"historyDialog"_s);
     QVERIFY(dialog);
-    QVERIFY(dialog->findChild<QLabel *>(u"noConnectionRecords"_s));
+    QVERIFY(!dialog->findChild<QLabel *>(u"noConnectionRecords"_s));
     dialog->reject();
     Preferences::instance().waitForWrites();
     Preferences::instance().reload();
@@ -781,7 +783,7 @@ void TestConnecting::contextMenuCopiesAndOpensInTheBrowser()
 void TestConnecting::aPageThatCannotOpenFallsBackToTheBrowser()
 {
     ProgramCollaborators collaborators = m_robots->collaborators();
-    collaborators.connectionPage = [](const QString &, const QString &) -> Page * {
+    collaborators.connectionPages.make = [](const ConnectionPageRequest &) -> Page * {
         throw std::runtime_error("no web engine");
     };
     ProgramWiring wiring(m_frame->pageStack(), collaborators);

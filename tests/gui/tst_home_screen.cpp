@@ -15,10 +15,13 @@
 #include "gui/pages/home/header_cell.h"
 #include "gui/pages/home/home_bottom_bar.h"
 #include "gui/pages/home/home_screen.h"
+#include "gui/pages/home/robot_filter_model.h"
+#include "gui/pages/home/robot_search_field.h"
 #include "gui/pages/home/robot_table_model.h"
 #include "gui/pages/home/robot_table_view.h"
 #include "gui/pages/licenses/license_page.h"
 #include "gui/theme.h"
+#include "gui/widgets/click_area.h"
 #include "gui/widgets/icon_button.h"
 #include "gui/widgets/page_stack.h"
 #include "gui/widgets/snack_bar.h"
@@ -28,8 +31,10 @@
 #include "gui/support/gui_test_main.h"
 #include "support/test_platform.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
@@ -58,6 +63,25 @@ QStringList column(const RobotTableModel *model, int column)
     for (int row = 0; row < model->rowCount(); ++row)
         values.append(model->index(row, column).data().toString());
     return values;
+}
+
+// What a screen reader hears of a widget: its name and its description.
+QString spokenName(QObject *object)
+{
+    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(object);
+    return accessible ? accessible->text(QAccessible::Name) : u"(not exposed)"_s;
+}
+
+QString spokenDescription(QObject *object)
+{
+    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(object);
+    return accessible ? accessible->text(QAccessible::Description) : u"(not exposed)"_s;
+}
+
+QAccessible::Role spokenRole(QObject *object)
+{
+    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(object);
+    return accessible ? accessible->role() : QAccessible::NoRole;
 }
 
 // A page that stands for the log viewer in the "more" menu test.
@@ -380,6 +404,183 @@ private slots:
         page->leave();
         QCOMPARE(m_frame->pageStack()->top(), m_home);
         QCOMPARE(m_home->headerCell(u"status"_s)->title(), statusTitle);
+    }
+
+    // From the search field, Tab goes as the screen is laid out, and Space
+    // or Enter presses whatever has the keyboard.
+    void keyboardGoesThroughTheScreenInItsOrder()
+    {
+        m_robots->setRobot(u"127.0.0.50"_s, reply(u"R1"_s, u"connectable"_s));
+        QTRY_COMPARE(m_home->tableModel()->rowCount(), 1);
+        HomeBottomBar *bar = m_home->bottomBar();
+        const QList<QWidget *> expected{m_home->headerCell(u"name"_s), m_home->headerCell(u"ip"_s),
+                                        m_home->headerCell(u"status"_s), m_home->tableView(),
+                                        bar->languageButton(), bar->manualConnectionButton(),
+                                        bar->historyButton(), bar->helpButton(), bar->aboutButton(),
+                                        bar->moreButton(), m_home->searchField()};
+        m_frame->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_frame.get()));
+        m_home->searchField()->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(m_home->searchField()->hasFocus());
+        for (QWidget *next : expected) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), next);
+        }
+
+        // A column title: Space sorts by it, Enter again the other way.
+        HeaderCell *name = m_home->headerCell(u"name"_s);
+        name->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(name, Qt::Key_Space);
+        QCOMPARE(m_home->sortKey(), u"name"_s);
+        QVERIFY(m_home->isAscending());
+        QTest::keyClick(name, Qt::Key_Return);
+        QVERIFY(!m_home->isAscending());
+
+        // The bottom bar's buttons: Enter and Space press them.
+        QSignalSpy manual(m_home, &HomeScreen::manualConnectionRequested);
+        QSignalSpy history(m_home, &HomeScreen::historyRequested);
+        QSignalSpy help(m_home, &HomeScreen::helpRequested);
+        QSignalSpy about(m_home, &HomeScreen::aboutRequested);
+        QTest::keyClick(bar->manualConnectionButton(), Qt::Key_Return);
+        QTest::keyClick(bar->historyButton(), Qt::Key_Enter);
+        QTest::keyClick(bar->helpButton(), Qt::Key_Space);
+        QTest::keyClick(bar->aboutButton(), Qt::Key_Return);
+        QTest::keyClick(bar->languageButton(), Qt::Key_Space);
+        QCOMPARE(manual.count(), 1);
+        QCOMPARE(history.count(), 1);
+        QCOMPARE(help.count(), 1);
+        QCOMPARE(about.count(), 1);
+        QCOMPARE(m_toggles, 1);
+    }
+
+    void moreMenuFromTheKeyboard()
+    {
+        HomeBottomBar *bar = m_home->bottomBar();
+        m_frame->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_frame.get()));
+        bar->moreButton()->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(bar->moreButton()->hasFocus());
+        QTest::keyClick(bar->moreButton(), Qt::Key_Return);
+        QMenu *menu = bar->moreMenu();
+        QTRY_VERIFY(menu->isVisible());
+        // The first entry is marked: Enter takes it, Down moves to the next.
+        QCOMPARE(menu->activeAction(), menu->actions().at(0));
+        QTest::keyClick(menu, Qt::Key_Down);
+        QCOMPARE(menu->activeAction(), menu->actions().at(1));
+        // The last entry, the robot networks.
+        QSignalSpy networks(m_home, &HomeScreen::robotNetworksRequested);
+        while (menu->activeAction() != menu->actions().constLast())
+            QTest::keyClick(menu, Qt::Key_Down);
+        QCOMPARE(menu->activeAction()->data().toString(), u"robot_networks"_s);
+        QTest::keyClick(menu, Qt::Key_Return);
+        QTRY_COMPARE(networks.count(), 1);
+        QTRY_VERIFY(!menu->isVisible());
+
+        // Opened with the mouse, nothing is marked.
+        QTest::mouseClick(bar->moreButton(), Qt::LeftButton);
+        QTRY_VERIFY(menu->isVisible());
+        QVERIFY(!bar->moreButton()->hasFocus() || menu->activeAction() == menu->actions().at(0));
+        menu->close();
+    }
+
+    void emptyStateFromTheKeyboard()
+    {
+        ClickArea *question = m_home->emptyState()->clickArea();
+        QVERIFY(question->isVisible());
+        QSignalSpy help(m_home, &HomeScreen::deviceNotFoundHelpRequested);
+        QTest::keyClick(question, Qt::Key_Return);
+        QCOMPARE(help.count(), 1);
+        QCOMPARE(spokenName(question), u"No robots found?"_s);
+        QCOMPARE(spokenRole(question), QAccessible::Button);
+        QCOMPARE(spokenDescription(question), u"Shows what to check when a robot is missing"_s);
+    }
+
+    // A window on a small or scaled screen: the dialogs stay inside it.
+    void dialogsFitASmallWindow()
+    {
+        m_frame->resize(900, 420);
+        QTRY_COMPARE(m_frame->size(), QSize(900, 420));
+        for (const auto request : {&HomeBottomBar::robotNetworksSelected, &HomeBottomBar::historyClicked,
+                                   &HomeBottomBar::manualConnectionClicked}) {
+            Q_EMIT(m_home->bottomBar()->*request)();
+            RoundedDialog *dialog = nullptr;
+            QTRY_VERIFY((dialog = m_frame->findChild<RoundedDialog *>()) && dialog->isVisible());
+            QVERIFY2(dialog->height() <= 420 - 2 * RoundedDialog::windowMargin,
+                     qPrintable(dialog->objectName() + u" is "_s + QString::number(dialog->height()) + u" high"_s));
+            QVERIFY(m_frame->geometry().contains(dialog->geometry()));
+            dialog->reject();
+            QTRY_VERIFY(!m_frame->findChild<RoundedDialog *>());
+        }
+    }
+
+    // What a screen reader hears, in the language shown, and again after
+    // the language switch.
+    void screenReaderNamesFollowTheLanguage()
+    {
+        // As with a screen reader running: the accessible objects follow
+        // the widgets' changes (the table's rows among them).
+        QAccessible::installUpdateHandler([](QAccessibleEvent *) {});
+        QAccessible::setActive(true);
+        const auto inactive = qScopeGuard([] {
+            QAccessible::setActive(false);
+            QAccessible::installUpdateHandler(nullptr);
+        });
+        m_frame.reset();
+        Cobots root(english, m_robots->collaborators());
+        root.resize(1100, 700);
+        HomeScreen *home = root.wiring()->showHomeScreen();
+        root.show();
+        m_robots->setRobot(u"127.0.0.60"_s, reply(u"Arm 1"_s, u"occupied"_s));
+        QTRY_COMPARE(home->tableModel()->rowCount(), 1);
+        HomeBottomBar *bar = home->bottomBar();
+
+        auto heard = [&] {
+            QStringList all{spokenName(bar)};
+            for (IconButton *button : {bar->languageButton(), bar->manualConnectionButton(), bar->historyButton(),
+                                       bar->helpButton(), bar->aboutButton(), bar->moreButton()})
+                all.append(spokenName(button));
+            all.append(spokenDescription(bar->moreButton()));
+            all.append(spokenName(home->searchField()));
+            all.append(spokenDescription(home->searchField()));
+            all.append(home->searchField()->toolTip());
+            for (const QString &key : {u"name"_s, u"ip"_s, u"status"_s})
+                all.append(spokenName(home->headerCell(key)) + u" / "_s + spokenDescription(home->headerCell(key)));
+            // The view lays its rows out late; Qt's accessible tree reads
+            // that layout (a screen reader asks later than this test).
+            home->tableView()->visualRect(home->filterModel()->index(0, 0));
+            QAccessibleInterface *table = QAccessible::queryAccessibleInterface(home->tableView());
+            all.append(table->text(QAccessible::Name));
+            QAccessibleTableInterface *cells = table->tableInterface();
+            for (int column = 0; column < cells->columnCount(); ++column) {
+                // Made for the asker, who hands them to Qt's registry (as
+                // the screen-reader bridge does), which then owns them.
+                const QList<QAccessibleInterface *> header = cells->cellAt(0, column)->tableCellInterface()->columnHeaderCells();
+                for (QAccessibleInterface *cell : header)
+                    QAccessible::registerAccessibleInterface(cell);
+                all.append((header.isEmpty() ? u"?"_s : header.first()->text(QAccessible::Name)) + u": "_s
+                           + cells->cellAt(0, column)->text(QAccessible::Name));
+            }
+            return all;
+        };
+        const QStringList inEnglish{
+            u"Toolbar"_s, u"切换到中文"_s, u"Manual Connection"_s, u"Connection History"_s, u"Help"_s, u"About"_s,
+            u"More"_s, u"Third Party Disclaimer, Log Viewer, Robot Networks"_s, u"Search by name or address"_s,
+            u"Shortcut: Ctrl+F"_s, u"Search by name or address (Ctrl+F)"_s,
+            u"Name / Sorts the table by this column"_s, u"Address / Sorts the table by this column"_s,
+            u"Status / Sorts the table by this column"_s, u"Robots"_s, u"Name: Arm 1"_s, u"Address: 127.0.0.60"_s,
+            u"Status: Occupied"_s};
+        QCOMPARE(heard(), inEnglish);
+
+        QTest::mouseClick(home->headerCell(u"ip"_s), Qt::LeftButton);
+        QCOMPARE(spokenDescription(home->headerCell(u"ip"_s)), u"Sorted ascending"_s);
+
+        QTest::mouseClick(bar->languageButton(), Qt::LeftButton);
+        const QStringList inChinese{
+            u"工具栏"_s, u"Switch to English"_s, u"手动连接"_s, u"历史记录"_s, u"帮助"_s, u"关于"_s, u"更多"_s,
+            u"第三方声明, 查看日志, 机器人网络"_s, u"按名称或地址搜索"_s, u"快捷键：Ctrl+F"_s,
+            u"按名称或地址搜索 (Ctrl+F)"_s, u"名称 / 按此列排序"_s, u"地址 / 已升序排列"_s, u"状态 / 按此列排序"_s,
+            u"机器人列表"_s, u"名称: Arm 1"_s, u"地址: 127.0.0.60"_s, u"状态: 被占用"_s};
+        QTRY_COMPARE(heard(), inChinese);
     }
 
     void everyTextFollowsTheLanguageSwitch()

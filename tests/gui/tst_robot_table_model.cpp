@@ -176,6 +176,30 @@ private slots:
                  CobotsColors::text.color());
     }
 
+    // A name shows what it holds: what would steer the text (an override
+    // that shows "report\u202Efdp.exe" as "reportexe.pdf", a terminal
+    // escape) appears as its escape; a long name is cut with "…".
+    void namesShowWhatTheyHold_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("plain") << u"Kestrel Arm 01"_s << u"Kestrel Arm 01"_s;
+        QTest::newRow("right-to-left override") << u"report\u202Efdp.exe"_s << u"report\\u202efdp.exe"_s;
+        QTest::newRow("terminal escape and return") << u"Evil\u001b[2J\rR1"_s << u"Evil\\x1b[2J\\rR1"_s;
+        QTest::newRow("isolates and marks") << u"A\u2067B\u2069\u200F"_s << u"A\\u2067B\\u2069\\u200f"_s;
+        QTest::newRow("long") << QString(200, u'n') << QString(64, u'n') + u'…';
+    }
+
+    void namesShowWhatTheyHold()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, shown);
+        m_robots->setRobot(u"127.0.0.51"_s, reply(name, u"connectable"_s));
+        m_service->startDiscovery();
+        QTRY_COMPARE(m_model->rowCount(), 1);
+        QCOMPARE(column(*m_model, RobotTableModel::NameColumn), QStringList{shown});
+    }
+
     void stopThenResyncEmptiesTheTable()
     {
         m_robots->setRobot(u"127.0.0.60"_s, reply(u"R"_s, u"connectable"_s));

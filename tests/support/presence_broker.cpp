@@ -1,5 +1,7 @@
 #include "support/presence_broker.h"
 
+#include "support/stop_process.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 
@@ -29,10 +31,7 @@ void TestPresenceBroker::stopSubscriber()
 {
     if (m_subscriber.state() == QProcess::NotRunning)
         return;
-    ::kill(pid_t(m_subscriber.processId()), SIGTERM);
-    if (!m_subscriber.waitForFinished(3000))
-        m_subscriber.kill();
-    m_subscriber.waitForFinished(1000);
+    TestSupport::stopProcess(m_subscriber, 3000);
     readSubscriber();
 }
 

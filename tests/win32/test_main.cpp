@@ -6,7 +6,8 @@
 //                         nobody ends it;
 //   --request-landscape   asks for the landscape orientations
 //                         (win32::requestLandscapeOrientation), prints the
-//                         preference the process then has and exits with 0;
+//                         preference the process then has and exits with 0
+//                         ("not asked" where the helper does not ask);
 //                         an exception ends it with the exception's code.
 
 #define DOCTEST_CONFIG_IMPLEMENT
@@ -33,7 +34,10 @@ int main(int argc, char **argv)
     }
     if (argc == 2 && std::strcmp(argv[1], "--request-landscape") == 0) {
         SetUnhandledExceptionFilter(exitWithExceptionCode);
-        win32::requestLandscapeOrientation();
+        if (!win32::requestLandscapeOrientation()) {
+            std::fputs("not asked", stdout);
+            return 0;
+        }
         ORIENTATION_PREFERENCE preference = ORIENTATION_PREFERENCE_NONE;
         if (!GetDisplayAutoRotationPreferences(&preference))
             return 3;

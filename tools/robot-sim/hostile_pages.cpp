@@ -60,7 +60,9 @@ void HostilePages::addRoutes(QHttpServer &server, std::function<void(const QHttp
 <li><a id="dialogs" href="/hostile/dialogs">Dialogs</a></li>
 <li><a id="schemes" href="/hostile/schemes">Other schemes and new windows</a></li>
 <li><a id="permissions" href="/hostile/permissions">Permissions</a></li>
-<li><a id="console" href="/hostile/console">Console output</a></li>
+<li><a id="consoleLong" href="/hostile/console-long">A console message of 120,000 characters</a></li>
+<li><a id="consoleFlood" href="/hostile/console-flood">Console floods</a></li>
+<li><a id="saves" href="/hostile/saves">Hostile saves</a></li>
 <li><a id="downloads" href="/hostile/downloads">Many downloads</a></li>
 <li><a id="bridge" href="/hostile/bridge">Malformed bridge calls</a></li>
 <li><a id="base64" href="/hostile/base64">Base64 calls cut by a reload</a></li>
@@ -187,28 +189,6 @@ void HostilePages::addRoutes(QHttpServer &server, std::function<void(const QHttp
     } else if (kind === 'fullscreen') {
       window.onPad = () => answer(kind, document.getElementById('pad').requestFullscreen());
     }
-    return true;
-  };
-</script>)js"_s);
-    });
-
-    server.route(u"/hostile/console"_s, [] {
-        return htmlPage(u"Console"_s, common + uR"js(
-<script>
-  window.longMessage = function (length) {
-    console.error('x' + 'a'.repeat(Math.max(0, length - 2)) + '=');
-    return true;
-  };
-  window.flood = function (perSecond, seconds) {
-    let sent = 0;
-    const total = perSecond * seconds;
-    const started = performance.now();
-    const tick = () => {
-      const due = Math.min(total, Math.floor((performance.now() - started) / 1000 * perSecond));
-      while (sent < due) console.warn('flood line ' + (++sent));
-      if (sent < total) setTimeout(tick, 1); else report('flood', String(sent));
-    };
-    tick();
     return true;
   };
 </script>)js"_s);

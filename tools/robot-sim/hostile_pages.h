@@ -17,7 +17,8 @@ class QTimer;
 // it saw, in window variables and as a beacon to "/answer" (a request the
 // test sees through WebInterface::requestReceived()).
 //
-//   /hostile/             an index of the pages below, to try them by hand
+//   /hostile/             an index of the pages below (and of HostileTextPages),
+//                         to try them by hand
 //   /hostile/dialogs      ask(kind) opens an alert, confirm or prompt from a
 //                         timer and reports the answer ("/answer?kind=K&
 //                         value=V": "closed", "true"/"false", "text:..." or
@@ -39,8 +40,6 @@ class QTimer;
 //                         pointerLock or fullscreen (the last two on the next
 //                         click on #pad) and reports "kind=K&value=granted|
 //                         denied|<error name>"
-//   /hostile/console      longMessage(n): one console.error of n characters;
-//                         flood(perSecond, seconds): console lines at a rate
 //   /hostile/base64       startAndReload(name, size): a blobToBase64Handler
 //                         call of `size` bytes cut short by a reload;
 //                         save(name, size): the same call left to finish;

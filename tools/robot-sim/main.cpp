@@ -5,15 +5,39 @@
 // responder (UDP 5688), the web interface (HTTP 5613) and the presence
 // broker (MQTT over WebSocket, 5617).
 
+#include "demo_pages.h"
 #include "discovery_responder.h"
 #include "presence_brokers.h"
 #include "sim_config.h"
 #include "web_interface.h"
 
 #include <QCoreApplication>
+#include <QJsonDocument>
 
 #include <cstdio>
 #include <stdexcept>
+
+namespace {
+
+// Who each robot is, for its web interface: the name and version of its
+// first reply, by the address it answers from.
+QHash<QString, DemoRobotInfo> demoRobotsOf(const SimConfig &config)
+{
+    QHash<QString, DemoRobotInfo> robots;
+    for (const SimRobot &robot : config.robots) {
+        const QJsonObject reply = QJsonDocument::fromJson(robot.replies.first()).object();
+        DemoRobotInfo info{reply.value(QStringLiteral("name")).toString(QStringLiteral("Robot")),
+                           reply.value(QStringLiteral("version")).toString(QStringLiteral("7.6.0")), std::nullopt};
+        if (robot.refuseAfterMs)
+            info.refuseAfterSeconds = double(*robot.refuseAfterMs) / 1000.0;
+        const QHostAddress address = robot.address.isNull() ? config.listenAddress : robot.address;
+        if (!robots.contains(address.toString()))
+            robots.insert(address.toString(), info);
+    }
+    return robots;
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -51,6 +75,8 @@ int main(int argc, char *argv[])
         web.setHomeOptions({config.settings.value(QStringLiteral("webHomeStatus")).toInt(200),
                             config.settings.value(QStringLiteral("webHomeAsks")).toString(),
                             config.settings.value(QStringLiteral("webHomeRemembers")).toBool()});
+        web.setPageSet(config.demoPages ? WebInterface::PageSet::demo : WebInterface::PageSet::test);
+        web.demoPages().setRobots(demoRobotsOf(config));
         QList<QHostAddress> addresses;
         for (const SimRobot &robot : std::as_const(config.robots)) {
             const QHostAddress address = robot.address.isNull() ? config.listenAddress : robot.address;

@@ -4,8 +4,6 @@
 #include "mosquitto_broker.h"
 #include "presence_robot.h"
 
-#include <QJsonValue>
-
 #include <cstdio>
 
 using namespace Qt::StringLiterals;
@@ -24,11 +22,6 @@ bool PresenceBrokers::start(QString *error)
         const QHostAddress address = robot.address.isNull() ? m_config.listenAddress : robot.address;
         if (std::any_of(m_robots.begin(), m_robots.end(), [&](const Robot &r) { return r.address == address; }))
             continue;
-        std::optional<qint64> refuseAfterMs;
-        const QJsonValue refuseAfter = robot.settings.value(u"refuseAfterSeconds"_s);
-        if (refuseAfter.isDouble() && refuseAfter.toDouble() >= 0)
-            refuseAfterMs = qint64(refuseAfter.toDouble() * 1000);
-
         Robot entry;
         entry.address = address;
         entry.broker = std::make_unique<MosquittoBroker>();
@@ -50,7 +43,8 @@ bool PresenceBrokers::start(QString *error)
         entry.relay = std::make_unique<BrokerRelay>(entry.broker->webSocketPort());
         if (!entry.relay->listen(address, m_config.brokerPort, error))
             return false;
-        entry.presence = std::make_unique<PresenceRobot>(address.toString(), entry.broker->plainPort(), refuseAfterMs);
+        entry.presence =
+            std::make_unique<PresenceRobot>(address.toString(), entry.broker->plainPort(), robot.refuseAfterMs);
         connect(entry.presence.get(), &PresenceRobot::occupiedChanged, this,
                 [this, address](bool occupied) { Q_EMIT occupiedChanged(address, occupied); });
         connect(entry.presence.get(), &PresenceRobot::ready, this, [address] {

@@ -88,7 +88,16 @@ SimRobot robotFrom(const QJsonObject &entry, int number, const QHostAddress &add
         robot.startAfterMs = parseSeconds(entry.value(u"startAfterSeconds"_s), u"startAfterSeconds"_s);
     if (entry.contains(u"stopAfterSeconds"_s))
         robot.stopAfterMs = parseSeconds(entry.value(u"stopAfterSeconds"_s), u"stopAfterSeconds"_s);
+    if (entry.contains(u"refuseAfterSeconds"_s))
+        robot.refuseAfterMs = parseSeconds(entry.value(u"refuseAfterSeconds"_s), u"refuseAfterSeconds"_s);
     return robot;
+}
+
+bool isDemoPageSet(const QString &name)
+{
+    if (name != u"demo"_s && name != u"test"_s)
+        fail(u"the web pages are \"test\" or \"demo\" (got \"%1\")"_s.arg(name));
+    return name == u"demo"_s;
 }
 
 QJsonObject readConfigFile(const QString &path)
@@ -166,6 +175,10 @@ Options:
   --web-second-port P  second port of the web interface, another origin for
                        its frames (5614; 0: free)
   --no-web             no web interface
+  --web-pages SET      the web interface's home page: "test" (the pages the
+                       client's tests use, the default) or "demo" (a
+                       controller's interface, as the demo shows it); also
+                       "webPages" in the file
   --broker-port PORT   run each robot's presence broker (MQTT over WebSocket,
                        one mosquitto per robot address) on this port (a real
                        robot uses 5617; 0: free); also "brokerPort" in the file
@@ -215,11 +228,12 @@ SimConfig SimConfigReader::fromArguments(const QStringList &arguments)
     const QCommandLineOption webPort(u"web-port"_s, {}, u"port"_s);
     const QCommandLineOption webSecondPort(u"web-second-port"_s, {}, u"port"_s);
     const QCommandLineOption noWeb(u"no-web"_s);
+    const QCommandLineOption webPages(u"web-pages"_s, {}, u"set"_s);
     const QCommandLineOption brokerPort(u"broker-port"_s, {}, u"port"_s);
     const QCommandLineOption refuseAfter(u"refuse-after"_s, {}, u"seconds"_s);
     parser.addOptions({help, config, address, addresses, addressesFile, port, listen, replyDelay, name, version,
                        status, linked, reply, raw, startAfter, stopAfter, verbose, webPort, webSecondPort, noWeb,
-                       brokerPort, refuseAfter});
+                       webPages, brokerPort, refuseAfter});
     if (!parser.parse(arguments))
         fail(parser.errorText());
     if (parser.isSet(help))
@@ -251,7 +265,11 @@ SimConfig SimConfigReader::fromArguments(const QStringList &arguments)
             result.discoveryPort = quint16(file.value(u"discoveryPort"_s).toInt());
         result.replyDelayMaxMs = file.value(u"replyDelayMs"_s).toInt(0);
         result.brokerPort = quint16(file.value(u"brokerPort"_s).toInt(5617));
+        if (file.contains(u"webPages"_s))
+            result.demoPages = isDemoPageSet(file.value(u"webPages"_s).toString());
     }
+    if (parser.isSet(webPages))
+        result.demoPages = isDemoPageSet(parser.value(webPages));
     if (parser.isSet(port)) {
         bool ok = false;
         result.discoveryPort = quint16(parser.value(port).toUShort(&ok));

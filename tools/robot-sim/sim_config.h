@@ -25,6 +25,9 @@ struct SimRobot
     // and, when set, stops answering `stopAfterMs` after it started.
     qint64 startAfterMs = 0;
     std::optional<qint64> stopAfterMs;
+    // The robot refuses its present client this long after it arrived
+    // ("refuseAfterSeconds").
+    std::optional<qint64> refuseAfterMs;
     // The robot's whole entry of the configuration, for the parts of the
     // controller that read settings of their own.
     QJsonObject settings;
@@ -45,6 +48,9 @@ struct SimConfig
     bool web = true;
     quint16 webPort = 5613;
     quint16 webSecondPort = 5614;
+    // What the web interface's home page is: the test pages, or the demo
+    // interface that looks like a controller's ("webPages": "demo").
+    bool demoPages = false;
     // The robots' presence broker (mosquitto), one per robot address, at
     // this port of the address (0: a free port). Off unless asked for: a
     // crowd of robots does not need a crowd of brokers.

@@ -1,7 +1,9 @@
 #include "web_interface.h"
 
+#include "demo_pages.h"
 #include "download_pages.h"
 #include "hostile_pages.h"
+#include "hostile_text_pages.h"
 
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
@@ -70,6 +72,7 @@ void resetConnection(QTcpSocket *socket)
 
 WebInterface::WebInterface(QObject *parent)
     : QObject(parent)
+    , m_demo(std::make_unique<DemoPages>(m_server, [this](const QHttpServerRequest &request) { noteRequest(request); }))
     , m_hostile(new HostilePages(this))
 {
     addRoutes();
@@ -96,15 +99,24 @@ bool WebInterface::listen(const QHostAddress &address, quint16 port, quint16 sec
     return true;
 }
 
+// Requests answered through a responder are counted here; the server's
+// after-request hook sees only those answered with a response.
+void WebInterface::noteRequest(const QHttpServerRequest &request)
+{
+    ++m_requests[request.url().path()];
+    Q_EMIT requestReceived(request.url());
+}
+
 void WebInterface::addRoutes()
 {
     m_server.afterRequest([this](QHttpServerResponse &&response, const QHttpServerRequest &request) {
-        ++m_requests[request.url().path()];
-        Q_EMIT requestReceived(request.url());
+        noteRequest(request);
         return std::move(response);
     });
 
     m_server.route(u"/"_s, [this](const QHttpServerRequest &request) {
+        if (m_pageSet == PageSet::demo)
+            return m_demo->home(request);
         const QString lang = langOf(request);
         const QString other = u"http://%1:%2/frame?lang=%3"_s.arg(hostOf(request)).arg(m_secondPort).arg(lang);
         QString body = uR"(<nav>
@@ -118,7 +130,8 @@ void WebInterface::addRoutes()
 <a id="touch" href="/touch">Touch or mouse</a>
 <a id="redirectLoop" href="/redirect-loop">Redirect loop</a>
 <a id="downloads" href="/dl/">Downloads</a>
-<a id="hostile" href="/hostile/">Misbehaving pages</a>
+<a id="hostile" href="/hostile/saves">Hostile saves</a>
+<a id="misbehaving" href="/hostile/">Misbehaving pages</a>
 </nav>
 <h2>Robot files</h2>
 <a id="brontaviData" href="/files/backup.brontavi_data">backup.brontavi_data</a>
@@ -183,8 +196,7 @@ void WebInterface::addRoutes()
 
     // The head of a page and then nothing more, on a connection kept open.
     m_server.route(u"/never"_s, [this](const QHttpServerRequest &request, QHttpServerResponder &&responder) {
-        ++m_requests[request.url().path()];
-        Q_EMIT requestReceived(request.url());
+        noteRequest(request);
         responder.writeStatusLine(QHttpServerResponder::StatusCode::Ok);
         responder.writeHeader("Content-Type", "text/html; charset=utf-8");
         responder.writeHeader("Cache-Control", "no-store");
@@ -250,13 +262,11 @@ console.error('plain error without values');
 </script>)"_s);
     });
 
+    HostileTextPages::addRoutes(m_server);
     DownloadPages::addRoutes(m_server, [this](const QString &host) {
         return u"http://%1:%2"_s.arg(host).arg(m_secondPort);
     });
-    m_hostile->addRoutes(m_server, [this](const QHttpServerRequest &request) {
-        ++m_requests[request.url().path()];
-        Q_EMIT requestReceived(request.url());
-    });
+    m_hostile->addRoutes(m_server, [this](const QHttpServerRequest &request) { noteRequest(request); });
 
     // Servers that fail a request after reading it: the connection reset,
     // closed without an answer, answered with what is no HTTP, or cut short
@@ -265,8 +275,7 @@ console.error('plain error without values');
     // the next ones get a page.
     const auto failing = [this](void (*fail)(QTcpSocket *socket)) {
         return [this, fail](const QHttpServerRequest &request, QHttpServerResponder &&responder) {
-            ++m_requests[request.url().path()];
-            Q_EMIT requestReceived(request.url());
+            noteRequest(request);
             const int times = request.query().queryItemValue(u"times"_s).toInt();
             if (times > 0 && ++m_failures[request.url().toString()] > times) {
                 responder.write(page(request, u"Recovered"_s, u"<p>The robot answers again.</p>"_s).data(),

@@ -9,6 +9,7 @@
 
 #include <memory>
 
+class DemoPages;
 class HostilePages;
 class QHttpServerResponder;
 
@@ -16,7 +17,11 @@ class QHttpServerResponder;
 // as far as the client relies on it. Every page shows the `lang` parameter
 // it was opened with.
 //
-//   /                 the interface: links to every page below (and to the
+// It has two page sets for its home page "/": the test pages below (the
+// default), or the demo interface (DemoPages), which looks and works like a
+// controller's own pages. Every page of both is served either way.
+//
+//   /                 the test pages: links to every page below (and to the
 //                     index of the misbehaving ones), a frame of
 //                     this origin and one of the second origin, the alarm
 //                     event stream, robot data-file links, a download link
@@ -46,6 +51,7 @@ class QHttpServerResponder;
 //   /hostile/...      pages that misbehave (see HostilePages)
 //   /answer           where the home page reports its user's answer (see
 //                     HomeOptions)
+//   /ui/, /api/...    the demo interface (see DemoPages)
 //
 // The second origin is the same server on a second port.
 class WebInterface : public QObject
@@ -72,6 +78,14 @@ public:
     };
     void setHomeOptions(const HomeOptions &options) { m_home = options; }
 
+    // What "/" serves: the test pages (HomeOptions apply to them) or the
+    // demo interface's home page.
+    enum class PageSet { test, demo };
+    void setPageSet(PageSet pages) { m_pageSet = pages; }
+    PageSet pageSet() const { return m_pageSet; }
+    // The demo interface, to tell it who its robots are.
+    DemoPages &demoPages() { return *m_demo; }
+
     // Listens on `address` at `port` (the interface) and `secondPort` (the
     // other origin for frames); 0 picks free ports. Returns false with
     // `error` set when a port cannot be bound. May be called for several
@@ -94,10 +108,13 @@ Q_SIGNALS:
 
 private:
     void addRoutes();
+    void noteRequest(const QHttpServerRequest &request);
 
     QHttpServer m_server;
+    std::unique_ptr<DemoPages> m_demo;
     HostilePages *m_hostile;
     HomeOptions m_home;
+    PageSet m_pageSet = PageSet::test;
     quint16 m_port = 0;
     quint16 m_secondPort = 0;
     // Requests that are never answered (the page that never finishes).

@@ -4,17 +4,18 @@
 // invalid address), the connection history, the robot-not-found dialog, the
 // "more" menu, the robot-networks dialog, the table narrowed by its search
 // (and hiding every robot), the help, about and licence pages, the log viewer (and its
-// export's message), and the robot page (loaded, asking its user in the
-// program's dialog, with the message bars of a saved and a failed download,
-// with a download's progress, while loading), in English and in Chinese, to PNG files:
+// export's message), and the robot page (the simulated controller's demo
+// interface, its settings, asking its user in the program's dialog, with a
+// backup's progress and the message bars of a saved and a failed download,
+// while loading), in English and in Chinese, to PNG files:
 //
 //     xvfb-run -a -s "-screen 0 1920x1080x24" build/tools/screenshots/kestrova_screenshots docs/screenshots
 //
 // The robots are the project's simulated controller (robot-sim) answering on
 // the loopback network (127.0.0.x); the client is told to probe only there.
-// The robot page is the simulated controller's web interface, served by this
-// process on a free port of 127.0.0.21 and reached through the
-// manual-connection dialog with that port; its presence channel is pointed
+// The robot page is the simulated controller's web interface (its demo
+// pages), served by this process on a free port of 127.0.0.21 and reached
+// through the manual-connection dialog with that port; its presence channel is pointed
 // at a free loopback port where no broker listens. Runs in a temporary home,
 // so the user's preferences, logs, downloads and documents stay as they are.
 
@@ -24,6 +25,7 @@
 #include "core/generated/l10n.h"
 #include "core/logger/logger_manager.h"
 #include "core/presence/mqtt_manager.h"
+#include "core/settings/window_placement.h"
 #include "gui/cobots.h"
 #include "gui/dialog/robot_networks_dialog.h"
 #include "gui/dialog/rounded_dialog.h"
@@ -45,11 +47,13 @@
 #include "gui/pages/webview/loading_overlay.h"
 #include "gui/pages/webview/robot_web_page.h"
 #include "gui/pages/webview/webview_page.h"
+#include "gui/pages/webview/webview_pages.h"
 #include "core/log_viewer/log_viewer_state.h"
 #include "gui/theme.h"
 #include "gui/widgets/icon_button.h"
 #include "gui/widgets/page_stack.h"
 #include "gui/widgets/snack_bar.h"
+#include "demo_pages.h"
 #include "web_interface.h"
 #include "support/loopback_robots.h"
 #include "support/test_main.h"
@@ -68,7 +72,6 @@
 #include <QAbstractItemModel>
 #include <QContextMenuEvent>
 #include <QTcpServer>
-#include <QTcpSocket>
 #include <QTimer>
 #include <QScreen>
 #include <QTest>
@@ -99,46 +102,6 @@ quint16 freeTcpPort()
     probe.listen(QHostAddress::LocalHost, 0);
     return probe.serverPort();
 }
-
-// A robot file served slowly, so that the robot page shows its download's
-// progress: every request gets `chunks` pieces of 256 KiB, one every
-// 100 ms, with the length announced.
-class SlowFileServer
-{
-public:
-    static constexpr int chunks = 40;
-    static constexpr qint64 chunkSize = 256 * 1024;
-
-    bool listen(const QHostAddress &address)
-    {
-        QObject::connect(&m_server, &QTcpServer::newConnection, &m_server, [this] {
-            while (QTcpSocket *socket = m_server.nextPendingConnection())
-                serve(socket);
-        });
-        return m_server.listen(address, 0);
-    }
-    quint16 port() const { return m_server.serverPort(); }
-
-private:
-    static void serve(QTcpSocket *socket)
-    {
-        QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-        socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: "
-                      + QByteArray::number(chunks * chunkSize) + "\r\nConnection: close\r\n\r\n");
-        auto *tick = new QTimer(socket);
-        auto sent = std::make_shared<int>(0);
-        QObject::connect(tick, &QTimer::timeout, socket, [socket, tick, sent] {
-            socket->write(QByteArray(chunkSize, 'x'));
-            if (++*sent == chunks) {
-                tick->stop();
-                socket->disconnectFromHost();
-            }
-        });
-        tick->start(100);
-    }
-
-    QTcpServer m_server;
-};
 
 // Two earlier days' files in the log directory, once per run.
 void addOlderLogFiles()
@@ -217,11 +180,11 @@ bool isActionBar(const SnackBar &bar)
 }
 
 // The robot page, reached as a user reaches it by a typed address with a
-// port: loaded; asking its user (confirm()) in the program's own dialog;
-// the message bars of a saved download and of a failed one; and loading a
+// port: the simulated controller's demo interface, its joints moving; its
+// settings page; its question before a motion in the program's own dialog;
+// its backup under way and saved; a download that fails; and loading a
 // page. Leaves it again with Back to List.
-bool shootRobotPage(Cobots &root, HomeScreen *home, Shooter &shooter, WebInterface &robot, quint16 slowPort,
-                    const QString &language)
+bool shootRobotPage(Cobots &root, HomeScreen *home, Shooter &shooter, WebInterface &robot)
 {
     bool ok = true;
     click(home->bottomBar()->manualConnectionButton());
@@ -246,13 +209,19 @@ bool shootRobotPage(Cobots &root, HomeScreen *home, Shooter &shooter, WebInterfa
         std::fprintf(stderr, "screenshots: the robot page did not load\n");
         return false;
     }
-    QTest::qWait(500);  // the engine paints after the load has finished
+    const auto run = [&](const QString &script) { page->webPage()->runJavaScript(script); };
+    // Its event stream open and a few cycles of the program shown.
+    QTest::qWait(2500);
     ok &= shooter.shoot(root, u"robot-page"_s);
 
-    // The page asks once it has loaded again; the dialog waits in its own
-    // event loop, so it is taken and answered from inside it.
-    robot.setHomeOptions({200, language == u"zh" ? u"是否将机械臂移回原点？"_s
-                                                 : u"Move the arm back to its home position?"_s});
+    run(u"document.getElementById('tabSettings').click();"_s);
+    QTest::qWait(1500);
+    ok &= shooter.shoot(root, u"robot-page-settings"_s);
+    run(u"document.getElementById('tabOverview').click();"_s);
+    QTest::qWait(500);  // drawn before the question holds the page
+
+    // The question before a motion; the dialog waits in its own event loop,
+    // so it is taken and answered from inside it.
     auto asked = std::make_shared<std::optional<bool>>();
     const QMetaObject::Connection asking =
         QObject::connect(page->webPage(), &RobotWebPage::pageDialogOpened, page, [&root, &shooter, page, asked] {
@@ -265,37 +234,31 @@ bool shootRobotPage(Cobots &root, HomeScreen *home, Shooter &shooter, WebInterfa
                 *asked = shot;
             });
         });
-    click(root.findChild<QWidget *>(u"refreshButton"_s));
+    run(u"document.getElementById('homeButton').click();"_s);
     ok &= QTest::qWaitFor([&] { return asked->has_value(); }, 20000) && asked->value();
     QObject::disconnect(asking);
-    robot.setHomeOptions({});
-    ok &= QTest::qWaitFor(loaded, 10000);
 
-    // A file the page offers with a download link, saved into the
-    // downloads folder; then a link to a file the robot does not have.
-    page->webPage()->runJavaScript(u"document.getElementById('download').click();"_s);
-    ok &= waitForBar(root, isActionBar);
-    ok &= shooter.shoot(root, u"robot-page-download"_s);
-    ok &= waitForNoBar(root);
-    page->webPage()->runJavaScript(u"const missing = document.createElement('a');"
-                                   "missing.href = '/dl/missing/weld-program.path';"
-                                   "missing.download = 'weld-program.path';"
-                                   "document.body.appendChild(missing); missing.click();"_s);
-    ok &= waitForBar(root, [](const SnackBar &bar) { return bar.icon == u"error"; });
-    ok &= shooter.shoot(root, u"robot-page-download-error"_s);
-    ok &= waitForNoBar(root);
-
-    // A backup that takes a few seconds: its progress under the title bar.
-    page->webPage()->runJavaScript(
-        u"location.href = 'http://127.0.0.21:%1/robot-backup.brontavi_data';"_s.arg(slowPort));
+    // The backup, which the controller packs for a few seconds: its
+    // progress in the title bar, then the bar naming the saved file.
+    run(u"document.getElementById('backupLink').click();"_s);
     ok &= QTest::qWaitFor([&] { return page->downloadProgress()->isVisible(); }, 5000);
     QTest::qWait(700);
     ok &= shooter.shoot(root, u"robot-page-download-progress"_s);
     ok &= waitForBar(root, isActionBar);
+    ok &= shooter.shoot(root, u"robot-page-download"_s);
+    ok &= waitForNoBar(root);
+
+    // A link to a file the robot does not have.
+    run(u"const missing = document.createElement('a');"
+        "missing.href = '/dl/missing/weld-program.path';"
+        "missing.download = 'weld-program.path';"
+        "document.body.appendChild(missing); missing.click();"_s);
+    ok &= waitForBar(root, [](const SnackBar &bar) { return bar.icon == u"error"; });
+    ok &= shooter.shoot(root, u"robot-page-download-error"_s);
     ok &= waitForNoBar(root);
 
     // A page of the interface that does not finish loading.
-    page->webPage()->runJavaScript(u"location.href = '/never';"_s);
+    run(u"location.href = '/never';"_s);
     ok &= QTest::qWaitFor([&] { return !page->isPageLoaded() && page->overlay()->isVisible(); }, 5000);
     QTest::qWait(1000);
     ok &= shooter.shoot(root, u"robot-page-loading"_s);
@@ -306,18 +269,19 @@ bool shootRobotPage(Cobots &root, HomeScreen *home, Shooter &shooter, WebInterfa
     return ok;
 }
 
-bool render(const QString &folder, const AppLocale &locale, quint16 robotsPort, WebInterface &robot,
-            quint16 slowPort)
+bool render(const QString &folder, const AppLocale &locale, quint16 robotsPort, WebInterface &robot)
 {
     Shooter shooter(folder, locale.languageCode);
     ProgramCollaborators collaborators;
     collaborators.discovery = LoopbackRobots::optionsFor(robotsPort);
+    collaborators.connectionPages = webViewPages();
     // No broker answers: the pages are shown without a presence channel.
     collaborators.presence = MqttManager::factory(freeTcpPort());
 
     Cobots root(locale, collaborators);
-    root.move(0, 0);
-    root.resize(1280, 800);
+    // At the top left, as large as the program opens where there is room,
+    // and as large as fits where there is not (a scaled screen).
+    root.setGeometry(QRect(QPoint(0, 0), WindowFit::preferredSize.boundedTo(root.screen()->availableGeometry().size())));
     root.show();
     if (!QTest::qWaitForWindowExposed(&root))
         return false;
@@ -332,6 +296,15 @@ bool render(const QString &folder, const AppLocale &locale, quint16 robotsPort, 
 
     click(home->headerCell(u"ip"_s));
     ok &= shooter.shoot(root, u"home-sorted-by-address"_s);
+
+    // The keyboard's marks: a column title and a button of the bottom bar,
+    // reached with Tab.
+    root.activateWindow();
+    home->headerCell(u"status"_s)->setFocus(Qt::TabFocusReason);
+    ok &= shooter.shoot(root, u"home-keyboard-title"_s);
+    home->bottomBar()->historyButton()->setFocus(Qt::TabFocusReason);
+    ok &= shooter.shoot(root, u"home-keyboard-button"_s);
+    home->tableView()->setFocus(Qt::TabFocusReason);
 
     // A click on an occupied robot: its message bar.
     RobotTableModel *model = home->tableModel();
@@ -499,7 +472,7 @@ bool render(const QString &folder, const AppLocale &locale, quint16 robotsPort, 
     root.pageStack()->pop();
     ok &= waitForNoBar(root);
 
-    ok &= shootRobotPage(root, home, shooter, robot, slowPort, locale.languageCode);
+    ok &= shootRobotPage(root, home, shooter, robot);
 
     // No robot answers on another port: the empty table and its help.
     ProgramCollaborators silent = collaborators;
@@ -551,20 +524,18 @@ int main(int argc, char *argv[])
             std::fprintf(stderr, "screenshots: cannot start robot-sim\n");
             return 1;
         }
-        // The first robot's web interface, on free ports of its address.
+        // The first robot's web interface, the demo one, on free ports of
+        // its address.
         WebInterface robot;
+        robot.setPageSet(WebInterface::PageSet::demo);
+        robot.demoPages().setRobots({{u"127.0.0.21"_s, DemoRobotInfo{u"Assembly Arm 01"_s, u"7.6.0"_s, std::nullopt}}});
         QString error;
         if (!robot.listen(QHostAddress(u"127.0.0.21"_s), 0, 0, &error)) {
             std::fprintf(stderr, "screenshots: %s\n", qPrintable(error));
             status = 1;
         }
-        SlowFileServer slowFiles;
-        if (!slowFiles.listen(QHostAddress(u"127.0.0.21"_s))) {
-            std::fprintf(stderr, "screenshots: cannot listen on 127.0.0.21\n");
-            status = 1;
-        }
         for (const AppLocale &locale : {AppLocale{u"en"_s, std::nullopt, u"US"_s}, AppLocale{u"zh"_s, std::nullopt, u"CN"_s}}) {
-            if (status == 0 && !render(folder, locale, port, robot, slowFiles.port()))
+            if (status == 0 && !render(folder, locale, port, robot))
                 status = 1;
         }
         robots.terminate();

@@ -1,6 +1,7 @@
 #include "core/connection/blob_link_watch.h"
 
 #include "core/logger/logger_manager.h"
+#include "core/logger/secret_filter.h"
 
 #include <QTimer>
 
@@ -82,10 +83,10 @@ void BlobLinkWatch::expire(quint64 id)
     const Link link = m_links.takeAt(at).link;
     const LoggerManager logger;
     if (link.sandboxed) {
-        logger.warning(u"浏览器引擎拒绝了沙箱框架中的下载（框架未设置 allow-downloads）: "_s + link.address);
+        logger.warning(u"浏览器引擎拒绝了沙箱框架中的下载（框架未设置 allow-downloads）: "_s + filterAddress(link.address));
         Q_EMIT refusedBySandbox(link.address);
     } else {
-        logger.info(u"浏览器引擎未报告此 blob 链接的下载，改用 JavaScript 读取: "_s + link.address);
+        logger.info(u"浏览器引擎未报告此 blob 链接的下载，改用 JavaScript 读取: "_s + filterAddress(link.address));
         Q_EMIT readerNeeded(link.address, link.name);
     }
 }

@@ -1,5 +1,8 @@
 #include "core/connection/connection_history.h"
 
+#include "core/connection/manual_address.h"
+#include "core/outside_text.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
@@ -80,31 +83,37 @@ Loaded fromStored(const QStringList &stored)
 {
     Loaded loaded;
     const qsizetype count = std::min<qsizetype>(stored.size(), maxEntries);
+    qsizetype characters = 0;
+    for (qsizetype i = 0; i < count; ++i)
+        characters += stored.at(i).size();
+    if (characters > maxStoredCharacters) {
+        loaded.error = u"%1 characters, more than %2"_s.arg(characters).arg(maxStoredCharacters);
+        return loaded;
+    }
     for (qsizetype i = 0; i < count; ++i) {
         const QString &text = stored.at(i);
         QJsonParseError parseError;
         const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &parseError);
         if (parseError.error != QJsonParseError::NoError || !document.isObject()) {
-            loaded.error = parseError.error != QJsonParseError::NoError
-                               ? parseError.errorString()
-                               : u"not a JSON object"_s;
-            loaded.entries.clear();
-            return loaded;
+            loaded.problems.append(parseError.error != QJsonParseError::NoError ? parseError.errorString()
+                                                                                : u"not a JSON object"_s);
+            continue;
         }
         const QJsonObject map = document.object();
         loaded.plainMaps.append(plainText(map, text));
         const QJsonValue ip = map.value(u"ip"_s);
         if (!ip.isString()) {
-            loaded.error = u"\"ip\" is not a text"_s;
-            loaded.entries.clear();
-            return loaded;
+            loaded.problems.append(u"\"ip\" is not a text"_s);
+            continue;
+        }
+        if (!ManualAddress::parse(ip.toString())) {
+            loaded.problems.append(u"\"ip\" is not an address: "_s + OutsideText::elide(ip.toString(), 64));
+            continue;
         }
         try {
             loaded.entries.append(RobotDevice::fromJson(map, ip.toString()));
         } catch (const RobotDeviceFormatError &e) {
-            loaded.error = QString::fromUtf8(e.what());
-            loaded.entries.clear();
-            return loaded;
+            loaded.problems.append(QString::fromUtf8(e.what()));
         }
     }
     return loaded;

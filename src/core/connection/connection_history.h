@@ -45,12 +45,20 @@ struct Loaded
 {
     QList<RobotDevice> entries;
     // The decoded entries in plain map form ("{name: R1, ip: 192.168.1.20}"),
-    // one per entry read, for the debug log.
+    // one per JSON object read, for the debug log.
     QStringList plainMaps;
-    // Set when an entry is not a JSON object or its "ip" (or "name") is not
-    // a text: reading stopped there and `entries` is empty.
+    // Set when the list was not read at all (larger than maxStoredCharacters);
+    // `entries` is empty then.
     QString error;
+    // Why an entry was left out: it is not a JSON object, its "name" is not
+    // a text, or its "ip" is not an address a user could have typed
+    // (ManualAddress). The entries around it are kept.
+    QStringList problems;
 };
+
+// Texts of more characters than this in all, together, are not parsed: no
+// history this program writes comes near it.
+constexpr qsizetype maxStoredCharacters = 16 * 1024;
 
 // Reads the stored texts in order. Only the first `maxEntries` are read;
 // a longer list was not written by this program.

@@ -5,6 +5,7 @@
 #include "core/connection/page_downloads.h"
 #include "core/generated/l10n.h"
 #include "core/logger/logger_manager.h"
+#include "core/logger/secret_filter.h"
 
 #include <QTimer>
 
@@ -17,7 +18,7 @@ namespace {
 // The failed request in text form, as the load-error lines show it.
 QString requestText(const QUrl &address)
 {
-    return u"Request(url: "_s + address.toString() + u", isForMainFrame: true)"_s;
+    return u"Request(url: "_s + filterAddress(address.toString()) + u", isForMainFrame: true)"_s;
 }
 
 bool isPortErrorPage(const QUrl &address)
@@ -176,7 +177,7 @@ void ConnectionPageRules::loadFailed(const QUrl &address, int netError, const QS
     const LoggerManager logger;
     const QString request = requestText(address);
     logger.error(u"WebView 加载错误: "_s + description + u", URL: "_s + request);
-    if (request.contains(u"alarm_sse"_s)) {
+    if (address.toString().contains(u"alarm_sse"_s)) {
         logger.info(u"SSE连接错误，忽略处理: "_s + description);
         return;
     }

@@ -1,6 +1,7 @@
 #include "core/connection/connection_url.h"
 
 #include "core/connection/manual_address.h"
+#include "core/logger/secret_filter.h"
 
 #include <QUrl>
 
@@ -42,7 +43,7 @@ QString compose(const QString &address, const QString &languageCode)
 
 QString logText(const QUrl &address)
 {
-    return address.isEmpty() ? u"未知URL"_s : address.toString();
+    return address.isEmpty() ? u"未知URL"_s : filterAddress(address.toString());
 }
 
 } // namespace ConnectionUrl

@@ -28,7 +28,8 @@ QString base(const QString &address);
 // "&lang=" + languageCode when the base already holds a "?".
 QString compose(const QString &address, const QString &languageCode);
 
-// An address as the log lines show it: "未知URL" for an empty one.
+// An address as the log lines show it: "未知URL" for an empty one, any other
+// without its credentials and secrets, and bounded (filterAddress()).
 QString logText(const QUrl &address);
 
 } // namespace ConnectionUrl

@@ -28,6 +28,8 @@ void HistoryStore::load()
         _history.clear();
         return;
     }
+    for (const QString &problem : loaded.problems)
+        logger.warning(u"Load history: "_s + problem);
     _history = loaded.entries;
 }
 

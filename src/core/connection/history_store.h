@@ -21,10 +21,11 @@ public:
     const QList<RobotDevice> &entries() const { return _history; }
 
     // Takes the stored history. Each entry read is logged at debug level as
-    // "Load history: " + its plain form. A stored list that cannot be read
-    // logs the warning "Load history: " + the reason and leaves the history
-    // empty; the stored list stays as it is until the next connection
-    // rewrites it. Nothing stored: nothing changes.
+    // "Load history: " + its plain form. An entry that is not well formed is
+    // left out with the warning "Load history: " + the reason, the others
+    // are kept; a stored list too large to be this program's is not read at
+    // all (the same warning, no history). The stored list stays as it is
+    // until the next connection rewrites it. Nothing stored: nothing changes.
     void load();
 
     // Puts `device` at the front (dropping its earlier entry with the same

@@ -10,6 +10,7 @@
 #include "core/download/file_utils.h"
 #include "core/generated/l10n.h"
 #include "core/logger/logger_manager.h"
+#include "core/logger/secret_filter.h"
 #include "core/when_finished.h"
 
 #include <QCoreApplication>
@@ -156,7 +157,7 @@ void PageDownloads::downloadFile(const QVariantList &args)
         return;
     const QString address = argText(args, 0);
     const QString name = args.size() > 1 ? argText(args, 1) : FileUtils::defaultFileName();
-    LoggerManager().info(u"收到 JS 下载请求: "_s + address + u", 文件名: "_s + name);
+    LoggerManager().info(u"收到 JS 下载请求: "_s + filterAddress(address) + u", 文件名: "_s + name);
     if (QUrl(address).scheme() == u"blob")
         _downloadBlobUrl(address, name);
     else
@@ -239,7 +240,7 @@ std::optional<EngineSave> PageDownloads::downloadStarting(quint32 id, const QUrl
     if (!m_open)
         return std::nullopt;
     const QString text = address.toString();
-    LoggerManager().info(u"检测到下载请求: "_s + text + u", 建议文件名: "_s + suggestedName);
+    LoggerManager().info(u"检测到下载请求: "_s + filterAddress(text) + u", 建议文件名: "_s + suggestedName);
     const QString scheme = address.scheme();
     if (scheme == u"blob") {
         m_blobLinks->engineDownloadStarting(text);
@@ -270,7 +271,7 @@ std::optional<EngineSave> PageDownloads::saveByEngine(quint32 id, const QString 
     if (m_baseFolder->isEmpty()) {
         const DownloadFailure failure(DownloadFailure::Reason::noFolder,
                                       u"No downloads folder or home folder is known"_s);
-        LoggerManager().error(u"浏览器引擎下载失败: "_s + failure.text + u", URL: "_s + address);
+        LoggerManager().error(u"浏览器引擎下载失败: "_s + failure.text + u", URL: "_s + filterAddress(address));
         show(failedBar(failure));
         return std::nullopt;
     }
@@ -328,9 +329,9 @@ std::optional<EngineSave> PageDownloads::saveByEngine(quint32 id, const QString 
         }
         const bool cancelled = end == EngineSaveEnd::cancelled;
         if (cancelled)
-            LoggerManager().warning(u"浏览器引擎下载已取消: "_s + address);
+            LoggerManager().warning(u"浏览器引擎下载已取消: "_s + filterAddress(address));
         else
-            LoggerManager().error(u"浏览器引擎下载失败: "_s + failure.text + u", URL: "_s + address);
+            LoggerManager().error(u"浏览器引擎下载失败: "_s + failure.text + u", URL: "_s + filterAddress(address));
         // The end is told once the partial file is gone: a user who looks
         // at the folder after the bar finds no trace of it.
         file.discard().then(QCoreApplication::instance(), [show, cancelled, failure, finish] {
@@ -381,7 +382,7 @@ void PageDownloads::runDownload(int id, DownloadPath path, const QString &url, c
 {
     setDownloading(true);
     if (path != DownloadPath::base64)
-        LoggerManager().info(u"开始下载文件: "_s + url);
+        LoggerManager().info(u"开始下载文件: "_s + filterAddress(url));
 
     // The outcome is shown even when the page has left meanwhile: the
     // notifier and the texts are copied, the page is only looked at.
@@ -543,7 +544,7 @@ void PageDownloads::runReader(int id, const QString &blobUrl, const QString &fil
             return;
         if (error.isEmpty()) {
             // Ends when the page answers through one of the handlers.
-            LoggerManager().info(u"已触发 blob URL 读取: "_s + blobUrl);
+            LoggerManager().info(u"已触发 blob URL 读取: "_s + filterAddress(blobUrl));
             return;
         }
         LoggerManager().error(u"执行 blob 下载脚本失败: "_s + error);

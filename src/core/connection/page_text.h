@@ -5,7 +5,8 @@
 // Text that came from a robot's page (an alert's message, a file name, an
 // error a script reported), cut to a bound before it is shown: at most
 // `bound` characters of it, then "… (N more characters)" when there were
-// more. Never splits a surrogate pair.
+// more, as OutsideText::cut() cuts what is logged. Never splits a surrogate
+// pair.
 namespace PageText {
 
 // Bounds of what is shown.

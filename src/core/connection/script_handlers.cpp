@@ -1,9 +1,8 @@
 #include "core/connection/script_handlers.h"
 
+#include "core/connection/page_console_log.h"
 #include "core/connection/page_downloads.h"
 #include "core/connection/sliced_calls.h"
-#include "core/logger/logger_manager.h"
-#include "core/logger/secret_filter.h"
 
 #include <algorithm>
 
@@ -170,13 +169,9 @@ void dispatch(const QString &handler, const QVariantList &args, PageDownloads &d
 
 void consoleLog(const QVariantList &args)
 {
-    // A page cannot fill the log: one entry holds at most this much of it.
-    constexpr qsizetype maxLength = 16 * 1024;
-    QString text = args.isEmpty() ? QString() : args.constFirst().toString();
-    if (text.size() > maxLength)
-        text = text.left(maxLength) + u"…"_s;
-    // Secrets stay out of the log here as in the page's console messages.
-    LoggerManager().info(u"WebView Console: "_s + filterSecrets(text));
+    // This log site's own bounds, as the engine's console messages have theirs.
+    static PageConsoleLog site;
+    site.log(args.isEmpty() ? QString() : args.constFirst().toString());
 }
 
 } // namespace ScriptHandlers

@@ -23,7 +23,8 @@ QStringList names();
 // page has left (its downloads are closed), do nothing.
 void dispatch(const QString &handler, const QVariantList &args, PageDownloads &downloads);
 
-// "WebView Console: " + the text (at most 16 KiB of it, secrets filtered).
+// "WebView Console: " + the text, cut, filtered and rate-limited as
+// PageConsoleLog writes it (one site for every page's bridge).
 void consoleLog(const QVariantList &args);
 
 // Why `handler` does not take `args`, or nothing when it does: an unknown

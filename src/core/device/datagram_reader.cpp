@@ -19,9 +19,15 @@ bool readPending(QUdpSocket *socket, const std::function<QUdpSocket *()> &curren
     for (;;) {
         if (socket != current())
             return false;
+        // Asked first: a read that finds nothing is reported by the socket
+        // as an error, on Windows as a failure of the socket itself (Qt 6.4
+        // turns WSAEWOULDBLOCK into NetworkError, "Unable to receive a
+        // message"), elsewhere as QAbstractSocket::TemporaryError.
+        if (!socket->hasPendingDatagrams())
+            return false;
         const qint64 read = socket->readDatagram(buffer.data(), qint64(buffer.size()), &sender);
         if (read < 0)
-            return false;  // nothing left, or the socket's error (reported by the socket)
+            return false;  // the socket's error (reported by the socket)
         if (read > 0)
             handle(QByteArrayView(buffer.data(), read), sender);
         if (std::chrono::nanoseconds(elapsed.nsecsElapsed()) > budget)

@@ -22,8 +22,8 @@ constexpr std::chrono::nanoseconds budget = std::chrono::milliseconds(2);
 // any datagram fits, and hands each non-empty one with its sender to
 // `handle`, for as long as `current()` still returns `socket` (a handler may
 // close or replace it) and for at most `budget`. True when the budget ended
-// the reading: more may be waiting. The read that finds nothing left makes
-// the socket report QAbstractSocket::TemporaryError, which is no failure.
+// the reading: more may be waiting. Nothing is read once nothing is waiting,
+// so the end of the datagrams makes the socket report no error.
 bool readPending(QUdpSocket *socket, const std::function<QUdpSocket *()> &current,
                  const std::function<void(QByteArrayView, const QHostAddress &)> &handle);
 

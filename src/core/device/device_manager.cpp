@@ -172,7 +172,8 @@ void DeviceManager::_listenForResponses()
             m_readTimer.start(kGatherMsecs);
     });
     connect(socket, &QUdpSocket::errorOccurred, this, [this, socket](QAbstractSocket::SocketError error) {
-        // A read that found nothing left (the end of a batch) is no failure.
+        // A read that would have waited is no failure (DatagramReader reads
+        // only what is waiting; elsewhere a socket may still say so).
         if (error != QAbstractSocket::TemporaryError)
             socketFailed(socket);
     });
@@ -271,6 +272,25 @@ void DeviceManager::logUnloggedRefusals(qint64 count)
         m_logger.warning(u"解析消息失败过多，未记录: "_s + QString::number(count));
 }
 
+void DeviceManager::logUnloggedUpdates(const QString &ip, qint64 count)
+{
+    if (count > 0)
+        m_logger.info(u"更新设备过多，未记录: "_s + QString::number(count) + u" ("_s + ip + u')');
+}
+
+void DeviceManager::takeUnloggedUpdates(bool all)
+{
+    for (auto it = m_updateLogs.begin(); it != m_updateLogs.end();) {
+        logUnloggedUpdates(it.key(), all ? it->takeAll() : it->takeIfOver());
+        // An address whose interval is over needs no throttle until it
+        // changes again.
+        if (it->isRunning())
+            ++it;
+        else
+            it = m_updateLogs.erase(it);
+    }
+}
+
 void DeviceManager::socketFailed(QUdpSocket *socket)
 {
     // A failed probe is handled where it is sent; only a failure of the
@@ -326,7 +346,13 @@ void DeviceManager::_updateDeviceList(const RobotDevice &device)
         change = {DeviceListChange::Kind::unchanged, index};
     } else {
         m_devices[index] = device;
-        m_logger.info(u"更新设备: "_s + deviceText(device));
+        auto log = m_updateLogs.find(ip);
+        if (log == m_updateLogs.end())
+            log = m_updateLogs.insert(ip, LogThrottle(m_options.updatesLoggedPerInterval, m_options.updateLogInterval));
+        const LogThrottle::Decision decision = log->admit();
+        logUnloggedUpdates(ip, decision.unloggedBefore);
+        if (decision.logInFull)
+            m_logger.info(u"更新设备: "_s + deviceText(device));
         change = {DeviceListChange::Kind::replaced, index};
     }
 
@@ -346,6 +372,7 @@ void DeviceManager::markSeen(const QString &ip, const DeviceListChange &change)
 void DeviceManager::cleanup()
 {
     logUnloggedRefusals(m_refusalLog.takeIfOver());
+    takeUnloggedUpdates(false);
     const qint64 now = Clock::nowMsecs();
     QList<std::pair<quint64, QString>> expired;
     for (auto it = _lastSeen.cbegin(); it != _lastSeen.cend(); ++it) {
@@ -367,6 +394,10 @@ void DeviceManager::_removeDevice(const QString &ip)
 {
     const int index = indexOf(ip);
     forgetReply(ip);
+    if (const auto log = m_updateLogs.find(ip); log != m_updateLogs.end()) {
+        logUnloggedUpdates(ip, log->takeAll());
+        m_updateLogs.erase(log);
+    }
     if (index >= 0) {
         m_devices.removeAt(index);
         m_index.remove(ip);
@@ -398,6 +429,7 @@ void DeviceManager::stopDiscovery()
     m_knownReplies.clear();
     m_failingTargets.clear();
     logUnloggedRefusals(m_refusalLog.takeAll());
+    takeUnloggedUpdates(true);
     m_logger.info(u"停止搜索设备...: "_s + timestampText());
     Q_EMIT stopped();
 }

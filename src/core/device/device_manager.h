@@ -55,6 +55,10 @@ struct DiscoveryOptions
     // are logged in full, the rest counted in one summary line.
     int refusalsLoggedPerInterval = 10;
     std::chrono::milliseconds refusalLogInterval{10000};
+    // Changed robots ("更新设备: "), per address: the first
+    // updatesLoggedPerInterval of each interval in full, the rest counted.
+    int updatesLoggedPerInterval = 3;
+    std::chrono::milliseconds updateLogInterval{60000};
 };
 
 // Finds robot controllers on the local network and keeps the live list.
@@ -78,7 +82,12 @@ struct DiscoveryOptions
 // the network can send thousands a second: per 10 seconds the first 10 are
 // logged in full and the others counted, then logged as one line
 // "解析消息失败过多，未记录: " + count (at the next age-out tick after the 10
-// seconds, before the next refusal logged in full, or at the stop).
+// seconds, before the next refusal logged in full, or at the stop). A robot
+// that changes its reply at every probe (another name each time) is met the
+// same way, per address: per minute the first 3 "更新设备: " lines, then
+// "更新设备过多，未记录: " + count + " (" + ip + ")" (at the next age-out
+// tick after the minute, before its next line in full, when it goes
+// offline, or at the stop). Names and versions are bounded by RobotDevice.
 //
 // Robot networks (setRobotNetworks) reach robots that no broadcast reaches,
 // behind routers: on each probe tick every address of the networks is asked
@@ -168,6 +177,9 @@ private:
     void readResponses(QUdpSocket *socket);
     void handleResponse(QByteArrayView payload, const QHostAddress &sender);
     void logUnloggedRefusals(qint64 count);
+    void logUnloggedUpdates(const QString &ip, qint64 count);
+    // Hands over the counts of finished intervals (all of them: `all`).
+    void takeUnloggedUpdates(bool all);
     void socketFailed(QUdpSocket *socket);
     void restartAfterListenError();
     void _updateDeviceList(const RobotDevice &device);
@@ -217,4 +229,5 @@ private:
     bool m_sending = false;     // inside a send: its errors are not listening errors
     QList<QHostAddress> m_failingTargets;  // probe targets whose send failed last time
     LogThrottle m_refusalLog;   // the warnings of refused replies
+    QHash<QString, LogThrottle> m_updateLogs;  // the "更新设备" lines, per address, while an interval runs
 };

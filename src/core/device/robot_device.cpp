@@ -1,5 +1,7 @@
 #include "core/device/robot_device.h"
 
+#include "core/outside_text.h"
+
 #include <QJsonValue>
 
 using namespace Qt::StringLiterals;
@@ -84,8 +86,8 @@ RobotDevice::RobotDevice(QString name, QString ip, QString version, RobotStatus 
 
 RobotDevice RobotDevice::fromJson(const QJsonObject &json, const QString &ip)
 {
-    QString name = textMember(json, "name", u"Unknown"_s);
-    QString version = textMember(json, "version", unknownVersion);
+    QString name = OutsideText::elide(textMember(json, "name", u"Unknown"_s), maxNameLength);
+    QString version = OutsideText::elide(textMember(json, "version", unknownVersion), maxVersionLength);
 
     RobotStatus status = RobotStatus::unavailable;
     const QJsonValue statusValue = json.value("status"_L1);

@@ -41,9 +41,15 @@ public:
     // From a discovery reply (or a history entry) and the address it came
     // from: "name" (string, else "Unknown"), "version" (string, else
     // "v0.0.0.0"), "status" (string, wins over "linked"), "linked" (bool:
-    // true occupied, false connectable); neither gives unavailable.
+    // true occupied, false connectable); neither gives unavailable. A name
+    // longer than maxNameLength characters, or a version longer than
+    // maxVersionLength, is cut there, with "…" behind it (the table and the
+    // log show what anyone on the network may send).
     // Throws RobotDeviceFormatError when a member has another JSON type.
     static RobotDevice fromJson(const QJsonObject &json, const QString &ip);
+
+    static constexpr qsizetype maxNameLength = 64;
+    static constexpr qsizetype maxVersionLength = 32;
 
     const QString &name() const { return m_name; }
     const QString &ip() const { return m_ip; }

@@ -30,6 +30,8 @@ void RobotNetworkStore::load()
             networks = loaded.networks;
         else
             LoggerManager().warning(u"读取机器人网络失败: "_s + loaded.error);
+        for (const QString &problem : loaded.problems)
+            LoggerManager().warning(u"读取机器人网络失败: "_s + problem);
     }
     if (networks == m_networks)
         return;

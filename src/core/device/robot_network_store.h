@@ -30,11 +30,13 @@ public:
 
     const QList<RobotNetwork> &networks() const { return m_networks; }
 
-    // Takes the stored list. A stored value that is not a list of networks
-    // the rules allow is logged as the warning "读取机器人网络失败: " + the
-    // reason and left out: the list is empty then, and the stored value stays
-    // as it is until the user changes the list. Nothing stored: an empty
-    // list. Emits `changed` when the list differs from the one held.
+    // Takes the stored list. An entry the rules do not allow (not a network,
+    // overlapping one before it) is logged as the warning "读取机器人网络失败: "
+    // + the reason and left out, the others kept; a stored value that is no
+    // list of texts, or one larger than the rules' bounds, the same way as a
+    // whole, and the list is empty then. The stored value stays as it is
+    // until the user changes the list. Nothing stored: an empty list. Emits
+    // `changed` when the list differs from the one held.
     void load();
 
     // Adds the network `text` stands for at the end, or replaces the entry

@@ -162,17 +162,22 @@ Loaded fromStored(const QStringList &stored)
         loaded.error = u"%1 entries, more than %2"_s.arg(stored.size()).arg(maxCount);
         return loaded;
     }
-    QList<RobotNetwork> networks;
+    qsizetype characters = 0;
+    for (const QString &entry : stored)
+        characters += entry.size();
+    if (characters > maxStoredCharacters) {
+        loaded.error = u"%1 characters, more than %2"_s.arg(characters).arg(maxStoredCharacters);
+        return loaded;
+    }
     for (const QString &entry : stored) {
-        const std::variant<RobotNetwork, Problem> checked = check(networks, entry);
+        const std::variant<RobotNetwork, Problem> checked = check(loaded.networks, entry);
         if (const Problem *problem = std::get_if<Problem>(&checked)) {
             // Bounded: the entry may be anything at all.
-            loaded.error = u"\"%1\": %2"_s.arg(entry.left(64), problem->describe());
-            return loaded;
+            loaded.problems.append(u"\"%1\": %2"_s.arg(entry.left(64), problem->describe()));
+            continue;
         }
-        networks.append(std::get<RobotNetwork>(checked));
+        loaded.networks.append(std::get<RobotNetwork>(checked));
     }
-    loaded.networks = std::move(networks);
     return loaded;
 }
 

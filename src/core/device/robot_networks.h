@@ -100,14 +100,21 @@ std::variant<RobotNetwork, Problem> check(const QList<RobotNetwork> &list, const
 // The stored form: the canonical texts, in list order.
 QStringList toStored(const QList<RobotNetwork> &list);
 
-// A stored list read back, or the reason it cannot be used as a whole: an
-// entry that is not a network, networks that overlap, too many.
+// A stored list read back. A list of more than maxCount entries or more
+// than maxStoredCharacters characters was not written by this program and
+// is not read at all (`error` says so). Otherwise every entry the rules
+// allow is kept, in order; an entry that is not a network, or overlaps one
+// kept before it, is left out and `problems` says why.
 struct Loaded
 {
     QList<RobotNetwork> networks;
-    QString error;  // empty when the list was read
+    QString error;        // empty when the list was read
+    QStringList problems; // entries left out
 };
 Loaded fromStored(const QStringList &stored);
+
+// Far more than maxCount networks in their longest form take.
+constexpr qsizetype maxStoredCharacters = 4096;
 
 } // namespace RobotNetworks
 

@@ -66,6 +66,10 @@ QString DownloadFailure::describe() const
         return s.downloadFetchFailed(s.downloadRobotSilent(detail));
     case Reason::networkOther:
         return s.downloadFetchFailed(detail);
+    case Reason::passwordRequested:
+        return s.downloadPasswordRequested();
+    case Reason::redirectRefused:
+        return s.downloadFetchFailed(s.downloadRedirectRefused(detail));
     case Reason::diskFull:
         return s.downloadWriteFailed(s.downloadDiskFull());
     case Reason::noPermission:

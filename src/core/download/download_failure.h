@@ -25,6 +25,11 @@ public:
         // `detail`: the minutes of silence.
         robotSilent,
         networkOther,
+        // The robot (or a proxy) asked for a password; none is ever sent.
+        passwordRequested,
+        // The robot sent the download on to another scheme. `detail`: that
+        // scheme.
+        redirectRefused,
         // The file could not be saved. `detail`: the folder, or for
         // writeOther the system's words.
         diskFull,

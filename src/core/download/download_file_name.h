@@ -14,12 +14,48 @@ public:
     static QString lastComponent(const QString &name);
 
     // `name` made safe to create inside one folder on Windows as well as on
-    // Linux: control characters and < > : " | ? * become "_", trailing dots
-    // and blanks are removed, and a reserved device name (CON, PRN, AUX, NUL,
-    // COM0-9, LPT0-9, also with an extension such as "nul.txt") gets a "_" in
-    // front. Returns an empty text when nothing is left (".", "..", "").
+    // Linux, and honest about what it is:
+    //  - control characters (C0, DEL, C1), the line and paragraph
+    //    separators and < > : " | ? * become "_";
+    //  - Unicode format characters are removed: bidirectional overrides,
+    //    embeddings, isolates and marks, zero-width characters and the like
+    //    ("report\u202Efdp.exe" would show as "reportexe.pdf");
+    //  - trailing dots and blanks are removed;
+    //  - a reserved device name (CON, PRN, AUX, NUL, COM0-9, LPT0-9, also
+    //    with an extension such as "nul.txt") gets a "_" in front;
+    //  - a name Explorer reads and acts on when it shows the folder (one
+    //    ending in ".lnk", ".url", ".scf", ".library-ms" or
+    //    ".searchConnector-ms", or the name "desktop.ini", in any case) gets
+    //    harmlessEnding behind it: "manual.lnk" is saved as
+    //    "manual.lnk.download", a file Explorer shows and does not act on.
+    // Returns an empty text when nothing is left (".", "..", "").
     static QString cleaned(const QString &name);
 
     // lastComponent() then cleaned(); when that leaves nothing, `fallback`.
     static QString forSaving(const QString &name, const QString &fallback);
+
+    // `name` (a cleaned one) shortened to what the file system takes in
+    // `folder`, keeping its ending (the part from its last dot, when that is
+    // at most maxKeptEnding characters): on Windows the whole path
+    // (folder, separator, name) within the path limit of 259 characters and
+    // the name within 255; elsewhere the name within 255 bytes of UTF-8.
+    // Characters come off the end of the part before the ending, whole (no
+    // surrogate pair is split), and with them the dots and blanks the cut
+    // leaves at its end ("_" when nothing is left); a name that is then a
+    // reserved device name gets its "_" in front as cleaned() gives it.
+    static QString fitted(const QString &name, const QString &folder);
+
+    // The limit fitted() keeps to, in one of two units.
+    struct Limit
+    {
+        enum class Unit { utf8Bytes, utf16Units } unit = Unit::utf8Bytes;
+        qsizetype maximum = 255;
+    };
+    // The limit for names in `folder` on the system the program runs on.
+    static Limit limitFor(const QString &folder);
+    // `name` shortened to `limit` as fitted() does (testable for every system).
+    static QString fitted(const QString &name, const Limit &limit);
+
+    static inline const QString harmlessEnding = QStringLiteral(".download");
+    static constexpr qsizetype maxKeptEnding = 32;
 };

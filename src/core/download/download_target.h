@@ -5,14 +5,34 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
+class QFile;
 class QIODevice;
-class QSaveFile;
+
+// Where a file a robot offers goes under the base folder: the sub-folder
+// its name's ending chooses, and the name fitted to what the file system
+// takes there (DownloadFileName::fitted()). The path has the base's forward
+// slashes and the native separator before the sub-folder and the name.
+struct DownloadPlace
+{
+    QString subFolder;
+    QString folder;
+    QString fileName;
+    QString path;
+
+    // `fileName`: a name made safe already (DownloadFileName::forSaving).
+    static DownloadPlace of(const QString &baseFolder, const QString &fileName);
+};
 
 // Where one download is written: "<base>/<sub-folder>/<name>", through a
-// temporary file in that folder that replaces the final name only on
-// commit(). Dropping the target before commit() removes the temporary file
-// and leaves any older file of that name as it was.
+// temporary file created new in that folder (".download-<token>.part",
+// never following a link at that name) that is renamed over the final name
+// only on commit(). The rename replaces whatever directory entry holds the
+// final name, a symbolic link or a Windows shortcut included, and writes
+// through none of them: the file a link points to is never touched. Until
+// then an earlier file of that name stays as it was; dropping the target
+// before commit() removes the temporary file.
 //
 // Blocks on the file system: use it off the GUI thread, from one thread.
 class DownloadTarget
@@ -23,7 +43,7 @@ public:
     ~DownloadTarget();
 
     // Resolves the base folder, creates the sub-folder with its parents and
-    // opens the temporary file. False with `failure` set on failure.
+    // creates the temporary file. False with `failure` set on failure.
     bool open(DownloadFailure *failure);
 
     // The temporary file, open for writing after open().
@@ -33,17 +53,28 @@ public:
     // DownloadFailure::ofWrite()).
     DownloadFailure writeFailure(const QString &systemText, const QString &text) const;
 
-    // Renames the complete file over the final name and logs where it went.
-    // False with `failure` set on failure.
+    // Puts the complete file on disk and renames it over the final name,
+    // then logs where it went. False with `failure` set on failure (the
+    // temporary file is removed then).
     bool commit(DownloadFailure *failure);
 
-    // The final path: base (forward slashes) + native separator + sub-folder
-    // + native separator + name. Known after open().
-    QString path() const { return m_path; }
+    // The final path (see DownloadPlace). Known after open().
+    QString path() const { return m_place.path; }
 
     // The base folder as FileUtils::getDefaultDestinationDirectory() gives
     // it. Blocks on the file system.
     static QString defaultDestinationDirectory();
+
+    // The name of a download's temporary file in its folder,
+    // ".download-<token>.part": hidden where the system hides names that
+    // start with a dot; `token` tells downloads running at once apart.
+    static QString temporaryName(const QString &token);
+
+    // Renames the complete file `temporary` over `path` in one step,
+    // replacing the directory entry there (following no link), or removes
+    // it and says why not (the earlier file at `path` is then unchanged).
+    // Blocks on the file system.
+    static std::optional<DownloadFailure> moveIntoPlace(const QString &temporary, const DownloadPlace &place);
 
     // The log line of a file saved at `path` in `subFolder`:
     // "文件已保存到: <path> (目录: <sub-folder>)".
@@ -51,8 +82,7 @@ public:
 
 private:
     QString m_fileName;
-    QString m_subFolder;
-    QString m_folder;
-    QString m_path;
-    std::unique_ptr<QSaveFile> m_file;
+    DownloadPlace m_place;
+    std::unique_ptr<QFile> m_file;
+    bool m_committed = false;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/download/download_failure.h"
+#include "core/download/download_target.h"
 
 #include <QFuture>
 #include <QString>
@@ -17,8 +18,8 @@
 // The names follow FileUtils: the offered name cleaned (its last component,
 // made safe for every system), the sub-folder chosen by that name's ending
 // ("BrontaviBackup" or "BrontaviDownload"), and the final path written as
-// FileUtils writes it (forward slashes in the base, the native separator
-// before the sub-folder and the name).
+// FileUtils writes it (DownloadPlace). The rename replaces the directory
+// entry at the final name and follows no link there, as DownloadTarget's.
 //
 // Making one is pure and may run on the GUI thread; commit() and discard()
 // do their disk work on the download worker and answer through their
@@ -33,15 +34,15 @@ public:
     EngineFile(const QString &baseFolder, const QString &name, const QString &token);
 
     // The folder the engine writes into: base + separator + sub-folder.
-    QString folder() const { return m_folder; }
-    QString subFolder() const { return m_subFolder; }
+    QString folder() const { return m_place.folder; }
+    QString subFolder() const { return m_place.subFolder; }
     // The temporary file's name inside folder(): hidden where the system
     // hides names that start with a dot, and never a name a page offers
     // (".download-<token>.part").
     QString temporaryName() const { return m_temporaryName; }
     QString temporaryPath() const;
     // The final path.
-    QString path() const { return m_path; }
+    QString path() const { return m_place.path; }
 
     // Renames the temporary file over the final path, replacing an earlier
     // file, and logs "文件已保存到: <path> (目录: <sub-folder>)". The future
@@ -51,8 +52,6 @@ public:
     QFuture<void> discard() const;
 
 private:
-    QString m_folder;
-    QString m_subFolder;
+    DownloadPlace m_place;
     QString m_temporaryName;
-    QString m_path;
 };

@@ -1,6 +1,7 @@
 #include "core/download/http_download.h"
 
 #include "core/logger/logger_manager.h"
+#include "core/logger/secret_filter.h"
 #include "core/download/download_exception.h"
 #include "core/download/download_file_name.h"
 #include "core/download/file_utils.h"
@@ -34,7 +35,7 @@ HttpDownload::HttpDownload(QNetworkAccessManager *network, const QString &url, c
     connect(watcher, &QFutureWatcherBase::canceled, this, [this] {
         if (m_ended)
             return;
-        LoggerManager().warning(u"下载已取消: "_s + m_url);
+        LoggerManager().warning(u"下载已取消: "_s + filterAddress(m_url));
         end();
     });
     watcher->setFuture(m_promise.future());
@@ -44,23 +45,35 @@ HttpDownload::~HttpDownload() = default;
 
 void HttpDownload::start()
 {
-    LoggerManager().info(u"从 URL 下载: "_s + m_url);
-    const QUrl url(m_url);
+    const QString shown = filterAddress(m_url);
+    LoggerManager().info(u"从 URL 下载: "_s + shown);
+    QUrl url(m_url);
     const QString scheme = url.scheme();
     // Only the web: no local files or resources through this door.
     if (!url.isValid() || (scheme != u"http"_s && scheme != u"https"_s) || url.host().isEmpty()) {
-        fail({DownloadFailure::Reason::unsupportedAddress, u"Unsupported address: "_s + m_url, m_url});
+        fail({DownloadFailure::Reason::unsupportedAddress, u"Unsupported address: "_s + shown, shown});
         return;
     }
+    // No credentials ever: not the ones an address carries, and none the
+    // network layer would find or make up itself (on Windows it answers
+    // NTLM and Negotiate with the logged-on user's own): an authentication
+    // request of the robot, or of a proxy, ends the download
+    // (AuthenticationRequiredError and the like, see acceptResponse()).
+    url.setUserInfo(QString());
+    m_address = url;
     QNetworkRequest request(url);
+    request.setAttribute(QNetworkRequest::AuthenticationReuseAttribute, QNetworkRequest::Manual);
     // A plain GET: no cookies sent, none kept.
     request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
     request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+    // Each redirect is looked at (onRedirected()).
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
     // No limit while the robot prepares its answer (see onAnswered()).
     request.setTransferTimeout(0);
     m_reply = m_network->get(request);
     m_reply->setParent(this);
     m_reply->setReadBufferSize(readBufferSize);
+    connect(m_reply, &QNetworkReply::redirected, this, &HttpDownload::onRedirected);
     connect(m_reply, &QNetworkReply::metaDataChanged, this, &HttpDownload::onAnswered);
     connect(m_reply, &QNetworkReply::readyRead, this, &HttpDownload::onReadyRead);
     connect(m_reply, &QNetworkReply::finished, this, &HttpDownload::onFinished);
@@ -83,6 +96,24 @@ void HttpDownload::onSilence()
     const int minutes = qMax(1, m_silenceMs / 60000);
     fail({DownloadFailure::Reason::robotSilent,
           u"No data from the robot for %1 ms"_s.arg(m_silenceMs), QString::number(minutes)});
+}
+
+void HttpDownload::onRedirected(const QUrl &target)
+{
+    if (m_ended)
+        return;
+    // Followed only to the same scheme and without credentials of its own:
+    // an http: download is not sent on to https:, ftp: or file:, nor the
+    // other way round.
+    const QUrl resolved = m_address.resolved(target);
+    if (resolved.scheme() != m_address.scheme() || !resolved.userInfo().isEmpty()) {
+        const QString to = filterAddress(resolved.toString());
+        fail({DownloadFailure::Reason::redirectRefused, u"Redirect to another kind of address refused: "_s + to,
+              resolved.scheme()});
+        return;
+    }
+    m_address = resolved;
+    Q_EMIT m_reply->redirectAllowed();
 }
 
 void HttpDownload::onReadyRead()
@@ -133,8 +164,10 @@ bool HttpDownload::acceptResponse()
     if (status != 200) {
         const QString text = u"下载失败，状态码: "_s + QString::number(status);
         LoggerManager().error(text);
-        fail({DownloadFailure::Reason::httpStatus, DownloadException(status, text).toString(),
-              QString::number(status)});
+        // The robot, or a proxy, asked for a password: none is sent.
+        const bool password = status == 401 || status == 407;
+        fail({password ? DownloadFailure::Reason::passwordRequested : DownloadFailure::Reason::httpStatus,
+              DownloadException(status, text).toString(), QString::number(status)});
         return false;
     }
     QString name = m_filename;
@@ -142,7 +175,8 @@ bool HttpDownload::acceptResponse()
         const QString path = QUrl(m_url).path(QUrl::FullyEncoded);
         name = QUrl::fromPercentEncoding(path.mid(path.lastIndexOf(u'/') + 1).toUtf8());
         if (name.isEmpty()) {
-            fail({DownloadFailure::Reason::noFileName, u"The address names no file: "_s + m_url, m_url});
+            const QString shown = filterAddress(m_url);
+            fail({DownloadFailure::Reason::noFileName, u"The address names no file: "_s + shown, shown});
             return false;
         }
     }
@@ -205,6 +239,10 @@ void HttpDownload::failOnNetwork()
         break;
     case QNetworkReply::HostNotFoundError:
         fail({Reason::hostNotFound, words});
+        break;
+    case QNetworkReply::AuthenticationRequiredError:
+    case QNetworkReply::ProxyAuthenticationRequiredError:
+        fail({Reason::passwordRequested, words});
         break;
     case QNetworkReply::TimeoutError:
     case QNetworkReply::OperationCanceledError:  // the transfer timeout ran out

@@ -5,6 +5,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QUrl>
 
 #include <memory>
 #include <optional>
@@ -16,7 +17,11 @@ class QTimer;
 // One HTTP(S) download: a plain GET whose body streams into a DownloadTarget
 // while it arrives, so memory stays small whatever the size. Status 200 is
 // required; the file is committed when the whole body has arrived, and an
-// error at any point leaves no file under the final name.
+// error at any point leaves no file under the final name. No credentials
+// are sent: an address's user name and password are dropped, and a request
+// for a password (401, 407) ends the download (passwordRequested). A
+// redirect is followed only to an address of the same scheme without
+// credentials (else redirectRefused).
 //
 // A robot may take its time before it answers (it prepares a backup): there
 // is no limit before the answer's first byte. From then on, `silenceMs` of
@@ -56,6 +61,7 @@ public:
     static constexpr int defaultSilenceMs = 10 * 60 * 1000;
 
 private:
+    void onRedirected(const QUrl &target);
     void onReadyRead();
     void onFinished();
     // The answer's head has come: progress from now on, and the silence
@@ -81,6 +87,7 @@ private:
     QTimer *m_silence;
     int m_silenceMs;
     bool m_answered = false;
+    QUrl m_address;  // the address asked last, redirects included
     std::optional<DownloadTarget> m_target;
     bool m_ended = false;
     qint64 m_received = 0;  // body bytes received so far

@@ -621,6 +621,20 @@ QString S::downloadNotDataUri() const
     return Intl::message(u"it is not a valid data: address"_s, u"downloadNotDataUri"_s, {});
 }
 
+QString S::downloadRedirectRefused(const QString &value) const
+{
+    return Intl::message(u"it sent the download on to another kind of address, which is not followed: "_s
+                             + Intl::argumentText(value),
+                         u"downloadRedirectRefused"_s, {QVariant(value)});
+}
+
+// Downloads on the connection page: the robot asked for a password.
+QString S::downloadPasswordRequested() const
+{
+    return Intl::message(u"The robot asked for a password: downloads never send one, so the file was not saved"_s,
+                         u"downloadPasswordRequested"_s, {});
+}
+
 // The connection page: the robot refused this client.
 QString S::connectionRefusedByRobot() const
 {
@@ -787,4 +801,55 @@ QString S::downloadSandboxRefused() const
 QString S::sessionEndReason() const
 {
     return Intl::message(u"Leaving the robot and saving its page's data"_s, u"sessionEndReason"_s, {});
+}
+
+// What screen readers say of controls whose look tells it.
+QString S::robotList() const
+{
+    return Intl::message(u"Robots"_s, u"robotList"_s, {});
+}
+
+QString S::robotListHint() const
+{
+    return Intl::message(u"Enter connects to the robot of the current row; the menu key offers more"_s, u"robotListHint"_s, {});
+}
+
+QString S::sortedAscending() const
+{
+    return Intl::message(u"Sorted ascending"_s, u"sortedAscending"_s, {});
+}
+
+QString S::sortedDescending() const
+{
+    return Intl::message(u"Sorted descending"_s, u"sortedDescending"_s, {});
+}
+
+QString S::sortByColumn() const
+{
+    return Intl::message(u"Sorts the table by this column"_s, u"sortByColumn"_s, {});
+}
+
+QString S::clearSearch() const
+{
+    return Intl::message(u"Clear the search"_s, u"clearSearch"_s, {});
+}
+
+QString S::noDeviceFoundHint() const
+{
+    return Intl::message(u"Shows what to check when a robot is missing"_s, u"noDeviceFoundHint"_s, {});
+}
+
+QString S::toolbar() const
+{
+    return Intl::message(u"Toolbar"_s, u"toolbar"_s, {});
+}
+
+QString S::robotPageToolbar() const
+{
+    return Intl::message(u"Robot page toolbar"_s, u"robotPageToolbar"_s, {});
+}
+
+QString S::shortcut(const QString &value) const
+{
+    return Intl::message(u"Shortcut: "_s + Intl::argumentText(value), u"shortcut"_s, {QVariant(value)});
 }

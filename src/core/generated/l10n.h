@@ -157,6 +157,9 @@ public:
     QString downloadNoFolder() const;
     QString downloadNotBase64() const;
     QString downloadNotDataUri() const;
+    QString downloadRedirectRefused(const QString &value) const;
+    // Downloads on the connection page: the robot asked for a password.
+    QString downloadPasswordRequested() const;
 
     // The connection page: the robot refused this client.
     QString connectionRefusedByRobot() const;
@@ -201,6 +204,18 @@ public:
 
     // Shown by Windows while the program departs at the end of the session.
     QString sessionEndReason() const;
+
+    // What screen readers say of controls whose look tells it.
+    QString robotList() const;
+    QString robotListHint() const;
+    QString sortedAscending() const;
+    QString sortedDescending() const;
+    QString sortByColumn() const;
+    QString clearSearch() const;
+    QString noDeviceFoundHint() const;
+    QString toolbar() const;
+    QString robotPageToolbar() const;
+    QString shortcut(const QString &value) const;
 };
 
 // Connects S to the application root: tells which locales S supports and

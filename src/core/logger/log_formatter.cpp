@@ -1,5 +1,7 @@
 #include "core/logger/log_formatter.h"
 
+#include "core/outside_text.h"
+
 #include <QStringEncoder>
 
 #include <cstring>
@@ -56,6 +58,30 @@ const QByteArray &cachedFrameDescription(const std::source_location &location)
     if (it == cache.end())
         it = cache.emplace(key, LogFormatter::frameDescription(location)).first;
     return it->second;
+}
+
+void appendUtf8(std::string &out, QStringEncoder &encoder, QStringView text)
+{
+    const std::size_t used = out.size();
+    out.resize(used + std::size_t(encoder.requiredSpace(text.size())));
+    char *tail = encoder.appendToBuffer(out.data() + used, text);
+    out.resize(std::size_t(tail - out.data()));
+}
+
+// `line` (without line feeds) in UTF-8, escaped as OutsideText::visible().
+void appendEscapedUtf8(std::string &out, QStringEncoder &encoder, QStringView line)
+{
+    qsizetype plainFrom = 0;
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        const char16_t c = line.at(i).unicode();
+        if (!OutsideText::isSteering(c))
+            continue;
+        appendUtf8(out, encoder, line.sliced(plainFrom, i - plainFrom));
+        const QByteArray escape = OutsideText::escapeOf(c);
+        out.append(escape.constData(), std::size_t(escape.size()));
+        plainFrom = i + 1;
+    }
+    appendUtf8(out, encoder, line.sliced(plainFrom));
 }
 
 } // namespace
@@ -169,10 +195,7 @@ void LogFormatter::format(std::string &out, LogLevel level, QStringView message,
         const QStringView line = message.mid(start, (end < 0 ? message.size() : end) - start);
         out.append(levelMark.constData(), std::size_t(levelMark.size()));
         out.push_back(' ');
-        const std::size_t used = out.size();
-        out.resize(used + std::size_t(encoder.requiredSpace(line.size())));
-        char *tail = encoder.appendToBuffer(out.data() + used, line);
-        out.resize(std::size_t(tail - out.data()));
+        appendEscapedUtf8(out, encoder, line);
         out.push_back('\n');
         if (end < 0)
             break;

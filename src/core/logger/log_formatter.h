@@ -20,6 +20,11 @@
 //
 // The two stack lines name the logging method itself and its caller; one
 // message line per line of the message, each behind the level's mark.
+//
+// Messages carry what came from outside (robot names, addresses, page
+// console text, file names, broker topics): a character that would steer a
+// terminal or a viewer that shows the log is written visibly escaped
+// instead (OutsideText::visible()). The line feed stays the one line break.
 class LogFormatter
 {
 public:

@@ -2,13 +2,14 @@
 
 #include "core/clock.h"
 
-LogThrottle::LogThrottle(int perInterval, std::chrono::milliseconds interval)
+LogThrottle::LogThrottle(int perInterval, std::chrono::milliseconds interval, qint64 costPerInterval)
     : m_perInterval(perInterval)
     , m_intervalMsecs(interval.count())
+    , m_costPerInterval(costPerInterval)
 {
 }
 
-LogThrottle::Decision LogThrottle::admit()
+LogThrottle::Decision LogThrottle::admit(qint64 cost)
 {
     Decision decision;
     decision.unloggedBefore = takeIfOver();
@@ -16,8 +17,9 @@ LogThrottle::Decision LogThrottle::admit()
         m_running = true;
         m_startMsecs = Clock::nowMsecs();
     }
-    if (m_logged < m_perInterval) {
+    if (m_logged < m_perInterval && (m_costPerInterval < 0 || m_cost + cost <= m_costPerInterval)) {
         ++m_logged;
+        m_cost += cost;
         decision.logInFull = true;
     } else {
         ++m_unlogged;
@@ -44,6 +46,7 @@ qint64 LogThrottle::take()
     const qint64 unlogged = m_unlogged;
     m_running = false;
     m_logged = 0;
+    m_cost = 0;
     m_unlogged = 0;
     return unlogged;
 }

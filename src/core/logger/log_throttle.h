@@ -10,7 +10,9 @@
 //
 // Time is cut into intervals, each starting at the first occurrence after
 // the previous one ended. Within an interval the first `perInterval`
-// occurrences are to be logged in full; the rest are only counted. Once the
+// occurrences are to be logged in full (and, with a cost budget, only while
+// the costs of those logged stay within it: the characters of a text); the
+// rest are only counted. Once the
 // interval is over, the owner logs that count in one summary line; admit()
 // hands it over before the first occurrence of the next interval, and
 // takeIfOver() at any other moment (a periodic tick). So an interval costs at
@@ -21,7 +23,7 @@
 class LogThrottle
 {
 public:
-    LogThrottle(int perInterval, std::chrono::milliseconds interval);
+    LogThrottle(int perInterval, std::chrono::milliseconds interval, qint64 costPerInterval = -1);
 
     struct Decision
     {
@@ -29,21 +31,28 @@ public:
         bool logInFull = false;     // log this occurrence with its full text
     };
 
-    // One occurrence, now.
-    Decision admit();
+    // One occurrence, now, costing `cost` of the budget (-1 in the
+    // constructor: no budget).
+    Decision admit(qint64 cost = 1);
     // The count of a finished interval (0 when there is none or it is still
     // running); the count is handed over once.
     qint64 takeIfOver();
     // The count so far, finished or not; ends the interval.
     qint64 takeAll();
+    // Occurrences counted and not yet handed over.
+    qint64 unlogged() const { return m_unlogged; }
+    // An interval has begun and its count was not handed over yet.
+    bool isRunning() const { return m_running; }
 
 private:
     qint64 take();
 
     int m_perInterval;
     qint64 m_intervalMsecs;
+    qint64 m_costPerInterval;
     bool m_running = false;
     qint64 m_startMsecs = 0;
     int m_logged = 0;
+    qint64 m_cost = 0;
     qint64 m_unlogged = 0;
 };

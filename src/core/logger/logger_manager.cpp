@@ -1,6 +1,7 @@
 #include "core/logger/logger_manager.h"
 
 #include "core/clock.h"
+#include "core/outside_text.h"
 #include "core/logger/console_output.h"
 #include "core/logger/failure_report.h"
 #include "core/logger/file_output.h"
@@ -86,10 +87,10 @@ public:
     }
 
     // One line on standard output (not in the file), behind the entries
-    // echoed before it.
+    // echoed before it; escaped as an entry's message lines are.
     void print(const QString &line)
     {
-        const QByteArray utf8 = line.toUtf8() + '\n';
+        const QByteArray utf8 = OutsideText::visible(line).toUtf8() + '\n';
         queue.pushTo(consoleReader, std::string_view(utf8.constData(), std::size_t(utf8.size())), LogDay{});
     }
 

@@ -43,7 +43,9 @@ public:
     // One line on standard output only (not in the file), through the echo,
     // behind the entries echoed before it: the program's own console output
     // that is not a log entry (an MQTT library's trace, a keep-alive's
-    // "Pong"). Like a logging call, never waits for standard output.
+    // "Pong"), with what could steer a terminal escaped as in the entries
+    // (OutsideText::visible()). Like a logging call, never waits for
+    // standard output.
     void print(const QString &line) const;
 
     // The log directory, created when missing. Resolved off the calling thread.

@@ -16,3 +16,17 @@
 // the text is unchanged. Errs on the side of hiding: "Invalid token: expired"
 // loses "expired".
 QString filterSecrets(const QString &text);
+
+// An address (of a navigation, a download, a page) as a log line shows it:
+// without the user name and password of its authority
+// ("http://op:pw@10.0.0.3/" -> "http://10.0.0.3/"), with the values of
+// secret parameters in its query and fragment replaced by "[FILTERED]"
+// (those filterSecrets() knows, and the parameters named sig, signature,
+// auth, key, apikey, api_key, api-key, jwt, sid, session, sessionid,
+// session_id, credential or credentials, in any case), and cut to
+// maxLoggedAddressLength characters (a data: address holds the whole file)
+// with the cut's note behind it (OutsideText::cut). Every log line that
+// carries an address writes it through here.
+QString filterAddress(QStringView address);
+
+constexpr qsizetype maxLoggedAddressLength = 2048;

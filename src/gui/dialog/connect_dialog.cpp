@@ -1,6 +1,7 @@
 #include "gui/dialog/connect_dialog.h"
 
 #include "core/generated/l10n.h"
+#include "core/outside_text.h"
 #include "gui/colors.h"
 #include "gui/dialog/rounded_dialog.h"
 #include "gui/widgets/styling.h"
@@ -19,11 +20,12 @@ RoundedDialog *showConnectDialog(QWidget *context, const RobotDevice &device,
 
     QLabel *content = Styling::label(nullptr, 16, QFont::Normal, CobotsColors::text.color());
     content->setObjectName(u"connectingText"_s);
-    content->setText(S::current().connecting(device.name()));
+    content->setText(S::current().connecting(OutsideText::visible(device.name())));
     content->setTextFormat(Qt::PlainText);
     content->setWordWrap(true);
     content->setMinimumWidth(360);
     dialog->setContent(content);
+    dialog->setAccessibleDescription(content->text());
 
     dialog->addTextButton(S::current().cancel());
     QPushButton *confirm = dialog->addConfirmButton(S::current().confirm(), false);

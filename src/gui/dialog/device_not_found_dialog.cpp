@@ -30,6 +30,7 @@ RoundedDialog *showDeviceNotFoundHelpDialog(QWidget *parent)
     // As high as the text, up to a limit; beyond it the text scrolls.
     scroll->setMinimumHeight(qMin(text->heightForWidth(520), 320));
     dialog->setContent(scroll);
+    dialog->setAccessibleDescription(text->paragraph());
 
     dialog->addConfirmButton(S::current().confirm());
     dialog->open();

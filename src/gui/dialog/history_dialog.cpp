@@ -2,11 +2,12 @@
 
 #include "core/connection/history_store.h"
 #include "core/generated/l10n.h"
+#include "core/outside_text.h"
 #include "core/when_finished.h"
 #include "gui/colors.h"
 #include "gui/dialog/rounded_dialog.h"
 #include "gui/widgets/click_area.h"
-#include "gui/widgets/icon_font.h"
+#include "gui/widgets/icon_label.h"
 #include "gui/widgets/styling.h"
 
 #include <QHBoxLayout>
@@ -34,18 +35,14 @@ ClickArea *historyRow(const RobotDevice &entry)
     layout->setContentsMargins(12, 6, 12, 6);
     layout->setSpacing(16);
 
-    auto *icon = new QLabel(row);
-    icon->setPixmap(IconFont::pixmap(u"precision_manufacturing"_s, CobotsColors::text.color(), 24,
-                                     row->devicePixelRatioF()));
-    icon->setFixedSize(24, 24);
-    layout->addWidget(icon);
+    layout->addWidget(new IconLabel(u"precision_manufacturing"_s, CobotsColors::text.color(), 24, row));
 
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
     QLabel *name = Styling::label(row, 15, QFont::Normal, CobotsColors::text.color());
     name->setObjectName(u"historyName"_s);
     name->setTextFormat(Qt::PlainText);
-    name->setText(entry.name());
+    name->setText(OutsideText::visible(entry.name()));
     QLabel *ip = Styling::label(row, 13, QFont::Normal, CobotsColors::cancelHighlighted.color());
     ip->setObjectName(u"historyIp"_s);
     ip->setTextFormat(Qt::PlainText);

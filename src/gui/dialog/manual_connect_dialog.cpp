@@ -33,6 +33,8 @@ AddressForm::AddressForm(TextController *controller, QWidget *parent)
 
     m_field->setObjectName(u"ipAddressField"_s);
     m_field->setPlaceholderText(S::current().ipAddress());
+    m_field->setAccessibleName(S::current().ipAddress());
+    m_field->setAccessibleDescription(S::current().enterIpAddress());
     m_field->setMinimumHeight(48);
     m_field->setMinimumWidth(360);
     m_field->setText(controller ? controller->text() : QString());
@@ -79,6 +81,8 @@ void AddressForm::showError(const QString &text)
 {
     m_error->setText(text);
     m_error->setVisible(!text.isEmpty());
+    // Said with the field the keyboard stays in: what is wrong, else what to type.
+    m_field->setAccessibleDescription(text.isEmpty() ? S::current().enterIpAddress() : text);
     Styling::setOutlinedField(m_field, !text.isEmpty());
 }
 

@@ -47,6 +47,7 @@ RoundedDialog *PageDialog::create(QWidget *parent, Kind kind, const QString &ori
         field = new QLineEdit(defaultValue, content);
         field->setObjectName(promptFieldName);
         field->setMinimumHeight(36);
+        field->setAccessibleName(message);
         layout->addWidget(field);
     }
     if (offerSuppression) {
@@ -55,6 +56,7 @@ RoundedDialog *PageDialog::create(QWidget *parent, Kind kind, const QString &ori
         layout->addWidget(suppress);
     }
     dialog->setContent(content);
+    dialog->setAccessibleDescription(message);
 
     if (kind != Kind::alert) {
         // Before Confirm; Enter stays Confirm's even while Cancel holds the

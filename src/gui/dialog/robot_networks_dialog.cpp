@@ -235,12 +235,14 @@ void RobotNetworksForm::rebuildList()
         auto *editButton = new IconButton(u"edit"_s, row);
         editButton->setObjectName(u"robotNetworkEdit"_s);
         editButton->setIconSize(20);
-        editButton->setToolTip(S::current().edit());
+        editButton->setLabel(S::current().edit());
+        editButton->setAccessibleDescription(networks.at(i).text());
         line->addWidget(editButton);
         auto *removeButton = new IconButton(u"delete"_s, row);
         removeButton->setObjectName(u"robotNetworkRemove"_s);
         removeButton->setIconSize(20);
-        removeButton->setToolTip(S::current().remove());
+        removeButton->setLabel(S::current().remove());
+        removeButton->setAccessibleDescription(networks.at(i).text());
         line->addWidget(removeButton);
         connect(editButton, &IconButton::clicked, this, [this, i] { edit(i); });
         connect(removeButton, &IconButton::clicked, this, [this, i] { remove(i); });

@@ -1,7 +1,7 @@
 #include "gui/dialog/rounded_dialog.h"
 
 #include "gui/colors.h"
-#include "gui/widgets/icon_font.h"
+#include "gui/widgets/icon_label.h"
 #include "gui/widgets/styling.h"
 
 #include <QBitmap>
@@ -10,13 +10,14 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
 
 RoundedDialog::RoundedDialog(QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
-    , m_icon(new QLabel(this))
+    , m_icon(new IconLabel(QString(), CobotsColors::primaryColor.color(), 24, this))
     , m_title(Styling::label(this, 18, QFont::Bold, CobotsColors::text.color()))
     , m_layout(new QVBoxLayout(this))
     , m_actions(new QHBoxLayout)
@@ -28,7 +29,6 @@ RoundedDialog::RoundedDialog(QWidget *parent)
 
     auto *titleRow = new QHBoxLayout;
     titleRow->setSpacing(8);
-    m_icon->setFixedSize(24, 24);
     m_icon->hide();
     titleRow->addWidget(m_icon);
     m_title->setObjectName(u"dialogTitle"_s);
@@ -43,9 +43,10 @@ RoundedDialog::RoundedDialog(QWidget *parent)
 void RoundedDialog::setTitle(const QString &icon, const QString &title)
 {
     m_icon->setVisible(!icon.isEmpty());
-    if (!icon.isEmpty())
-        m_icon->setPixmap(IconFont::pixmap(icon, CobotsColors::primaryColor.color(), 24, devicePixelRatioF()));
+    m_icon->setIcon(icon, CobotsColors::primaryColor.color());
     m_title->setText(title);
+    // The window has no frame to show it: screen readers announce it.
+    setWindowTitle(title);
 }
 
 QString RoundedDialog::title() const
@@ -106,6 +107,40 @@ void RoundedDialog::styleTextButton(QPushButton *button)
                           "QPushButton:hover { background-color: rgba(0, 0, 0, 12); }"
                           "QPushButton:focus { background-color: rgba(0, 0, 0, 20); }"_s
                               .arg(CobotsColors::cancelDisabled.color().name()));
+}
+
+void RoundedDialog::showEvent(QShowEvent *event)
+{
+    // Never larger than the window it belongs to (a small or scaled
+    // screen): its scrolling content gives way instead.
+    if (const QWidget *owner = parentWidget()) {
+        const QSize room = owner->window()->size() - QSize(2 * windowMargin, 2 * windowMargin);
+        int excess = sizeHint().height() - room.height();
+        const bool tooHigh = excess > 0;
+        // Scrolling parts made as high as their content would like give
+        // up what is missing, down to a few lines each.
+        constexpr int leastScrollHeight = 80;
+        for (QScrollArea *scroll : findChildren<QScrollArea *>()) {
+            if (excess <= 0)
+                break;
+            const int height = qMax(scroll->minimumHeight(), scroll->sizeHint().height());
+            const int given = qMin(excess, height - leastScrollHeight);
+            if (given <= 0)
+                continue;
+            scroll->setMinimumHeight(height - given);
+            scroll->setMaximumHeight(height - given);
+            excess -= given;
+        }
+        setMaximumSize(room.expandedTo(minimumSizeHint()));
+        if (tooHigh) {
+            // Placed for its first size: centred again over the window.
+            adjustSize();
+            QRect placed = geometry();
+            placed.moveCenter(owner->window()->geometry().center());
+            move(placed.topLeft());
+        }
+    }
+    QDialog::showEvent(event);
 }
 
 void RoundedDialog::paintEvent(QPaintEvent *)

@@ -2,6 +2,7 @@
 
 #include <QDialog>
 
+class IconLabel;
 class QHBoxLayout;
 class QLabel;
 class QPushButton;
@@ -12,15 +13,21 @@ class QVBoxLayout;
 // 8 pixels of space, the title bold at 18 pixels), the content, and the
 // action buttons at the bottom right. Opened with open(), it is modal to
 // its window without blocking the caller, and deletes itself when closed.
+// It is never larger than its window (less windowMargin at each edge) where
+// its content can give way (the scrolling ones do).
 class RoundedDialog : public QDialog
 {
     Q_OBJECT
 
 public:
     static constexpr int cornerRadius = 12;
+    // The least space left between the dialog and its window's edges.
+    static constexpr int windowMargin = 8;
 
     explicit RoundedDialog(QWidget *parent);
 
+    // The title is also the dialog's name for screen readers; a dialog whose
+    // message the title does not tell sets it as its accessibleDescription.
     void setTitle(const QString &icon, const QString &title);
     QString title() const;
     // The dialog takes ownership of `content`.
@@ -39,11 +46,12 @@ public:
     static void styleTextButton(QPushButton *button);
 
 protected:
+    void showEvent(QShowEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    QLabel *m_icon;
+    IconLabel *m_icon;
     QLabel *m_title;
     QVBoxLayout *m_layout;
     QWidget *m_content = nullptr;

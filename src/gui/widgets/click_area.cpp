@@ -1,31 +1,39 @@
 #include "gui/widgets/click_area.h"
 
-#include <QMouseEvent>
+#include "gui/colors.h"
+#include "gui/widgets/accessibility.h"
+
+#include <QKeyEvent>
+#include <QPainter>
 
 ClickArea::ClickArea(QWidget *parent)
-    : QWidget(parent)
+    : QAbstractButton(parent)
 {
+    Accessibility::install();
     setCursor(Qt::PointingHandCursor);
+    // The mouse does not take the keyboard, Tab does.
+    setFocusPolicy(Qt::TabFocus);
+    // Laid out as the plain group it is, not as a push button.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
 }
 
-void ClickArea::mousePressEvent(QMouseEvent *event)
+void ClickArea::keyPressEvent(QKeyEvent *event)
 {
-    if (event->button() == Qt::LeftButton) {
-        m_pressed = true;
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && event->modifiers() == Qt::NoModifier) {
+        click();
         event->accept();
         return;
     }
-    QWidget::mousePressEvent(event);
+    QAbstractButton::keyPressEvent(event);
 }
 
-void ClickArea::mouseReleaseEvent(QMouseEvent *event)
+void ClickArea::paintEvent(QPaintEvent *)
 {
-    if (event->button() == Qt::LeftButton && m_pressed) {
-        m_pressed = false;
-        event->accept();
-        if (rect().contains(event->position().toPoint()))
-            Q_EMIT clicked();
+    if (!hasFocus())
         return;
-    }
-    QWidget::mouseReleaseEvent(event);
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(CobotsColors::primaryColor.color(), 2));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 6, 6);
 }

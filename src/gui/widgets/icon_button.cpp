@@ -1,9 +1,11 @@
 #include "gui/widgets/icon_button.h"
 
 #include "gui/colors.h"
+#include "gui/widgets/accessibility.h"
 #include "gui/widgets/icon_font.h"
 
 #include <QEnterEvent>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QVariantAnimation>
 
@@ -37,6 +39,23 @@ void IconButton::setIconSize(int pixels)
     m_iconSize = pixels;
     updateGeometry();
     update();
+}
+
+void IconButton::setLabel(const QString &label)
+{
+    m_label = label;
+    setAccessibleName(label);
+    setToolTip(Accessibility::tooltip(label, shortcut()));
+}
+
+void IconButton::keyPressEvent(QKeyEvent *event)
+{
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && event->modifiers() == Qt::NoModifier) {
+        click();
+        event->accept();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
 }
 
 QSize IconButton::sizeHint() const
@@ -97,7 +116,7 @@ void IconButton::paintEvent(QPaintEvent *)
         painter.drawEllipse(round);
     }
     if (hasFocus() && focusPolicy() != Qt::NoFocus) {
-        painter.setPen(QPen(CobotsColors::primaryColor.color(), 1.5));
+        painter.setPen(QPen(CobotsColors::primaryColor.color(), 2));
         painter.setBrush(Qt::NoBrush);
         painter.drawEllipse(round.adjusted(1, 1, -1, -1));
     }

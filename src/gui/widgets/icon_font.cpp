@@ -2,6 +2,7 @@
 
 #include <QFontDatabase>
 #include <QGuiApplication>
+#include <QIconEngine>
 #include <QPainter>
 
 using namespace Qt::StringLiterals;
@@ -12,6 +13,45 @@ QString &registeredFamily()
     static QString family;
     return family;
 }
+
+// Draws the glyph at whatever size and scaling the icon is asked for, so
+// that menus and fields show it sharp on every screen.
+class GlyphIconEngine : public QIconEngine
+{
+public:
+    GlyphIconEngine(QString name, QColor color)
+        : m_name(std::move(name))
+        , m_color(std::move(color))
+    {
+    }
+
+    void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State) override
+    {
+        IconFont::paint(*painter, QRectF(rect), m_name, colorFor(mode));
+    }
+
+    QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return scaledPixmap(size, mode, state, 1.0);
+    }
+
+    QPixmap scaledPixmap(const QSize &size, QIcon::Mode mode, QIcon::State, qreal scale) override
+    {
+        const int side = qMin(size.width(), size.height());
+        return IconFont::pixmap(m_name, colorFor(mode), side, scale);
+    }
+
+    QIconEngine *clone() const override { return new GlyphIconEngine(m_name, m_color); }
+
+private:
+    QColor colorFor(QIcon::Mode mode) const
+    {
+        return mode == QIcon::Disabled ? QColor(0, 0, 0, 0x61) : m_color;
+    }
+
+    QString m_name;
+    QColor m_color;
+};
 } // namespace
 
 bool IconFont::load()
@@ -62,8 +102,7 @@ QPixmap IconFont::pixmap(const QString &name, const QColor &color, int size, qre
     return pm;
 }
 
-QIcon IconFont::icon(const QString &name, const QColor &color, int size)
+QIcon IconFont::icon(const QString &name, const QColor &color)
 {
-    const qreal dpr = qGuiApp ? qGuiApp->devicePixelRatio() : 1.0;
-    return QIcon(pixmap(name, color, size, dpr));
+    return QIcon(new GlyphIconEngine(name, color));
 }

@@ -21,5 +21,7 @@ public:
 
     static void paint(QPainter &painter, const QRectF &rect, const QString &name, const QColor &color);
     static QPixmap pixmap(const QString &name, const QColor &color, int size, qreal devicePixelRatio = 1.0);
-    static QIcon icon(const QString &name, const QColor &color, int size);
+    // An icon that draws the glyph at whatever size and scaling it is
+    // shown at (menus, fields); disabled, it is grey.
+    static QIcon icon(const QString &name, const QColor &color);
 };

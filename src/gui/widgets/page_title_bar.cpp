@@ -1,7 +1,10 @@
 #include "gui/widgets/page_title_bar.h"
 
+#include "core/generated/l10n.h"
+#include "gui/widgets/accessibility.h"
 #include "gui/widgets/icon_button.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 
@@ -16,6 +19,8 @@ PageTitleBar::PageTitleBar(QWidget *parent)
 {
     setFixedHeight(height);
     setAutoFillBackground(true);
+    Accessibility::setRole(this, QAccessible::ToolBar);
+    m_back->setObjectName(u"pageBackButton"_s);
     m_layout->setContentsMargins(8, 0, 8, 0);
     m_layout->setSpacing(8);
     m_layout->addWidget(m_back);
@@ -27,11 +32,25 @@ PageTitleBar::PageTitleBar(QWidget *parent)
     m_actions->setSpacing(0);
     m_layout->addLayout(m_actions);
     connect(m_back, &IconButton::clicked, this, &PageTitleBar::backClicked);
+    retranslate();
 }
 
 void PageTitleBar::setTitle(const QString &title)
 {
     m_title->setText(title);
+    setAccessibleName(title);
+}
+
+void PageTitleBar::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        retranslate();
+    QWidget::changeEvent(event);
+}
+
+void PageTitleBar::retranslate()
+{
+    m_back->setLabel(S::current().back());
 }
 
 QString PageTitleBar::title() const

@@ -8,6 +8,8 @@ class QLabel;
 
 // The title bar of a page pushed over another: a back arrow that leaves the
 // page, the title, and action buttons at the right end. 56 pixels high.
+// Screen readers see a toolbar named by the title; the back arrow's label
+// ("Back") follows the language by itself.
 class PageTitleBar : public QWidget
 {
     Q_OBJECT
@@ -32,7 +34,12 @@ public:
 Q_SIGNALS:
     void backClicked();
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
+    void retranslate();
+
     IconButton *m_back;
     QLabel *m_title;
     QHBoxLayout *m_actions;

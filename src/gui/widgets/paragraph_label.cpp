@@ -16,6 +16,8 @@ ParagraphLabel::ParagraphLabel(QWidget *parent)
 void ParagraphLabel::setParagraph(const QString &text)
 {
     m_text = text;
+    // Drawn as rich text for its line height; read as the text it is.
+    setAccessibleName(text);
     render();
 }
 

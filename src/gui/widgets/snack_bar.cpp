@@ -1,8 +1,9 @@
 #include "gui/widgets/snack_bar.h"
 
-#include "gui/widgets/icon_font.h"
 #include "core/connection/page_text.h"
 #include "core/logger/logger_manager.h"
+#include "gui/widgets/accessibility.h"
+#include "gui/widgets/icon_label.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -25,12 +26,14 @@ QPointer<SnackBarHost> &applicationHost()
 
 SnackBarHost::SnackBarHost(QWidget *parent)
     : QWidget(parent)
-    , m_icon(new QLabel(this))
+    , m_icon(new IconLabel(QString(), Qt::white, 20, this))
     , m_text(new QLabel(this))
     , m_action(new QPushButton(this))
     , m_timer(new QTimer(this))
 {
     setObjectName(QStringLiteral("snackBarHost"));
+    // Screen readers say a message as it appears.
+    Accessibility::setRole(this, QAccessible::Notification);
     setAttribute(Qt::WA_StyledBackground, false);
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(16, 14, 16, 14);
@@ -143,13 +146,14 @@ void SnackBarHost::showNext()
     if (m_current.icon.isEmpty()) {
         m_icon->hide();
     } else {
-        m_icon->setPixmap(IconFont::pixmap(m_current.icon, m_current.foreground, 20, devicePixelRatioF()));
+        m_icon->setIcon(m_current.icon, m_current.foreground);
         m_icon->show();
     }
     QPalette pal = m_text->palette();
     pal.setColor(QPalette::WindowText, m_current.foreground);
     m_text->setPalette(pal);
     m_text->setText(m_current.text);
+    setAccessibleName(m_current.text);
     m_action->setVisible(!m_current.actionText.isEmpty());
     m_action->setText(m_current.actionText);
     m_action->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; font-weight: bold; padding: 4px 8px; }")

@@ -8,6 +8,7 @@
 
 #include <functional>
 
+class IconLabel;
 class QLabel;
 class QPushButton;
 class QTimer;
@@ -75,7 +76,7 @@ private:
     qint64 m_coalesced = 0;  // bars not queued again since the last log line
     SnackBar m_current;
     bool m_showing = false;
-    QLabel *m_icon;
+    IconLabel *m_icon;
     QLabel *m_text;
     QPushButton *m_action;
     QTimer *m_timer;

@@ -26,10 +26,20 @@ bool showInFolder(const std::wstring &file, const std::wstring &folder)
            > 32;
 }
 
-void requestLandscapeOrientation()
+namespace {
+bool underWine()
 {
-    SetDisplayAutoRotationPreferences(static_cast<ORIENTATION_PREFERENCE>(ORIENTATION_PREFERENCE_LANDSCAPE
-                                                                          | ORIENTATION_PREFERENCE_LANDSCAPE_FLIPPED));
+    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    return ntdll && GetProcAddress(ntdll, "wine_get_version");
+}
+} // namespace
+
+bool requestLandscapeOrientation()
+{
+    if (underWine())
+        return false;
+    return SetDisplayAutoRotationPreferences(static_cast<ORIENTATION_PREFERENCE>(
+        ORIENTATION_PREFERENCE_LANDSCAPE | ORIENTATION_PREFERENCE_LANDSCAPE_FLIPPED));
 }
 
 } // namespace win32

@@ -11,7 +11,9 @@ namespace win32 {
 bool showInFolder(const std::wstring &file, const std::wstring &folder);
 
 // Asks for the two landscape orientations. Only tablets honour it;
-// elsewhere the call has no effect.
-void requestLandscapeOrientation();
+// elsewhere the call has no effect. Returns false, without asking, under
+// Wine: its SetDisplayAutoRotationPreferences (Wine 8) is a placeholder that
+// ends the process.
+bool requestLandscapeOrientation();
 
 } // namespace win32

@@ -41,6 +41,7 @@ private Q_SLOTS:
     void storedForm();
     void corruptStoredEntry_data();
     void corruptStoredEntry();
+    void oversizedStoredListIsNotRead();
     void plainMapForm();
     void longStoredListIsCut();
 };
@@ -207,17 +208,40 @@ void TestConnectionRules::corruptStoredEntry_data()
     QTest::newRow("ip a number") << uR"({"name":"R9","ip":5})"_s;
     QTest::newRow("no ip") << uR"({"name":"R9"})"_s;
     QTest::newRow("name a number") << uR"({"name":9,"ip":"10.0.0.9"})"_s;
+    // The address is connected to: only what a user could have typed.
+    QTest::newRow("ip a host name") << uR"({"name":"R9","ip":"evil.example"})"_s;
+    QTest::newRow("ip empty") << uR"({"name":"R9","ip":""})"_s;
+    QTest::newRow("ip with a path") << uR"({"name":"R9","ip":"10.0.0.9/../x"})"_s;
 }
 
 void TestConnectionRules::corruptStoredEntry()
 {
-    // One bad entry, even after good ones, leaves the whole history empty.
+    // A bad entry is left out with its reason; the good ones around it stay.
     QFETCH(QString, corrupt);
     const QStringList stored{uR"({"name":"R1","ip":"192.168.1.20"})"_s, corrupt,
                              uR"({"name":"R2","ip":"192.168.1.21"})"_s};
     const ConnectionHistory::Loaded loaded = ConnectionHistory::fromStored(stored);
-    QVERIFY(!loaded.error.isEmpty());
+    QVERIFY(loaded.error.isEmpty());
+    QCOMPARE(loaded.problems.size(), 1);
+    QCOMPARE(names(loaded.entries), (QStringList{u"R1@192.168.1.20"_s, u"R2@192.168.1.21"_s}));
+}
+
+void TestConnectionRules::oversizedStoredListIsNotRead()
+{
+    // Ten entries of 2,000 characters: no history this program wrote.
+    QStringList stored;
+    for (int i = 0; i < ConnectionHistory::maxEntries; ++i)
+        stored.append(uR"({"name":"%1","ip":"10.0.0.%2"})"_s.arg(QString(2000, u'n')).arg(i));
+    const ConnectionHistory::Loaded loaded = ConnectionHistory::fromStored(stored);
     QVERIFY(loaded.entries.isEmpty());
+    QVERIFY(loaded.plainMaps.isEmpty());
+    QCOMPARE(loaded.error, u"20270 characters, more than 16384"_s);
+
+    // A long name within the bound is kept, cut for the table and the log.
+    const ConnectionHistory::Loaded one =
+        ConnectionHistory::fromStored({uR"({"name":"%1","ip":"10.0.0.1"})"_s.arg(QString(2000, u'n'))});
+    QCOMPARE(one.entries.size(), 1);
+    QCOMPARE(one.entries.first().name(), QString(RobotDevice::maxNameLength, u'n') + u'…');
 }
 
 void TestConnectionRules::plainMapForm()

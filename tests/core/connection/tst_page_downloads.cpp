@@ -436,7 +436,8 @@ void TestPageDownloads::consoleLogIsBounded()
     QCOMPARE(log().at(0).text, u"WebView Console: ready"_s);
     QCOMPARE(log().at(0).level, u"info"_s);
     QCOMPARE(log().at(1).text, u"WebView Console: "_s);
-    QCOMPARE(log().at(2).text, u"WebView Console: "_s + QString(16 * 1024, u'x') + u"…"_s);
+    // Cut before it is filtered, with a word of how much was left out.
+    QCOMPARE(log().at(2).text, u"WebView Console: "_s + QString(4096, u'x') + u"… (95904 more characters)"_s);
 }
 
 void TestPageDownloads::slowDownloadShowsProgress()

@@ -73,6 +73,7 @@ private slots:
     void replyRules_data();
     void replyRules();
     void listRules();
+    void changingNameIsThrottledInTheLog();
     void listenersAreCalledInOrderAfterTheChange();
     void ageOutAfterFiveWholeSeconds();
     void robotBackAfterAgeOutIsFoundAnew();
@@ -198,6 +199,11 @@ void TestDeviceManager::replyRules_data()
     row("empty object", u"text:{}"_s, u"Unknown"_s, u"v0.0.0.0"_s, RobotStatus::unavailable);
     row("UTF-8 name", uR"(text:{"name":"机械臂 7"})"_s, u"机械臂 7"_s, u"v0.0.0.0"_s, RobotStatus::unavailable);
     row("blanks around the object", u"text: \n{}\t "_s, u"Unknown"_s, u"v0.0.0.0"_s, RobotStatus::unavailable);
+    // Anyone on the network decides what a reply holds: the table and the
+    // log show at most 64 characters of a name and 32 of a version.
+    row("long name and version",
+        u"text:{\"name\":\"%1\",\"version\":\"%2\"}"_s.arg(QString(300, u'N'), QString(100, u'7')),
+        QString(64, u'N') + u'…', QString(32, u'7') + u'…', RobotStatus::unavailable);
 
     bad("array", u"text:[{\"name\":\"R1\"}]"_s, u"not a JSON object"_s);
     bad("number as name", uR"(text:{"name":5})"_s, u"member \"name\""_s);
@@ -317,6 +323,47 @@ void TestDeviceManager::listRules()
     QVERIFY(LogReader::count(messages, u"更新设备: After (127.0.2.7)"_s, u"info"_s) >= 1);
     // Repeats are logged at debug level only, which is never written.
     QCOMPARE(LogReader::count(messages, u"设备未更新"_s), 0);
+}
+
+// A robot that answers every probe with another name: each answer changes
+// its entry, but the log keeps 3 of those lines per address and minute and
+// counts the rest; another robot's lines are not held back by it.
+void TestDeviceManager::changingNameIsThrottledInTheLog()
+{
+    QStringList names;
+    for (int i = 0; i < 20; ++i)
+        names.append(uR"({"name": "Name %1", "status": "connectable"})"_s.arg(i));
+    auto sim = startSimWithConfig(2, uR"({"robots": [
+        {"address": "127.0.2.7", "replies": [%1]},
+        {"address": "127.0.2.8", "switchEverySeconds": 1,
+         "replies": [{"name": "Calm A"}, {"name": "Calm B"}]}]})"_s.arg(names.join(u", "_s)).toUtf8());
+    LogReader log;
+    DeviceManager manager(options({QHostAddress(hostOf(2, 1))}));
+    ChangeLog changes;
+    changes.attach(manager);
+    manager.startDiscovery();
+
+    const auto calmName = [&manager] {
+        for (const RobotDevice &device : manager.devices()) {
+            if (device.ip() == u"127.0.2.8"_s)
+                return device.name();
+        }
+        return QString();
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(changes.count(DeviceListChange::Kind::replaced) >= 15 && calmName() == u"Calm B"_s,
+                             10000);
+    const QList<LogMessage> running = log.take();
+    QCOMPARE(LogReader::count(running, u"更新设备: Name "_s), 3);
+    QVERIFY(LogReader::count(running, u"更新设备: Calm B (127.0.2.8)"_s, u"info"_s) >= 1);
+    QCOMPARE(LogReader::count(running, u"更新设备过多"_s), 0);
+
+    // The count comes with the stop (or after the minute, at an age-out tick).
+    manager.stopDiscovery();
+    const int fast = int(std::count_if(changes.entries.cbegin(), changes.entries.cend(), [](const auto &e) {
+        return e.change.kind == DeviceListChange::Kind::replaced && e.ips.value(e.change.index) == u"127.0.2.7"_s;
+    }));
+    const QList<LogMessage> stopped = log.take();
+    QCOMPARE(LogReader::count(stopped, u"更新设备过多，未记录: %1 (127.0.2.7)"_s.arg(fast - 3), u"info"_s), 1);
 }
 
 void TestDeviceManager::listenersAreCalledInOrderAfterTheChange()

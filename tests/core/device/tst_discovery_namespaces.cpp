@@ -7,7 +7,9 @@
 
 #include "core/device/device_manager.h"
 #include "discovery_test_support.h"
+#include "core/logger/logger_manager.h"
 #include "support/netns_run.h"
+#include "support/stdout_capture.h"
 #include "support/test_main.h"
 
 #include <QTemporaryFile>
@@ -22,6 +24,7 @@ class TestDiscoveryNamespaces : public QObject
 private slots:
     void initTestCase();
     void findsRobotsDropsTheSilentOneAndSurvivesGarbage();
+    void hostileNamesCannotSteerTheLog();
 
 private:
     QStringList m_robotAddresses;
@@ -121,6 +124,58 @@ void TestDiscoveryNamespaces::findsRobotsDropsTheSilentOneAndSurvivesGarbage()
     for (const QString &client : m_clientAddresses) {
         const QString broadcast = client.section(u'.', 0, 2) + u".255"_s;
         QVERIFY2(output.contains(u"to "_s + broadcast + u" reaches 2 robot(s)"_s), qPrintable(output.left(2000)));
+    }
+}
+
+// Names chosen to steer whoever reads the log (a terminal's screen cleared,
+// a line overwritten, text shown backwards) and to crowd it: the table holds
+// them as sent, cut to their bound; the log file and standard output hold
+// them escaped, and no byte of them can act.
+void TestDiscoveryNamespaces::hostileNamesCannotSteerTheLog()
+{
+    const QString a = m_robotAddresses.at(0), b = m_robotAddresses.at(1);
+    QTemporaryFile config;
+    QVERIFY(config.open());
+    config.write(uR"({"robots": [
+        {"address": "%1", "name": "Evil\u001b[2J\rR1", "version": "7.6.0\u0007", "status": "connectable"},
+        {"address": "%2", "name": "report\u202Efdp.exe%3", "status": "connectable"}]})"_s
+                     .arg(a, b, QString(300, u'w'))
+                     .toUtf8());
+    config.flush();
+    RobotSim sim({u"--config"_s, config.fileName()}, m_robotsNamespace);
+    QString why;
+    QVERIFY2(sim.waitUntilReady(&why), qPrintable(why));
+
+    LogReader log;
+    DeviceManager manager;
+    QByteArray echoed;
+    {
+        // Standard output while the robots are found (nothing of the test's
+        // own is printed meanwhile).
+        StdoutCapture echo;
+        manager.startDiscovery();
+        QTest::qWaitFor([&manager] { return manager.devices().size() == 2; }, 8000);
+        LoggerManager().flush();
+        echoed = echo.text();
+    }
+    QCOMPARE(manager.devices().size(), 2);
+
+    QString evil, crowded;
+    for (const RobotDevice &device : manager.devices())
+        (device.ip() == a ? evil : crowded) = device.name();
+    manager.stopDiscovery();
+    QCOMPARE(evil, u"Evil\u001b[2J\rR1"_s);
+    QCOMPARE(crowded, u"report\u202Efdp.exe"_s + QString(50, u'w') + u'…');
+    const QList<LogMessage> messages = log.take();
+    QCOMPARE(LogReader::count(messages, u"发现设备: Evil\\x1b[2J\\rR1 ("_s + a + u")"_s, u"info"_s), 1);
+    QCOMPARE(LogReader::count(messages, u"发现设备: report\\u202efdp.exe"_s + QString(50, u'w') + u"… ("_s + b + u")"_s,
+                              u"info"_s),
+             1);
+    // Nothing of them reached the file or standard output unescaped.
+    const QByteArray file = writtenLog().toUtf8();
+    for (const QByteArray &written : {file, echoed}) {
+        QVERIFY(written.contains("Evil\\x1b[2J\\rR1"));
+        QVERIFY(!written.contains('\x1b') && !written.contains('\r') && !written.contains('\a'));
     }
 }
 

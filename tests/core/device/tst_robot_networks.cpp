@@ -230,25 +230,39 @@ void TestRobotNetworks::storedForm()
 void TestRobotNetworks::storedListThatCannotBeUsed_data()
 {
     QTest::addColumn<QStringList>("stored");
-    QTest::addColumn<QString>("error");
+    QTest::addColumn<QStringList>("kept");
+    QTest::addColumn<QStringList>("problems");
+    QTest::addColumn<QString>("error");  // the list as a whole is not read
 
+    // Entries the rules refuse are left out; the others are kept.
     QTest::newRow("garbage entry") << QStringList{u"10.20.0.0/22"_s, u"{\"name\":1}"_s}
-                                   << u"\"{\"name\":1}\": not a network"_s;
-    QTest::newRow("too large entry") << QStringList{u"10.0.0.0/8"_s} << u"\"10.0.0.0/8\": more than 4096 addresses"_s;
+                                   << QStringList{u"10.20.0.0/22"_s}
+                                   << QStringList{u"\"{\"name\":1}\": not a network"_s} << QString();
+    QTest::newRow("too large entry") << QStringList{u"10.0.0.0/8"_s, u"10.30.0.7"_s} << QStringList{u"10.30.0.7"_s}
+                                     << QStringList{u"\"10.0.0.0/8\": more than 4096 addresses"_s} << QString();
     QTest::newRow("overlapping entries") << QStringList{u"10.20.0.0/22"_s, u"10.20.1.0/24"_s}
-                                         << u"\"10.20.1.0/24\": overlaps 10.20.0.0/22"_s;
-    QTest::newRow("seventeen entries") << (sixteen() << u"10.50.0.0/24"_s) << u"17 entries, more than 16"_s;
-    QTest::newRow("a very long entry is cut") << QStringList{QString(5000, u'x')}
-                                              << u"\""_s + QString(64, u'x') + u"\": not a network"_s;
+                                         << QStringList{u"10.20.0.0/22"_s}
+                                         << QStringList{u"\"10.20.1.0/24\": overlaps 10.20.0.0/22"_s} << QString();
+    QTest::newRow("a long entry is cut in its reason")
+        << QStringList{QString(500, u'x')} << QStringList()
+        << QStringList{u"\""_s + QString(64, u'x') + u"\": not a network"_s} << QString();
+    // Larger than any list this program writes: not read.
+    QTest::newRow("seventeen entries") << (sixteen() << u"10.50.0.0/24"_s) << QStringList() << QStringList()
+                                       << u"17 entries, more than 16"_s;
+    QTest::newRow("too many characters") << QStringList{QString(5000, u'x')} << QStringList() << QStringList()
+                                         << u"5000 characters, more than 4096"_s;
 }
 
 void TestRobotNetworks::storedListThatCannotBeUsed()
 {
     QFETCH(QStringList, stored);
+    QFETCH(QStringList, kept);
+    QFETCH(QStringList, problems);
     QFETCH(QString, error);
     const RobotNetworks::Loaded loaded = RobotNetworks::fromStored(stored);
     QCOMPARE(loaded.error, error);
-    QVERIFY(loaded.networks.isEmpty());
+    QCOMPARE(loaded.problems, problems);
+    QCOMPARE(RobotNetworks::toStored(loaded.networks), kept);
 }
 
 void TestRobotNetworks::storeKeepsTheListAcrossRuns()
@@ -308,7 +322,7 @@ void TestRobotNetworks::corruptStoredValueIsLoggedAndIgnored()
     Preferences::instance().setStringList(RobotNetworkStore::storageKey, {u"10.20.0.0/22"_s, u"10.20.0.0/24"_s});
     RobotNetworkStore store;
     store.load();
-    QVERIFY(store.networks().isEmpty());
+    QCOMPARE(RobotNetworks::toStored(store.networks()), QStringList{u"10.20.0.0/22"_s});
     QCOMPARE(logged(u"读取机器人网络失败: \"10.20.0.0/24\": overlaps 10.20.0.0/22"_s, u"warning"_s), 1);
     // The value stays as it was until the user changes the list.
     QCOMPARE(Preferences::instance().getStringList(RobotNetworkStore::storageKey).size(), 2);

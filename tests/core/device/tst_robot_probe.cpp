@@ -4,6 +4,7 @@
 // are UDP sockets of the test on loopback addresses (127.0.0.x), each at the
 // probe port of its own address, answering probes by a plan.
 
+#include "core/device/datagram_reader.h"
 #include "core/device/device_manager.h"
 #include "core/device/robot_probe.h"
 #include "core/device/robot_record_query.h"
@@ -74,6 +75,7 @@ private Q_SLOTS:
     void repliesFromOtherAddressesAreIgnored();
     void aNewQuestionOrACancelDropsTheOldOne();
     void aProbeThatCannotBeSentEndsTheQuestionLater();
+    void readingToTheEndLeavesTheSocketWithoutError();
 
 private:
     RobotProbe::Options options() const { return {QHostAddress(u"127.0.0.1"_s), m_port}; }
@@ -262,6 +264,33 @@ void TestRobotProbe::aProbeThatCannotBeSentEndsTheQuestionLater()
     QCOMPARE(unanswered.size(), 0);
     QTRY_COMPARE(unanswered.size(), 1);
     QCOMPARE(LogReader::count(log.take(), u"发送查询请求失败: 127.0.0.61 "_s, u"warning"_s), 1);
+}
+
+// Every datagram waiting is read and the reading ends there: the socket
+// reports nothing. A read past the end is an error on every system, and on
+// Windows a failure of the socket itself ("Unable to receive a message"),
+// which made discovery start again after every batch of replies.
+void TestRobotProbe::readingToTheEndLeavesTheSocketWithoutError()
+{
+    QUdpSocket receiver;
+    QVERIFY(receiver.bind(QHostAddress(u"127.0.0.1"_s), 0));
+    QSignalSpy errors(&receiver, &QUdpSocket::errorOccurred);
+    QUdpSocket sender;
+    for (const QByteArray &payload : {QByteArrayLiteral("one"), QByteArrayLiteral("two")})
+        QCOMPARE(sender.writeDatagram(payload, QHostAddress(u"127.0.0.1"_s), receiver.localPort()), payload.size());
+    QTRY_VERIFY(receiver.hasPendingDatagrams());
+    QTest::qWait(100);  // both have arrived
+
+    QList<QByteArray> read;
+    QUdpSocket *current = &receiver;
+    const bool more = DatagramReader::readPending(&receiver, [&current] { return current; },
+                                                  [&read](QByteArrayView payload, const QHostAddress &) {
+                                                      read.append(payload.toByteArray());
+                                                  });
+    QVERIFY(!more);
+    QCOMPARE(read, (QList<QByteArray>{"one", "two"}));
+    QCOMPARE(errors.size(), 0);
+    QCOMPARE(receiver.error(), QAbstractSocket::UnknownSocketError);
 }
 
 KESTROVA_TEST_MAIN(TestRobotProbe, QCoreApplication)

@@ -7,6 +7,7 @@
 #include "core/presence/mqtt_manager.h"
 #include "core/presence/random_utils.h"
 #include "support/free_port.h"
+#include "support/stop_process.h"
 #include "support/test_main.h"
 
 #include <QCoreApplication>
@@ -38,15 +39,7 @@ public:
                                     u"--status"_s, u"connectable"_s}
                             + extra);
     }
-    ~SimRobot()
-    {
-        if (m_process.state() != QProcess::NotRunning) {
-            ::kill(pid_t(m_process.processId()), SIGTERM);
-            if (!m_process.waitForFinished(5000))
-                ::kill(pid_t(m_process.processId()), SIGKILL);
-            m_process.waitForFinished(2000);
-        }
-    }
+    ~SimRobot() { TestSupport::stopProcess(m_process); }
 
     // Waits until the robot's presence client is subscribed.
     bool waitUntilReady()

@@ -1,5 +1,11 @@
 #include "loopback_robots.h"
 
+#ifdef KESTROVA_WEBVIEW
+#include "gui/pages/webview/webview_pages.h"
+#else
+#include "gui/pages/robot_page_notice/robot_page_notice.h"
+#endif
+
 #include <QJsonDocument>
 #include <QNetworkDatagram>
 
@@ -33,6 +39,12 @@ ProgramCollaborators LoopbackRobots::collaborators() const
 {
     ProgramCollaborators collaborators;
     collaborators.discovery = discoveryOptions();
+    // The build's own connection pages, as the program chooses them.
+#ifdef KESTROVA_WEBVIEW
+    collaborators.connectionPages = webViewPages();
+#else
+    collaborators.connectionPages = robotPageNotices();
+#endif
     return collaborators;
 }
 

@@ -149,6 +149,9 @@ QHash<QString, MessageEntry> _notInlinedMessages()
         {u"downloadNoFolder"_s, MessageEntry(u"no downloads folder or home folder is known"_s)},
         {u"downloadNotBase64"_s, MessageEntry(u"it is not valid Base64"_s)},
         {u"downloadNotDataUri"_s, MessageEntry(u"it is not a valid data: address"_s)},
+        {u"downloadRedirectRefused"_s, parameterised(u"it sent the download on to another kind of address, which is not followed: "_s)},
+        // Downloads on the connection page: the robot asked for a password.
+        {u"downloadPasswordRequested"_s, MessageEntry(u"The robot asked for a password: downloads never send one, so the file was not saved"_s)},
         // The connection page: the robot refused this client.
         {u"connectionRefusedByRobot"_s, MessageEntry(u"The robot refused this connection: another client may be in control of it"_s)},
         // Robot networks and the robot table's search.
@@ -187,6 +190,17 @@ QHash<QString, MessageEntry> _notInlinedMessages()
         {u"downloadSandboxRefused"_s, MessageEntry(u"Nothing was saved: the file was offered by a frame of the page that may not download files"_s)},
         // Shown by Windows while the program departs at the end of the session.
         {u"sessionEndReason"_s, MessageEntry(u"Leaving the robot and saving its page's data"_s)},
+        // What screen readers say of controls whose look tells it.
+        {u"robotList"_s, MessageEntry(u"Robots"_s)},
+        {u"robotListHint"_s, MessageEntry(u"Enter connects to the robot of the current row; the menu key offers more"_s)},
+        {u"sortedAscending"_s, MessageEntry(u"Sorted ascending"_s)},
+        {u"sortedDescending"_s, MessageEntry(u"Sorted descending"_s)},
+        {u"sortByColumn"_s, MessageEntry(u"Sorts the table by this column"_s)},
+        {u"clearSearch"_s, MessageEntry(u"Clear the search"_s)},
+        {u"noDeviceFoundHint"_s, MessageEntry(u"Shows what to check when a robot is missing"_s)},
+        {u"toolbar"_s, MessageEntry(u"Toolbar"_s)},
+        {u"robotPageToolbar"_s, MessageEntry(u"Robot page toolbar"_s)},
+        {u"shortcut"_s, parameterised(u"Shortcut: "_s)},
     };
 }
 

@@ -149,6 +149,9 @@ QHash<QString, MessageEntry> _notInlinedMessages()
         {u"downloadNoFolder"_s, MessageEntry(u"找不到下载文件夹或用户主目录"_s)},
         {u"downloadNotBase64"_s, MessageEntry(u"内容不是有效的 Base64 数据"_s)},
         {u"downloadNotDataUri"_s, MessageEntry(u"不是有效的 data: 地址"_s)},
+        {u"downloadRedirectRefused"_s, parameterised(u"它将下载转到了另一种地址，未跟随："_s)},
+        // Downloads on the connection page: the robot asked for a password.
+        {u"downloadPasswordRequested"_s, MessageEntry(u"机器人要求输入密码：下载从不发送密码，文件未保存"_s)},
         // The connection page: the robot refused this client.
         {u"connectionRefusedByRobot"_s, MessageEntry(u"机器人拒绝了此连接：可能已有其他客户端在控制它"_s)},
         // Robot networks and the robot table's search.
@@ -187,6 +190,17 @@ QHash<QString, MessageEntry> _notInlinedMessages()
         {u"downloadSandboxRefused"_s, MessageEntry(u"未保存任何文件：提供该文件的页面框架不允许下载文件"_s)},
         // Shown by Windows while the program departs at the end of the session.
         {u"sessionEndReason"_s, MessageEntry(u"正在断开机器人连接并保存页面数据"_s)},
+        // What screen readers say of controls whose look tells it.
+        {u"robotList"_s, MessageEntry(u"机器人列表"_s)},
+        {u"robotListHint"_s, MessageEntry(u"按回车键连接当前行的机器人，按菜单键查看更多操作"_s)},
+        {u"sortedAscending"_s, MessageEntry(u"已升序排列"_s)},
+        {u"sortedDescending"_s, MessageEntry(u"已降序排列"_s)},
+        {u"sortByColumn"_s, MessageEntry(u"按此列排序"_s)},
+        {u"clearSearch"_s, MessageEntry(u"清除搜索"_s)},
+        {u"noDeviceFoundHint"_s, MessageEntry(u"查看找不到机器人时应检查的事项"_s)},
+        {u"toolbar"_s, MessageEntry(u"工具栏"_s)},
+        {u"robotPageToolbar"_s, MessageEntry(u"机器人页面工具栏"_s)},
+        {u"shortcut"_s, parameterised(u"快捷键："_s)},
     };
 }
 

@@ -5,7 +5,7 @@
 #include "gui/app_version_query.h"
 #include "gui/colors.h"
 #include "gui/widgets/click_area.h"
-#include "gui/widgets/icon_font.h"
+#include "gui/widgets/icon_label.h"
 #include "gui/widgets/page_title_bar.h"
 #include "gui/widgets/styling.h"
 #include "platform/platform.h"
@@ -83,9 +83,7 @@ AboutPage::AboutPage(QWidget *parent)
     auto *linkRow = new QHBoxLayout(m_link);
     linkRow->setContentsMargins(0, 0, 0, 0);
     linkRow->setSpacing(6);
-    auto *globe = new QLabel(m_link);
-    globe->setPixmap(IconFont::pixmap(u"public"_s, CobotsColors::primaryColor.color(), 18, dpr));
-    linkRow->addWidget(globe);
+    linkRow->addWidget(new IconLabel(u"public"_s, CobotsColors::primaryColor.color(), 18, m_link));
     QFont linkFont = m_website->font();
     linkFont.setUnderline(true);
     m_website->setFont(linkFont);

@@ -84,6 +84,9 @@ void ConnectingOverlay::showVeil()
 void ConnectingOverlay::retranslate()
 {
     m_label->setText(S::current().connecting(m_address));
+    // It holds the keyboard while it covers the screen: what it says is
+    // what a screen reader hears.
+    setAccessibleName(m_label->text());
 }
 
 bool ConnectingOverlay::eventFilter(QObject *watched, QEvent *event)

@@ -2,7 +2,7 @@
 
 #include "core/generated/l10n.h"
 #include "gui/colors.h"
-#include "gui/widgets/icon_font.h"
+#include "gui/widgets/icon_label.h"
 #include "gui/widgets/styling.h"
 
 #include <QLabel>
@@ -25,10 +25,8 @@ EmptyRobotList::EmptyRobotList(QWidget *parent)
     auto *group = new QVBoxLayout(m_group);
     group->setContentsMargins(0, 0, 0, 0);
     group->setSpacing(16);
-    auto *icon = new QLabel(m_group);
-    icon->setPixmap(IconFont::pixmap(u"search_off"_s, CobotsColors::cancelDefault.color(), 80, devicePixelRatioF()));
-    icon->setAlignment(Qt::AlignCenter);
-    group->addWidget(icon, 0, Qt::AlignHCenter);
+    group->addWidget(new IconLabel(u"search_off"_s, CobotsColors::cancelDefault.color(), 80, m_group), 0,
+                     Qt::AlignHCenter);
 
     m_text->setAlignment(Qt::AlignCenter);
     // The search is the user's text: shown as it is, never as markup.
@@ -57,6 +55,9 @@ void EmptyRobotList::retranslate()
     const QString shown = m_search.size() > shownCharacters ? m_search.left(shownCharacters) + u"…"_s : m_search;
     m_text->setText(isNoMatch() ? S::current().noRobotMatches(shown) : S::current().noDeviceFound());
     m_group->setCursor(isNoMatch() ? Qt::ArrowCursor : Qt::PointingHandCursor);
+    // Only the question opens something (and takes the keyboard).
+    m_group->setEnabled(!isNoMatch());
+    m_group->setAccessibleDescription(isNoMatch() ? QString() : S::current().noDeviceFoundHint());
 }
 
 QString EmptyRobotList::text() const

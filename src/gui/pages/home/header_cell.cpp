@@ -1,7 +1,8 @@
 #include "gui/pages/home/header_cell.h"
 
+#include "core/generated/l10n.h"
 #include "gui/colors.h"
-#include "gui/widgets/icon_font.h"
+#include "gui/widgets/icon_label.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -12,7 +13,7 @@ HeaderCell::HeaderCell(const QString &key, QWidget *parent)
     : ClickArea(parent)
     , m_key(key)
     , m_title(new QLabel(this))
-    , m_arrow(new QLabel(this))
+    , m_arrow(new IconLabel(QString(), CobotsColors::highlight.color(), 24, this))
 {
     setObjectName(u"headerCell_"_s + key);
     auto *layout = new QHBoxLayout(this);
@@ -25,13 +26,20 @@ HeaderCell::HeaderCell(const QString &key, QWidget *parent)
     QFont font = m_title->font();
     font.setWeight(QFont::Bold);
     m_title->setFont(font);
-    m_arrow->setFixedSize(24, 24);
     render();
 }
 
 void HeaderCell::setTitle(const QString &title)
 {
     m_title->setText(title);
+    describe();
+}
+
+void HeaderCell::describe()
+{
+    // The title is the name; what a press does, or did, is told here.
+    const S &s = S::current();
+    setAccessibleDescription(!m_sorted ? s.sortByColumn() : m_ascending ? s.sortedAscending() : s.sortedDescending());
 }
 
 QString HeaderCell::title() const
@@ -62,6 +70,6 @@ void HeaderCell::render()
     pal.setColor(QPalette::WindowText, color);
     m_title->setPalette(pal);
     m_arrow->setVisible(m_sorted);
-    if (m_sorted)
-        m_arrow->setPixmap(IconFont::pixmap(arrowIcon(), CobotsColors::highlight.color(), 24, devicePixelRatioF()));
+    m_arrow->setIcon(arrowIcon(), CobotsColors::highlight.color());
+    describe();
 }

@@ -2,12 +2,16 @@
 
 #include "gui/widgets/click_area.h"
 
+class IconLabel;
 class QLabel;
 
 // One column title of the robot table: the title in bold, and for the
 // column the table is sorted by, the title in the highlight colour followed
 // by a 24-pixel arrow (down for ascending, up for descending). Title and
-// arrow are centred; a click anywhere on the cell emits clicked().
+// arrow are centred; a click anywhere on the cell, or Space or Enter while
+// it has the keyboard, emits clicked(). Screen readers hear the title, and
+// whether the table is sorted by it and how (set again with the title when
+// the language changes).
 class HeaderCell : public ClickArea
 {
     Q_OBJECT
@@ -26,10 +30,11 @@ public:
 
 private:
     void render();
+    void describe();
 
     const QString m_key;
     bool m_sorted = false;
     bool m_ascending = true;
     QLabel *m_title;
-    QLabel *m_arrow;
+    IconLabel *m_arrow;
 };

@@ -5,6 +5,7 @@
 #include "gui/app_version_query.h"
 #include "gui/colors.h"
 #include "gui/pages/about/about_page.h"
+#include "gui/widgets/accessibility.h"
 #include "gui/widgets/icon_button.h"
 #include "gui/widgets/icon_font.h"
 #include "gui/widgets/styling.h"
@@ -37,6 +38,7 @@ HomeBottomBar::HomeBottomBar(QWidget *parent)
     , m_menu(new QMenu(this))
 {
     setObjectName(u"homeBottomBar"_s);
+    Accessibility::setRole(this, QAccessible::ToolBar);
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(16, 12, 16, 12);
     layout->setSpacing(0);
@@ -100,12 +102,17 @@ IconButton *HomeBottomBar::addButton(const QString &icon, const QString &objectN
 void HomeBottomBar::retranslate()
 {
     const S &s = S::current();
-    m_language->setToolTip(s.switchLanguage());
-    m_manual->setToolTip(s.manualConnection());
-    m_history->setToolTip(s.connectionHistory());
-    m_help->setToolTip(s.help());
-    m_about->setToolTip(s.about());
-    m_more->setToolTip(s.more());
+    setAccessibleName(s.toolbar());
+    m_language->setLabel(s.switchLanguage());
+    m_manual->setLabel(s.manualConnection());
+    m_history->setLabel(s.connectionHistory());
+    m_help->setLabel(s.help());
+    m_about->setLabel(s.about());
+    m_more->setLabel(s.more());
+    // What the menu holds, which the button's look does not tell.
+    m_more->setAccessibleDescription(
+        QStringList{s.thirdPartyDisclaimer(), s.logViewer(), s.robotNetworks()}.join(u", "_s));
+    m_menu->setAccessibleName(s.more());
     if (m_menu->isVisible())
         fillMoreMenu();
 }
@@ -131,15 +138,15 @@ void HomeBottomBar::fillMoreMenu()
 {
     m_menu->clear();
     const QColor iconColor = CobotsColors::text.color();
-    QAction *license = m_menu->addAction(IconFont::icon(u"verified"_s, iconColor, 24),
+    QAction *license = m_menu->addAction(IconFont::icon(u"verified"_s, iconColor),
                                          S::current().thirdPartyDisclaimer());
     license->setData(u"license"_s);
     if (!m_logViewerAvailable || m_logViewerAvailable()) {
-        QAction *logViewer = m_menu->addAction(IconFont::icon(u"description"_s, iconColor, 24),
+        QAction *logViewer = m_menu->addAction(IconFont::icon(u"description"_s, iconColor),
                                                S::current().logViewer());
         logViewer->setData(u"log_viewer"_s);
     }
-    QAction *networks = m_menu->addAction(IconFont::icon(u"lan"_s, iconColor, 24), S::current().robotNetworks());
+    QAction *networks = m_menu->addAction(IconFont::icon(u"lan"_s, iconColor), S::current().robotNetworks());
     networks->setData(u"robot_networks"_s);
 }
 
@@ -147,6 +154,10 @@ void HomeBottomBar::openMoreMenu()
 {
     fillMoreMenu();
     m_menu->popup(moreMenuPosition());
+    // Opened from the keyboard (the mouse does not focus the button): the
+    // first entry is marked, so that Enter takes it and the arrows move on.
+    if (m_more->hasFocus() && !m_menu->actions().isEmpty())
+        m_menu->setActiveAction(m_menu->actions().constFirst());
 }
 
 void HomeBottomBar::paintEvent(QPaintEvent *)

@@ -14,6 +14,11 @@ class QMenu;
 // connection history, help, about, and "more", which opens a menu with the
 // third-party licences, the log viewer and the robot networks. The bar only reports what was
 // chosen; the home screen acts on it.
+//
+// From the keyboard: Tab goes through the buttons from left to right, Space
+// or Enter presses one; the "more" menu opened from the keyboard has its
+// first entry marked. Screen readers see a toolbar whose buttons are named as their
+// tooltips.
 class HomeBottomBar : public QWidget
 {
     Q_OBJECT

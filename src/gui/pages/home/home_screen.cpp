@@ -12,6 +12,7 @@
 #include "gui/pages/home/robot_search_field.h"
 #include "gui/pages/home/robot_table_model.h"
 #include "gui/pages/home/robot_table_view.h"
+#include "gui/widgets/icon_button.h"
 #include "gui/widgets/styling.h"
 #include "gui/widgets/text_controller.h"
 
@@ -27,15 +28,6 @@ using namespace Qt::StringLiterals;
 namespace {
 // The three columns: key passed to the service's sort, in column order.
 const QStringList columnKeys{u"name"_s, u"ip"_s, u"status"_s};
-
-QString columnTitle(const QString &key)
-{
-    if (key == u"ip")
-        return S::current().address();
-    if (key == u"status")
-        return S::current().status();
-    return S::current().name();
-}
 } // namespace
 
 HomeScreen::HomeScreen(DeviceManager *deviceManager, QWidget *parent)
@@ -119,6 +111,18 @@ HomeScreen::HomeScreen(DeviceManager *deviceManager, QWidget *parent)
     connect(m_bottomBar, &HomeBottomBar::robotNetworksSelected, this, &HomeScreen::robotNetworksRequested);
     connect(m_bottomBar, &HomeBottomBar::licenseSelected, this, &HomeScreen::licensesRequested);
     connect(m_bottomBar, &HomeBottomBar::logViewerSelected, this, &HomeScreen::logViewerRequested);
+
+    // The keyboard's way through the screen follows its layout: the search,
+    // the column titles, the table (or the empty state's question), the
+    // bottom bar from left to right.
+    QList<QWidget *> order{m_search};
+    for (HeaderCell *cell : std::as_const(m_headerCells))
+        order.append(cell);
+    order << m_table << m_empty->clickArea() << m_bottomBar->languageButton() << m_bottomBar->manualConnectionButton()
+          << m_bottomBar->historyButton() << m_bottomBar->helpButton() << m_bottomBar->aboutButton()
+          << m_bottomBar->moreButton();
+    for (qsizetype i = 1; i < order.size(); ++i)
+        setTabOrder(order.at(i - 1), order.at(i));
 
     updateHeader();
     updateEmptyState();
@@ -243,8 +247,11 @@ void HomeScreen::showEvent(QShowEvent *event)
 
 void HomeScreen::retranslate()
 {
+    const S &s = S::current();
     for (HeaderCell *cell : m_headerCells)
-        cell->setTitle(columnTitle(cell->key()));
+        cell->setTitle(m_model->headerData(int(columnKeys.indexOf(cell->key())), Qt::Horizontal).toString());
+    m_table->setAccessibleName(s.robotList());
+    m_table->setAccessibleDescription(s.robotListHint());
     m_empty->retranslate();
     m_search->retranslate();
     m_bottomBar->retranslate();

@@ -2,6 +2,7 @@
 
 #include "core/generated/l10n.h"
 #include "gui/colors.h"
+#include "gui/widgets/accessibility.h"
 #include "gui/widgets/icon_font.h"
 
 #include <QAction>
@@ -21,7 +22,8 @@ RobotSearchField::RobotSearchField(QWidget *parent)
     setMaxLength(maxSearchLength);
     setClearButtonEnabled(true);
     setMinimumHeight(40);
-    addAction(IconFont::icon(u"search"_s, CobotsColors::cancelHighlighted.color(), 20), QLineEdit::LeadingPosition);
+    m_searchIcon = addAction(IconFont::icon(u"search"_s, CobotsColors::cancelHighlighted.color()),
+                             QLineEdit::LeadingPosition);
     setStyleSheet(u"QLineEdit { border: 1px solid %1; border-radius: 20px; padding: 0px 12px 0px 6px;"
                   " background: white; color: %3; font-size: 15px; }"
                   "QLineEdit:focus { border: 2px solid %2; padding: 0px 11px 0px 5px; }"_s
@@ -32,7 +34,17 @@ RobotSearchField::RobotSearchField(QWidget *parent)
 
 void RobotSearchField::retranslate()
 {
-    setPlaceholderText(S::current().searchRobots());
+    const S &s = S::current();
+    setPlaceholderText(s.searchRobots());
+    // The home screen's Ctrl+F puts the keyboard here.
+    const QKeySequence find(QKeySequence::Find);
+    setAccessibleName(s.searchRobots());
+    setAccessibleDescription(s.shortcut(find.toString(QKeySequence::NativeText)));
+    setToolTip(Accessibility::tooltip(s.searchRobots(), find));
+    // The buttons inside the field are named by their actions.
+    m_searchIcon->setText(s.searchRobots());
+    if (auto *clear = findChild<QAction *>(u"_q_qlineeditclearaction"_s))
+        clear->setText(s.clearSearch());
 }
 
 void RobotSearchField::keyPressEvent(QKeyEvent *event)

@@ -7,6 +7,8 @@
 // once something is typed. From the keyboard: Escape clears the text (and,
 // when there is none, hands the keyboard back: leaveRequested()); the Down
 // arrow, Enter and Return hand the keyboard to the table (leaveRequested()).
+// Ctrl+F, which the home screen answers, brings the keyboard here; the
+// tooltip says so.
 class RobotSearchField : public QLineEdit
 {
     Q_OBJECT
@@ -21,4 +23,7 @@ Q_SIGNALS:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    QAction *m_searchIcon;
 };

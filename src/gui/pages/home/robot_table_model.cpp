@@ -1,6 +1,7 @@
 #include "gui/pages/home/robot_table_model.h"
 
 #include "core/generated/l10n.h"
+#include "core/outside_text.h"
 #include "gui/colors.h"
 
 #include <QFont>
@@ -59,7 +60,9 @@ QVariant RobotTableModel::data(const QModelIndex &index, int role) const
     case Qt::DisplayRole:
         switch (index.column()) {
         case NameColumn:
-            return device.name();
+            // As sent, but shown for what it holds: a control character or
+            // a bidirectional override appears as its escape.
+            return OutsideText::visible(device.name());
         case AddressColumn:
             return device.ip();
         case StatusColumn:
@@ -81,6 +84,21 @@ QVariant RobotTableModel::data(const QModelIndex &index, int role) const
         break;
     case StatusRole:
         return int(device.status());
+    }
+    return {};
+}
+
+QVariant RobotTableModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+        return {};
+    switch (section) {
+    case NameColumn:
+        return S::current().name();
+    case AddressColumn:
+        return S::current().address();
+    case StatusColumn:
+        return S::current().status();
     }
     return {};
 }
@@ -208,6 +226,7 @@ void RobotTableModel::resync()
 
 void RobotTableModel::retranslate()
 {
+    Q_EMIT headerDataChanged(Qt::Horizontal, 0, ColumnCount - 1);
     if (!m_rows.isEmpty())
         Q_EMIT dataChanged(index(0, StatusColumn), index(int(m_rows.size()) - 1, StatusColumn),
                            {Qt::DisplayRole});

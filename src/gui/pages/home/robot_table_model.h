@@ -33,6 +33,9 @@ public:
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    // The column titles (Name, Address, Status), which screen readers say
+    // with the cells.
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
     const RobotDevice &device(int row) const { return m_rows.at(row); }
     const QList<RobotDevice> &devices() const { return m_rows; }
@@ -41,8 +44,8 @@ public:
     void apply(const DeviceListChange &change);
     // Makes the rows equal to the service's list if they differ.
     void resync();
-    // The status labels are texts of the current language: asks views to
-    // draw them anew.
+    // The status labels and column titles are texts of the current
+    // language: asks views to draw them anew.
     void retranslate();
 
     // The label and the colour of a status in the table.

@@ -107,6 +107,7 @@ void LicensePage::showComponent(int row)
         return;
     const LicenseComponent &component = m_components.at(row);
     m_componentTitle->setText(component.name);
+    m_text->setAccessibleName(component.name);
     m_text->setPlainText(LicenseCatalog::text(component));
 }
 
@@ -128,4 +129,5 @@ QString LicensePage::versionText() const
 void LicensePage::retranslate()
 {
     m_caption->setText(S::current().thirdPartyDisclaimer());
+    m_list->setAccessibleName(S::current().thirdPartyDisclaimer());
 }

@@ -233,9 +233,11 @@ void LogViewerPage::retranslate()
 {
     const S &s = S::current();
     titleBar()->setTitle(s.logViewer());
-    m_download->setToolTip(s.downloadLogFile());
-    m_refresh->setToolTip(s.refresh());
+    m_download->setLabel(s.downloadLogFile());
+    m_refresh->setLabel(s.refresh());
     m_heading->setText(s.logFiles());
+    m_files->setAccessibleName(s.logFiles());
+    m_lines->setAccessibleName(s.logViewer());
     m_clear->setText(s.clearOldLogs());
     m_noFiles->setText(s.noLogFilesAvailable());
     render();

@@ -158,7 +158,7 @@ void RobotWebPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level,
     // Qt folds the console's log, info and debug levels into Info.
     if (level != WarningMessageLevel && level != ErrorMessageLevel)
         return;
-    LoggerManager().info(u"WebView Console: "_s + filterSecrets(message));
+    m_console.log(message);
 }
 
 QWebEnginePage *RobotWebPage::createWindow(WebWindowType)

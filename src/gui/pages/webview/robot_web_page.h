@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/connection/page_console_log.h"
 #include "core/connection/repeated_warning.h"
 
 #include <QPointer>
@@ -27,8 +28,8 @@ class QWebEngineProfile;
 //    is saved instead, while the page stays where it is.
 //  - Console: messages of level warning and error are logged as "WebView
 //    Console: <text>" with password, token and secret values and
-//    authorization credentials replaced by "[FILTERED]"; other levels are
-//    dropped.
+//    authorization credentials replaced by "[FILTERED]", cut and
+//    rate-limited (PageConsoleLog); other levels are dropped.
 //  - No new windows (window.open() and target="_blank" open nothing; see
 //    PagePermissions), no developer tools, no source view, no reading of
 //    the clipboard.
@@ -105,6 +106,7 @@ private:
     void onLoadingChanged(const QWebEngineLoadingInfo &info);
     void warnBlockedScheme(const QUrl &url);
 
+    PageConsoleLog m_console;
     QPointer<PageDialogs> m_dialogs;
     RepeatedWarning m_schemeWarnings;
     bool m_loading = false;

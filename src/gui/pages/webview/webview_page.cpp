@@ -6,6 +6,7 @@
 #include "core/device/version.h"
 #include "core/generated/l10n.h"
 #include "core/logger/logger_manager.h"
+#include "core/logger/secret_filter.h"
 #include "gui/pages/webview/download_progress_bar.h"
 #include "gui/pages/webview/engine_download_requests.h"
 #include "gui/pages/webview/loading_overlay.h"
@@ -254,10 +255,11 @@ PageTitleBar *WebViewPage::_buildWindowsAppBar()
 
 void WebViewPage::retranslate()
 {
-    m_backToList->setToolTip(S::current().backToList());
-    m_back->setToolTip(S::current().back());
-    m_refresh->setToolTip(S::current().refresh());
-    m_logViewer->setToolTip(S::current().logViewer());
+    m_titleBar->setAccessibleName(S::current().robotPageToolbar());
+    m_backToList->setLabel(S::current().backToList());
+    m_back->setLabel(S::current().back());
+    m_refresh->setLabel(S::current().refresh());
+    m_logViewer->setLabel(S::current().logViewer());
 }
 
 void WebViewPage::pageEntered()
@@ -342,7 +344,7 @@ void WebViewPage::createWebView()
     });
     connect(m_rendererWatchdog, &RendererWatchdog::unresponsive, this, [this] {
         // The watchdog ends the renderer next; the page reloads when it is gone.
-        LoggerManager().error(u"WebView 渲染进程无响应: "_s + _webviewController->url().toString()
+        LoggerManager().error(u"WebView 渲染进程无响应: "_s + filterAddress(_webviewController->url().toString())
                               + u"，重新加载中..."_s);
     });
     connect(m_rendererWatchdog, &RendererWatchdog::rendererTerminated, this, [this] {
