@@ -45,6 +45,9 @@ packages=(
   # (scripts/test_windows.sh): the Win32 helpers' test library (one header),
   # NSIS's makensis for the installer
   doctest-dev nsis
+  # the program's tests under Wine (scripts/test_windows_program.sh): fc-list
+  # names the font folders Wine is given
+  fontconfig
   # packaging: the package's dependencies (dpkg-shlibdeps), the desktop entry check
   dpkg-dev file desktop-file-utils
 )

@@ -120,6 +120,24 @@ cleanup() {
   rm -rf "$scratch"
 }
 trap cleanup EXIT
+# Wine takes this machine's font folders from fontconfig and loads every
+# font in them. A colour emoji font that is bitmaps only (Noto Color Emoji,
+# CBDT) is nothing a Windows has, and Wine measures it wrongly: at its
+# 128-pixel bitmaps, with advances of millions of pixels, so that a line
+# with a level mark is 128 pixels tall and Qt's layout of it can crash. Wine
+# gets the folders without such fonts: a mark then falls back as on a Windows
+# without an emoji font.
+colour_font_folders=$(fc-list --format '%{color}|%{file}\n' | sed -n 's/^True|//p' | xargs -r -d '\n' -n 1 dirname | sort -u)
+{
+  echo '<?xml version="1.0"?>'
+  echo '<!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">'
+  echo '<fontconfig>'
+  fc-list --format '%{file}\n' | xargs -r -d '\n' -n 1 dirname | sort -u | grep -v -x -F "${colour_font_folders:-/}" \
+    | sed 's|.*|  <dir>&</dir>|'
+  echo "  <cachedir>$scratch/fontconfig-cache</cachedir>"
+  echo '</fontconfig>'
+} >"$scratch/fonts.conf"
+export FONTCONFIG_FILE=$scratch/fonts.conf
 "$wine" wineboot --init >"$scratch/prefix.log" 2>&1 || { cat "$scratch/prefix.log" >&2; fail "making the Wine prefix"; }
 "$wine" reg add 'HKCU\Software\Wine' /v Version /t REG_SZ /d win10 /f >/dev/null
 "$wineserver" -w
@@ -129,12 +147,10 @@ step "Wine prefix made ($("$wine" --version))"
 # Not under Wine (docs/windows.md says why for each): the tests that start
 # robot-sim themselves (Wine starts a Linux program but cannot follow it);
 # those whose robots share a port on several loopback addresses (Wine binds
-# a UDP socket to the port on every address of its interface); and those
-# whose Windows failures are open findings.
+# a UDP socket to the port on every address of its interface).
 not_under_wine='^(tst_device_manager|tst_robot_network_sweep|tst_discovery_namespaces|tst_discovery_subnet(16|25)'
 not_under_wine+='|tst_robot_filter|tst_robot_networks_routed|tst_robot_sim_demo'
-not_under_wine+='|tst_robot_probe|tst_robot_table_model|tst_home_screen'
-not_under_wine+='|tst_logger|tst_log_viewer_state|tst_page_downloads|tst_log_viewer_page)$'
+not_under_wine+='|tst_robot_probe|tst_robot_table_model|tst_home_screen)$'
 # One test at a time: they share the Wine desktop, where a window of one
 # would take the keyboard from another's.
 (cd "$build" && xvfb-run -a -s "-screen 0 1280x800x24" \

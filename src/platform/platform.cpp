@@ -1,5 +1,7 @@
 #include "platform/platform.h"
 
+#include "platform/thread_exit_order.h"
+
 #include <QMutex>
 
 #include <atomic>
@@ -8,6 +10,10 @@
 Platform &nativePlatform();
 
 namespace {
+// Before main(), so before the program's first thread-local variable: every
+// program that asks for the platform has it.
+[[maybe_unused]] const bool threadExitOrdered = (orderThreadExitDestructors(), true);
+
 std::atomic<Platform *> replacement{nullptr};
 
 QMutex redirectMutex;

@@ -7,6 +7,8 @@
 #include <QUrl>
 #include <QVariant>
 
+class QFile;
+
 // The operating-system services the client needs, behind one small interface.
 //
 // One implementation per operating system is compiled in (platform_linux.cpp,
@@ -117,6 +119,16 @@ public:
     // another process. On failure returns false with the reason in `error`.
     // Defined in each system's file.
     virtual bool lockAndReleaseFile(const QString &path, QString *error);
+
+    // Opens `file` (named by its file name) for reading only, so that the
+    // file can still be appended to, renamed or deleted while it is open: a
+    // file deleted meanwhile stays readable through `file` and goes once it
+    // is closed. Files Qt opens on Windows keep others from deleting them
+    // (they do not share deletion); elsewhere no open file does. On Windows
+    // the opened `file` no longer reports its name: keep the path. On
+    // failure returns false with the reason in `error`. Defined in each
+    // system's file.
+    virtual bool openForReading(QFile &file, QString *error);
 
     // Renames the file `from` over `to` (both in one folder) in one step,
     // replacing the directory entry at `to` whatever it holds (a file, a

@@ -258,6 +258,16 @@ bool Platform::lockAndReleaseFile(const QString &path, QString *error)
     return locked;
 }
 
+bool Platform::openForReading(QFile &file, QString *error)
+{
+    // An open file keeps nobody from renaming or deleting it here.
+    if (file.open(QIODevice::ReadOnly))
+        return true;
+    if (error)
+        *error = file.errorString();
+    return false;
+}
+
 bool Platform::replaceFile(const QString &from, const QString &to, QString *error)
 {
     // rename(2) replaces the name `to` itself: a symbolic link there is

@@ -6,6 +6,7 @@
 
 #include "app_version.h"
 #include "platform/win32/file_lock.h"
+#include "platform/win32/file_read.h"
 #include "platform/win32/file_replace.h"
 #include "platform/win32/known_folders.h"
 #include "platform/win32/process.h"
@@ -16,6 +17,7 @@
 
 #include <QDesktopServices>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <string>
@@ -142,6 +144,23 @@ bool Platform::lockAndReleaseFile(const QString &path, QString *error)
     win32::SystemError failure;
     if (win32::lockAndReleaseFile(QDir::toNativeSeparators(path).toStdWString(), &failure))
         return true;
+    if (error)
+        *error = systemErrorText(failure, QStringLiteral("error %1"));
+    return false;
+}
+
+bool Platform::openForReading(QFile &file, QString *error)
+{
+    win32::SystemError failure;
+    const int descriptor = win32::openForReading(QDir::toNativeSeparators(file.fileName()).toStdWString(), &failure);
+    if (descriptor >= 0 && file.open(descriptor, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+        return true;
+    if (descriptor >= 0) {
+        if (error)
+            *error = file.errorString();
+        win32::closeDescriptor(descriptor);
+        return false;
+    }
     if (error)
         *error = systemErrorText(failure, QStringLiteral("error %1"));
     return false;

@@ -382,6 +382,24 @@ private Q_SLOTS:
         QCOMPARE(lines.at(7), u"💡 second run"_s.toUtf8());
     }
 
+    void runThatLoggedOnWorkerThreadsEnds()
+    {
+        // The threads that logged (and the retention sweep's worker) end
+        // before the process; the process still ends at once, with its
+        // entries written.
+        const QString day = QDate::currentDate().toString(u"yyyyMMdd"_s);
+        const QByteArray before = readDayFile(day);
+        QProcess run;
+        run.start(QStringLiteral(KESTROVA_LOG_ONCE), {u"worker run"_s, u"--workers"_s});
+        QVERIFY(run.waitForFinished(20000));
+        QCOMPARE(run.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(run.exitCode(), 0);
+        const QByteArray added = readDayFile(day).mid(before.size());
+        QVERIFY2(added.contains(u"💡 worker run\n"_s.toUtf8()), added.constData());
+        QVERIFY2(added.contains(u"💡 worker run (pool)\n"_s.toUtf8()), added.constData());
+        QVERIFY2(added.contains(u"💡 worker run (thread)\n"_s.toUtf8()), added.constData());
+    }
+
     void logDirectoryPathIsStableAndRecreated()
     {
         const QString first = LoggerManager().getLogDirectoryPath().result();

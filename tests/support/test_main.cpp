@@ -63,6 +63,7 @@ QString setUpTemporaryHome()
     QDir(path).mkpath(QStringLiteral(".cache"));
     QDir(path).mkpath(QStringLiteral("runtime"));
     QFile::setPermissions(path + QStringLiteral("/runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("KESTROVA_TEST_HOME", path.toUtf8());
     qputenv("HOME", path.toUtf8());
     qputenv("XDG_DATA_HOME", (path + QStringLiteral("/.local/share")).toUtf8());
     qputenv("XDG_CONFIG_HOME", (path + QStringLiteral("/.config")).toUtf8());
@@ -85,6 +86,13 @@ QString setUpTemporaryHome()
     redirectRegistry();
 #endif
     return path;
+}
+
+void adoptTemporaryHome()
+{
+    const QString path = qEnvironmentVariable("KESTROVA_TEST_HOME");
+    if (!path.isEmpty())
+        Platform::redirectUserFoldersForTesting(path);
 }
 
 void tearDownTemporaryHome()

@@ -16,8 +16,15 @@
 namespace TestSupport {
 
 // Creates the temporary home and points the environment at it. Returns its
-// path. Call before the application object exists.
+// path. Call before the application object exists. The path is also in
+// KESTROVA_TEST_HOME, for the helper programs a test starts (see
+// adoptTemporaryHome()).
 QString setUpTemporaryHome();
+// In a helper program a test started: its user folders below the test's
+// home too, where the system rather than the environment names them (the
+// Windows known folders). Does nothing outside a test. Call before any
+// folder is asked for.
+void adoptTemporaryHome();
 // Removes the temporary home.
 void tearDownTemporaryHome();
 

@@ -48,7 +48,10 @@ public:
     // file, and logs "文件已保存到: <path> (目录: <sub-folder>)". The future
     // holds nothing, or why it failed (the temporary file is then removed).
     QFuture<std::optional<DownloadFailure>> commit() const;
-    // Removes the temporary file, if it is there.
+    // Removes the temporary file, if it is there. While the engine still
+    // holds it (Windows refuses to delete it then), removing is tried again
+    // for up to two seconds; a file that stays is logged as a warning
+    // ("删除未完成的下载文件失败: " + path + ": " + reason).
     QFuture<void> discard() const;
 
 private:

@@ -1,5 +1,7 @@
 #include "core/log_viewer/log_tail.h"
 
+#include "platform/platform.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
@@ -47,11 +49,11 @@ Result readLastLines(const QString &path, int maxLines, qint64 maxBytes)
         result.error = QStringLiteral("File not found: %1").arg(path);
         return result;
     }
-    if (!file.open(QIODevice::ReadOnly)) {
-        result.error = file.errorString();
+    // Reading keeps nobody from deleting the file (Clear Old Logs while it
+    // is shown) or from appending to it (the day's file).
+    if (!Platform::instance().openForReading(file, &result.error))
         return result;
-    }
-    result.lastModified = QFileInfo(file).lastModified();
+    result.lastModified = QFileInfo(path).lastModified();
     const qint64 size = file.size();
     if (maxLines <= 0 || size == 0) {
         result.status = Result::Status::ok;

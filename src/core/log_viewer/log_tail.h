@@ -8,7 +8,9 @@
 //
 // The file is read backwards from its end in growing blocks until enough
 // line ends have been seen, so the time and memory of a read depend on the
-// lines wanted, not on the size of the file. Blocking: call it on a worker.
+// lines wanted, not on the size of the file. The file is opened so that it
+// can still be appended to or deleted meanwhile (Platform::openForReading).
+// Blocking: call it on a worker.
 namespace LogTail {
 
 // The number of lines the viewer keeps.

@@ -163,20 +163,22 @@ void TestPageDownloads::blobAddressOfAPageRunsTheReader()
 void TestPageDownloads::engineSavesBlobDownloads_data()
 {
     QTest::addColumn<QString>("suggested");
-    QTest::addColumn<QString>("savedAs");      // relative to the downloads folder
+    // Relative to the downloads folder, "/" standing for the separator the
+    // program joins its sub-folder and the name with: the platform's.
+    QTest::addColumn<QString>("savedAs");
     QTest::addColumn<int>("end");              // EngineSaveEnd
     QTest::addColumn<int>("why");              // DownloadFailure::Reason of a failure
     QTest::addColumn<QString>("reason");       // the engine's words
-    QTest::addColumn<QString>("bar");          // pattern
+    QTest::addColumn<QString>("bar");          // pattern; "<sep>": the platform's separator
     QTest::addColumn<QString>("line");         // the outcome's log line
     const int completed = int(EngineSaveEnd::completed);
     const int none = int(DownloadFailure::Reason::other);
     QTest::newRow("complete: replaces the earlier file")
         << u"report.bin"_s << u"BrontaviDownload/report.bin"_s << completed << none << QString()
-        << u"File download complete: .*/Downloads/BrontaviDownload/report\\.bin"_s << u"文件已保存到: "_s;
+        << u"File download complete: .*/Downloads<sep>BrontaviDownload<sep>report\\.bin"_s << u"文件已保存到: "_s;
     QTest::newRow("complete, a backup with a name to clean")
         << u"C:\\dir\\a?.brontavi_data"_s << u"BrontaviBackup/a_.brontavi_data"_s << completed << none << QString()
-        << u"File download complete: .*/BrontaviBackup/a_\\.brontavi_data"_s << u"文件已保存到: "_s;
+        << u"File download complete: .*<sep>BrontaviBackup<sep>a_\\.brontavi_data"_s << u"文件已保存到: "_s;
     QTest::newRow("complete, unnamed") << QString() << u"BrontaviDownload/download_\\d+"_s << completed << none
                                        << QString()
                                        << u"File download complete: .*"_s << u"文件已保存到: "_s;
@@ -222,19 +224,24 @@ void TestPageDownloads::engineSavesBlobDownloads()
     QVERIFY(m_rec.scripts.isEmpty());
     QVERIFY(downloads->isDownloading());
     const QString subFolder = savedAs.isEmpty() ? u"BrontaviDownload"_s : savedAs.section(u'/', 0, 0);
-    QCOMPARE(save->folder, base + u'/' + subFolder);
+    QCOMPARE(save->folder, base + QDir::separator() + subFolder);
     QVERIFY2(QRegularExpression(u"^\\.download-7-\\d+\\.part$"_s).match(save->temporaryName).hasMatch(),
              qPrintable(save->temporaryName));
     QCOMPARE(logged(u"检测到下载请求: "_s + blob + u", 建议文件名: "_s + suggested), 1);
-    QCOMPARE(logged(u"blob URL 由浏览器引擎直接保存，临时文件: "_s + save->folder + u'/' + save->temporaryName), 1);
+    const QString temporary = save->folder + QDir::separator() + save->temporaryName;
+    QCOMPARE(logged(u"blob URL 由浏览器引擎直接保存，临时文件: "_s + temporary), 1);
 
-    // The engine writes, and reports what it has written.
-    const QString temporary = save->folder + u'/' + save->temporaryName;
+    // The engine writes, and reports what it has written. It closes a
+    // complete file before it says so; a download that it cancels or that
+    // fails it may still hold open for a moment after it has told the end
+    // (as a file Qt opens: on Windows nobody can delete it meanwhile).
     QVERIFY(QDir().mkpath(save->folder));
     QFile file(temporary);
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write("new content");
-    file.close();
+    file.flush();
+    if (EngineSaveEnd(end) == EngineSaveEnd::completed)
+        file.close();
     save->progress(5, 11);
     QTRY_VERIFY(!progress.isEmpty());
     QCOMPARE(progress.last().at(1).toLongLong(), 5);
@@ -252,10 +259,17 @@ void TestPageDownloads::engineSavesBlobDownloads()
     QVERIFY(m_rec.messages.isEmpty());
     QVERIFY(QFile::exists(temporary));
     hold.release();
+    if (file.isOpen()) {
+        QTest::qWait(300);
+        file.close();
+    }
     QTRY_COMPARE(ended.count(), 1);
     QCOMPARE(ended.first().at(0), progress.last().at(0));
     QCOMPARE(m_rec.messages.size(), 1);
-    QVERIFY2(QRegularExpression(u"^"_s + bar + u"$"_s).match(m_rec.messages.last().text).hasMatch(),
+    const QString separator = QRegularExpression::escape(QDir::separator());
+    QVERIFY2(QRegularExpression(u"^"_s + bar.replace(u"<sep>"_s, separator) + u"$"_s)
+                 .match(m_rec.messages.last().text)
+                 .hasMatch(),
              qPrintable(m_rec.messages.last().text));
     QCOMPARE(logged(line), 1);
     QVERIFY(!QFile::exists(temporary));
@@ -269,7 +283,8 @@ void TestPageDownloads::engineSavesBlobDownloads()
         QCOMPARE(m_rec.messages.last().type, u"error"_s);
     } else {
         const QString path = m_rec.messages.last().folderFile;
-        QVERIFY2(QRegularExpression(u"^"_s + QRegularExpression::escape(base + u'/') + savedAs + u"$"_s)
+        QVERIFY2(QRegularExpression(u"^"_s + QRegularExpression::escape(base) + separator
+                                    + savedAs.replace(u'/', separator) + u"$"_s)
                      .match(path)
                      .hasMatch(),
                  qPrintable(path));
@@ -478,7 +493,9 @@ void TestPageDownloads::failureBarsSayWhatAndWhy_data()
     QTest::addColumn<QString>("input");
     QTest::addColumn<bool>("folderBlocked");  // a file where the sub-folder goes
     QTest::addColumn<QString>("language");
-    QTest::addColumn<QString>("bar");   // "<server>", "<base>": the server, the downloads folder
+    // "<server>", "<base>", "<sep>": the server, the downloads folder, the
+    // separator the program joins a sub-folder to it with (the platform's).
+    QTest::addColumn<QString>("bar");
     QTest::addColumn<QString>("line");  // the logged failure, as it begins
 
     const QString en = u"An error occurred during download, please try again: "_s;
@@ -515,11 +532,11 @@ void TestPageDownloads::failureBarsSayWhatAndWhy_data()
         << u"下载失败: 下载过程中发生错误: Invalid data: URI: bad MIME type"_s;
     QTest::newRow("data: address, folder blocked, Chinese")
         << u"page"_s << u"data:text/plain,x"_s << true << u"zh"_s
-        << zh + u"无法保存文件：无法创建文件夹 <base>/BrontaviDownload"_s
-        << u"下载失败: 下载过程中发生错误: Cannot create the folder <base>/BrontaviDownload"_s;
+        << zh + u"无法保存文件：无法创建文件夹 <base><sep>BrontaviDownload"_s
+        << u"下载失败: 下载过程中发生错误: Cannot create the folder <base><sep>BrontaviDownload"_s;
     QTest::newRow("Base64, folder blocked, English")
         << u"Base64"_s << u"SGk="_s << true << u"en"_s
-        << en + u"The file could not be saved: cannot create the folder <base>/BrontaviDownload"_s
+        << en + u"The file could not be saved: cannot create the folder <base><sep>BrontaviDownload"_s
         << u"保存 base64 文件失败: DownloadException(code: -1, message: 下载过程中发生错误: Cannot create the folder"_s;
     QTest::newRow("engine, disk full, Chinese")
         << u"engine"_s << u"Insufficient free space"_s << false << u"zh"_s << zh + u"无法保存文件：磁盘空间已满"_s
@@ -554,7 +571,8 @@ void TestPageDownloads::failureBarsSayWhatAndWhy()
     const auto filled = [&](QString text) {
         return text.replace(u"<server>"_s, server.url(QString()))
             .replace(u"<closed>"_s, QString::number(closed))
-            .replace(u"<base>"_s, base);
+            .replace(u"<base>"_s, base)
+            .replace(u"<sep>"_s, QDir::separator());
     };
     QVERIFY(QDir().mkpath(base));
     const QString blocking = base + u"/BrontaviDownload"_s;

@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -239,6 +240,46 @@ private slots:
         QVERIFY(messages().at(0).startsWith(u"Error clearing logs "_s));
         QVERIFY(messages().at(0).contains(u"20240504.log"_s));
         QCOMPARE(state->logFiles(), before);
+    }
+
+    void clearingDeletesAFileThatIsBeingRead()
+    {
+        makeThreeFiles();
+        // Holds yesterday's file open as the viewer's reader opens it
+        // (LogTail, through Platform::openForReading) until the test lets
+        // it go, then reads it through that handle.
+        auto opened = std::make_shared<QSemaphore>();
+        auto gate = std::make_shared<QSemaphore>();
+        const auto reader = [opened, gate](const QString &path) {
+            if (!path.endsWith(u"20240505.log"_s))
+                return LogTail::readLastLines(path);
+            LogTail::Result result;
+            QFile held(path);
+            if (!Platform::instance().openForReading(held, &result.error)) {
+                opened->release();
+                return result;
+            }
+            opened->release();
+            gate->acquire();
+            result.lines = LogTail::splitLines(QString::fromUtf8(held.readAll()));
+            result.status = LogTail::Result::Status::ok;
+            return result;
+        };
+        LogViewerState *state = openState(reader);
+        // A failure below still lets the read end.
+        auto letGo = qScopeGuard([gate] { gate->release(); });
+        QTRY_VERIFY(!state->isLoading());
+        state->selectLogFile(path(u"20240505.log"_s));
+        QVERIFY(opened->tryAcquire(1, 10000));
+
+        state->_clearOldLogs();
+        QTRY_COMPARE(messages(), QStringList{u"All non-latest logs have been cleared"_s});
+        QCOMPARE(state->logFiles(), QStringList{path(u"20240506.log"_s)});
+        // The read still gets the file's lines; the file goes once it ends.
+        letGo.dismiss();
+        gate->release();
+        QTRY_COMPARE(state->logLines(), QStringList{u"yesterday"_s});
+        QTRY_COMPARE(QDir(logs()).entryList(QDir::Files), QStringList{u"20240506.log"_s});
     }
 
     void closingDuringALoadOrAClearing()

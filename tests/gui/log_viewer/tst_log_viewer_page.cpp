@@ -23,6 +23,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QCursor>
 #include <QDir>
 #include <QLabel>
 #include <QListView>
@@ -34,6 +35,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextLayout>
 
 #include <memory>
 
@@ -47,6 +49,20 @@ QByteArray numberedLines(int count)
     for (int i = 1; i <= count; ++i)
         bytes += "2024-05-06 09:15:02.047 💡 line " + QByteArray::number(i) + "\n";
     return bytes;
+}
+
+// The height of `text` on one line in the line font, with the fonts the
+// system draws its characters with: the level's mark may come from a taller
+// fallback font (Segoe UI Emoji beside Courier New on Windows). At least the
+// line font's own height, as an empty line has.
+int oneLineHeight(const QString &text)
+{
+    QTextLayout layout(text, LogLineDelegate::lineFont());
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLineWidth(1e6);
+    layout.endLayout();
+    return std::max(qCeil(line.height()), QFontMetrics(LogLineDelegate::lineFont()).height());
 }
 
 } // namespace
@@ -210,12 +226,17 @@ private slots:
         makeThreeFiles(numberedLines(350));
         LogViewerPage *page = pushPage();
         QListView *view = page->lineView();
+        // The system's pointer rests on the title bar, away from the cards
+        // (Windows tells the window under it of the pointer when the window
+        // appears or its content moves).
+        QCursor::setPos(m_frame->mapToGlobal(QPoint(m_frame->width() / 2, 4)));
         QTRY_COMPARE(view->model()->rowCount(), 200);
+        const QString last = u"2024-05-06 09:15:02.047 💡 line 350"_s;
         QCOMPARE(view->model()->index(0, 0).data().toString(), u"2024-05-06 09:15:02.047 💡 line 151"_s);
-        QCOMPARE(view->model()->index(199, 0).data().toString(), u"2024-05-06 09:15:02.047 💡 line 350"_s);
+        QCOMPARE(view->model()->index(199, 0).data().toString(), last);
         // A card: 4 above and below, 10 inside, one line of 14-pixel text.
         const QRect card = view->visualRect(view->model()->index(199, 0));
-        QCOMPARE(card.height(), 4 + 10 + qCeil(QFontMetricsF(LogLineDelegate::lineFont()).height()) + 10 + 4);
+        QCOMPARE(card.height(), 4 + 10 + oneLineHeight(last) + 10 + 4);
         QCOMPARE(LogLineDelegate::lineFont().pixelSize(), 14);
         QCOMPARE(LogLineDelegate::lineFont().family(), u"Monospace"_s);
         // Only a handful of cards is on screen; none is a widget of its own
