@@ -83,8 +83,9 @@ HomeScreen *ProgramWiring::showHomeScreen()
     connect(&m_robotNetworks, &RobotNetworkStore::changed, discovery, &DeviceManager::setRobotNetworks);
     auto *home = new HomeScreen(discovery);
     discovery->setParent(home);
-    wireHomeScreen(home);
     m_home = home;
+    m_discovery = discovery;
+    wireHomeScreen(home, discovery);
     if (m_stack->depth() > 0)
         m_stack->replace(home);
     else
@@ -92,9 +93,8 @@ HomeScreen *ProgramWiring::showHomeScreen()
     return home;
 }
 
-void ProgramWiring::wireHomeScreen(HomeScreen *home)
+void ProgramWiring::wireHomeScreen(HomeScreen *home, DeviceManager *discovery)
 {
-    DeviceManager *discovery = home->deviceManager();
     // The discovery service runs while the home screen is on the stack; the
     // history is read each time a home screen is placed there.
     connect(home, &Page::entered, this, [this, discovery] {
@@ -106,23 +106,28 @@ void ProgramWiring::wireHomeScreen(HomeScreen *home)
 
     home->setLogViewerAvailable([this] { return isLogViewerAvailable(); });
 
+    // A remembered address comes with no known version: the robot is asked
+    // for its record first.
     const QPointer<ProgramWiring> self(this);
-    const AddToHistoryCallback addToHistory = [self](const RobotDevice &device) {
-        if (self)
-            self->_addToHistory(device);
-    };
-    // A typed or remembered address comes with no known version: the
-    // robot is asked for its record first.
-    const ConnectCallback connectByAddress = [self](const QString &address, const QString &) {
+    const auto connectByAddress = [self](const QString &address) {
         if (self)
             self->connectToAddress(address);
     };
 
     connect(home, &HomeScreen::connectRequested, this,
             [this, home](const RobotDevice &device) { answerRobotChosen(home, device); });
-    connect(home, &HomeScreen::manualConnectionRequested, home, [this, home, addToHistory, connectByAddress] {
+    connect(home, &HomeScreen::manualConnectionRequested, home, [this, home, self] {
         prepareConnectionPage();
-        showManualConnectDialog(home, home->ipController(), home->formKey(), addToHistory, connectByAddress);
+        showManualConnectDialog(
+            home, m_typedAddress,
+            [self](const QString &text) {
+                if (self)
+                    self->m_typedAddress = text;
+            },
+            [self](const ManualAddress::Address &address) {
+                if (self)
+                    self->connectToTyped(address);
+            });
     });
     connect(home, &HomeScreen::historyRequested, this, [this, home, connectByAddress] {
         prepareConnectionPage();
@@ -166,9 +171,9 @@ void ProgramWiring::answerRobotChosen(HomeScreen *home, const RobotDevice &devic
             if (self)
                 self->_addToHistory(chosen);
         },
-        [self](const QString &address, const QString &version) {
+        [self, name = device.name()](const QString &address, const QString &version) {
             if (self)
-                self->_openWebView(address, version);
+                self->_openWebView(address, version, name);
         });
 }
 
@@ -180,18 +185,36 @@ void ProgramWiring::postRobotBar(HomeScreen *home, RobotStatus status)
     SnackBarHost::post(home, bar);
 }
 
+void ProgramWiring::connectToTyped(const ManualAddress::Address &address)
+{
+    // Remembered as typed, in its canonical form, under the name of the
+    // language of this moment; the field is empty next time.
+    _addToHistory(RobotDevice(S::current().manualDevice(), address.text(), RobotDevice::unknownVersion,
+                              RobotStatus::connectable));
+    m_typedAddress.clear();
+    connectTo(address);
+}
+
 void ProgramWiring::connectToAddress(const QString &address)
 {
-    const std::optional<ManualAddress::Address> typed = ManualAddress::parse(address);
-    const QPointer<HomeScreen> home = m_home;
-    if (!typed || !home || !home->isMounted()) {
-        // Nothing to ask, or no list to wait on: as a robot of unknown
-        // version (the address in canonical form where it has one).
-        _openWebView(typed ? typed->text() : address, RobotDevice::unknownVersion);
+    if (const std::optional<ManualAddress::Address> typed = ManualAddress::parse(address)) {
+        connectTo(*typed);
         return;
     }
-    const QString canonical = typed->text();
-    const QString host = typed->hostText();
+    // Nothing to ask: as a robot of unknown version.
+    _openWebView(address, RobotDevice::unknownVersion);
+}
+
+void ProgramWiring::connectTo(const ManualAddress::Address &address)
+{
+    const QPointer<HomeScreen> home = m_home;
+    const QString canonical = address.text();
+    if (!home || !home->isMounted()) {
+        // No list to wait on: as a robot of unknown version.
+        _openWebView(canonical, RobotDevice::unknownVersion);
+        return;
+    }
+    const QString host = address.hostText();
 
     // One question at a time: a newer request replaces an older one.
     delete m_recordQuery;
@@ -210,7 +233,7 @@ void ProgramWiring::connectToAddress(const QString &address)
 
     LoggerManager().info(u"查询设备信息: "_s + host);
     home->showConnecting(canonical);
-    query->ask(QHostAddress(typed->ipv4));
+    query->ask(QHostAddress(address.ipv4));
 }
 
 void ProgramWiring::answerRecord(const QString &address, const QString &host, const std::optional<RobotDevice> &record)
@@ -225,7 +248,7 @@ void ProgramWiring::answerRecord(const QString &address, const QString &host, co
                 + RobotStatusText::value(record->status()));
     // As a row of the table with this record.
     if (record->status() == RobotStatus::connectable)
-        _openWebView(address, record->version());
+        _openWebView(address, record->version(), record->name());
     else if (m_home && m_home->isMounted())
         postRobotBar(m_home, record->status());
 }
@@ -270,58 +293,78 @@ void ProgramWiring::prepareConnectionPage() const
         m_collaborators.connectionPages.prepare();
 }
 
-Page *ProgramWiring::makeConnectionPage(const QString &url, const QString &version)
+Page *ProgramWiring::makeConnectionPage(const QString &url, const QString &version, const QString &robotName)
 {
-    if (!m_collaborators.connectionPages.make)
+    const ConnectionPages &pages = m_collaborators.connectionPages;
+    if (!pages.make)
         return nullptr;
+    // The connection first: its presence channel is answering while the
+    // page and its web view are being made.
+    std::unique_ptr<RobotConnection> connection;
+    if (pages.holdsConnection) {
+        RobotConnection::Options options;
+        options.timings = m_collaborators.connectionTimings;
+        options.presence = m_collaborators.presence;
+        options.healthProbe =
+            RobotProbe::Options{m_collaborators.discovery.bindAddress, m_collaborators.discovery.probePort};
+        options.healthTimings = m_collaborators.healthTimings;
+        connection.reset(RobotConnection::make({url, version, robotName}, options));
+    }
     ConnectionPageRequest request;
     request.url = url;
     request.version = version;
-    request.timings = m_collaborators.connectionTimings;
-    request.presence = m_collaborators.presence;
+    request.connection = connection.get();
     request.logViewerAvailable = isLogViewerAvailable();
     const QPointer<ProgramWiring> self(this);
     request.showLogViewer = [self] {
         if (self)
             self->showLogViewer();
     };
-    return m_collaborators.connectionPages.make(request);
+    Page *page = pages.make(request);
+    if (page && connection)
+        connection.release();  // the page's now
+    return page;
 }
 
-std::optional<QString> ProgramWiring::pushConnectionPage(const QString &url, const QString &version)
+std::optional<QString> ProgramWiring::pushConnectionPage(const QString &url, const QString &version,
+                                                         const QString &robotName)
 {
     const QPointer<HomeScreen> home = m_home;
     if (!home || !home->isMounted())
         return u"the robot list is not shown"_s;
-    home->deviceManager()->stopDiscovery();
+    if (m_discovery)
+        m_discovery->stopDiscovery();
     Page *page = nullptr;
     try {
-        page = makeConnectionPage(url, version);
+        page = makeConnectionPage(url, version, robotName);
     } catch (const std::exception &e) {
         return QString::fromUtf8(e.what());
     }
     if (!page)
         return u"the connection page could not be made"_s;
-    connect(page, &Page::closed, home, [home] {
-        if (home->isMounted())
-            home->deviceManager()->startDiscovery();
+    connect(page, &Page::closed, home, [home, discovery = m_discovery] {
+        if (home->isMounted() && discovery)
+            discovery->startDiscovery();
     });
+    // The page asks to leave once none of its dialogs is open, and is taken
+    // off the stack then.
+    home->pageStack()->removeWhenAsked(page);
     home->pageStack()->push(page);
     return std::nullopt;
 }
 
-void ProgramWiring::_openWebView(const QString &address, const QString &version)
+void ProgramWiring::_openWebView(const QString &address, const QString &version, const QString &robotName)
 {
     const QString url = webInterfaceUrl(address);
     const LoggerManager logger;
     logger.info(u"准备连接的设备地址："_s + filterAddress(url));
     prepareConnectionPage();
-    const std::optional<QString> failure = pushConnectionPage(url, version);
+    const std::optional<QString> failure = pushConnectionPage(url, version, robotName);
     if (!failure)
         return;
     logger.error(u"WebView 打开失败: "_s + *failure);
     openInBrowser(url);
     // The robot list must not stay empty behind the browser.
-    if (m_home && m_home->isMounted())
-        m_home->deviceManager()->startDiscovery();
+    if (m_home && m_home->isMounted() && m_discovery)
+        m_discovery->startDiscovery();
 }

@@ -446,8 +446,10 @@ private slots:
     void base64Content()
     {
         const QByteArray bytes = randomBytes((3 << 20) + 2);
-        const QFuture<QString> future =
-            FileUtils::downloadFile(QString::fromLatin1(bytes.toBase64()), u"robot.brontavi_data"_s, true);
+        const auto progress = std::make_shared<DownloadProgress>();
+        const QFuture<QString> future = FileUtils::downloadFile(QString::fromLatin1(bytes.toBase64()),
+                                                                u"robot.brontavi_data"_s, true,
+                                                                FileUtils::defaultSilenceMs, progress);
         const DownloadOutcome outcome = awaitDownload(future);
         QVERIFY2(!outcome.error, outcome.error ? outcome.error->what() : "");
         QCOMPARE(outcome.path, savedPath(u"BrontaviBackup"_s, u"robot.brontavi_data"_s));
@@ -455,9 +457,9 @@ private slots:
         QVERIFY(writtenLog().contains(u"处理 base64 数据"_s));
         // Its progress counted the bytes written, of the decoded size (in
         // steps of whole KiB, see DownloadPromise::progress).
-        const QStringList progress = future.progressText().split(u'/');
-        QCOMPARE(progress.value(1).toLongLong(), bytes.size());
-        QVERIFY(progress.value(0).toLongLong() > bytes.size() - 1024);
+        QVERIFY(progress->bytes());
+        QCOMPARE(progress->bytes()->total, qint64(bytes.size()));
+        QVERIFY(progress->bytes()->received > bytes.size() - 1024);
     }
 
     // --- names and folders ---------------------------------------------------

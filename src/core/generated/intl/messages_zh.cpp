@@ -200,6 +200,13 @@ QHash<QString, MessageEntry> _notInlinedMessages()
         {u"noDeviceFoundHint"_s, MessageEntry(u"查看找不到机器人时应检查的事项"_s)},
         {u"toolbar"_s, MessageEntry(u"工具栏"_s)},
         {u"robotPageToolbar"_s, MessageEntry(u"机器人页面工具栏"_s)},
+        // The connection page: the health of the robot whose page is open.
+        {u"robotNotAnswering"_s, withParts(u"%1 自 %2 起未应答——页面显示的内容可能已过期"_s)},
+        {u"robotAnsweringAgain"_s, withParts(u"%1 已恢复应答"_s)},
+        {u"robotOccupiedByOther"_s, withParts(u"%1 已被其他客户端占用——此页面可能已无法控制它"_s)},
+        {u"presenceReconnecting"_s, withParts(u"与 %1 的在线状态连接已断开，正在重新连接"_s)},
+        {u"reload"_s, MessageEntry(u"重新加载"_s)},
+        {u"robotHealth"_s, MessageEntry(u"机器人状态"_s)},
         {u"shortcut"_s, parameterised(u"快捷键："_s)},
     };
 }
