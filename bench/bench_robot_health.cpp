@@ -149,7 +149,7 @@ int main(int argc, char *argv[])
     health.stop();
     const double share = (watching - idle) / (spanMs / 1000.0) * 100.0;
     Bench::print(u"CPU over %1 s: %2 ms with the monitor, %3 ms without (the reference); the monitor's share "
-                 "%4 %% of a core"_s.arg(spanMs / 1000)
+                 "%4 % of a core"_s.arg(spanMs / 1000)
                      .arg(QString::number(watching * 1000, 'f', 1), QString::number(idle * 1000, 'f', 1),
                           QString::number(std::max(0.0, share), 'f', 4)));
     return 0;

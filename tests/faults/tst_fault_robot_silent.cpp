@@ -33,6 +33,7 @@
 #include "support/netns_run.h"
 #include "support/wait_for.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
@@ -192,8 +193,16 @@ private Q_SLOTS:
         QCOMPARE(LogReader::count(logged, u"设备未应答，页面内容可能已过期: Silent Robot ("_s, u"warning"_s), 1);
         QCOMPARE(LogReader::count(logged, u"设备恢复应答: Silent Robot ("_s), 1);
 
-        page->healthBanner()->findChild<QPushButton *>(u"healthReloadButton"_s)->click();
+        auto *reload = page->healthBanner()->findChild<QPushButton *>(u"healthReloadButton"_s);
+        m_frame->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_frame.get()));
+        reload->setFocus();
+        QTRY_VERIFY(reload->hasFocus());
+        reload->click();
         QCOMPARE(shown(page), Kind::none);
+        // The keyboard is not left on Back to List, where the next key would
+        // leave the page.
+        QVERIFY(QApplication::focusWidget() != page->findChild<QWidget *>(u"backToListButton"_s));
         QTRY_VERIFY_WITH_TIMEOUT(page->isPageLoaded(), 20000);
         QCOMPARE(shown(page), Kind::none);
         QCOMPARE(m_frame->pageStack()->top(), page);

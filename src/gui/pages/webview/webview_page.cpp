@@ -185,6 +185,10 @@ WebViewPage::WebViewPage(RobotConnection *connection, QWidget *parent)
     m_titleBar->setMiddle(middle);
     connect(m_healthBanner, &RobotHealthBanner::reloadRequested, this, [this] {
         LoggerManager().info(u"用户点击重新加载按钮"_s);
+        // The button goes with the notice: the keyboard goes to the robot's
+        // page, not to the next button of the bar (Back to List).
+        if (m_view)
+            m_view->setFocus(Qt::OtherFocusReason);
         health()->pageReloaded();
         onWebPage([this] { _webviewController->reloadPage(); });
     });
