@@ -27,6 +27,7 @@
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <functional>
 #include <map>
@@ -251,19 +252,25 @@ private Q_SLOTS:
 
     // On whatever screen the test has: 1280x800 in the middle of its
     // available area where that has room for it, otherwise as large as fits
-    // there (maximised where the system does that), and whole on the screen
-    // once the frame is drawn.
+    // there (maximised where the system does that). Once the frame is drawn
+    // the whole window is on the screen; where the frame leaves no room for
+    // 1280x800 and the system maximises such windows, it is maximised.
     void firstStartFitsTheScreen()
     {
         Cobots root(std::nullopt, m_collaborators, QLocale(QLocale::English));
         const QRect area = root.screen()->availableGeometry();
+        const bool maximises = Platform::instance().maximisesWindowsThatDoNotFit();
         QCOMPARE(root.geometry(), centredOn(area, QSize(1280, 800).boundedTo(area.size())));
         const bool fits = area.width() >= 1280 && area.height() >= 800;
-        QCOMPARE(root.isMaximized(), !fits && Platform::instance().maximisesWindowsThatDoNotFit());
+        QCOMPARE(root.isMaximized(), !fits && maximises);
         QCOMPARE(root.minimumSize(), QSize(900, 560).boundedTo(area.size()));
         root.show();
         QVERIFY(QTest::qWaitForWindowExposed(&root));
-        QTRY_VERIFY(area.contains(root.frameGeometry()));
+        const QMargins frame = root.windowHandle()->frameMargins();
+        const bool fitsWithFrame = area.width() >= 1280 + frame.left() + frame.right()
+                                   && area.height() >= 800 + frame.top() + frame.bottom();
+        QTRY_VERIFY(root.isMaximized() || area.contains(root.frameGeometry()));
+        QCOMPARE(root.isMaximized(), !fitsWithFrame && maximises);
     }
 
     void sizeAndPlaceTheUserSetAreThereAtTheNextStart()
