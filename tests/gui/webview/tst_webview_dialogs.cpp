@@ -205,7 +205,10 @@ void TestWebViewDialogs::whileShown(QTimer &poll, QWidget *window, std::function
         QElapsedTimer sinceShown;
     };
     auto state = std::make_shared<State>();
-    connect(&poll, &QTimer::timeout, this, [this, window, step, state] {
+    // With the window as the context, a poll that outlives the window stops
+    // with it instead of looking into it.
+    QObject *context = window ? static_cast<QObject *>(window) : this;
+    connect(&poll, &QTimer::timeout, context, [this, window, step, state] {
         QWidget *dialog = shownDialog(window);
         if (!dialog)
             return;
