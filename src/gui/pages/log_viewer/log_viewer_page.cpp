@@ -84,8 +84,8 @@ LogViewerPage::LogViewerPage(LogViewerState::Sources sources, QWidget *parent)
     m_refresh->setIconSize(24);
     titleBar()->addAction(m_download);
     titleBar()->addAction(m_refresh);
-    connect(m_download, &IconButton::clicked, m_state, &LogViewerState::_downloadLogFiles);
-    connect(m_refresh, &IconButton::clicked, m_state, &LogViewerState::_refreshLogs);
+    connect(m_download, &IconButton::clicked, m_state, &LogViewerState::exportLogs);
+    connect(m_refresh, &IconButton::clicked, m_state, &LogViewerState::refresh);
 
     auto *row = new QHBoxLayout;
     row->setContentsMargins(0, 0, 0, 0);
@@ -149,7 +149,7 @@ QWidget *LogViewerPage::buildFileColumn()
                            "#clearOldLogsButton:hover { background: %2; }"_s
                                .arg(CobotsColors::primaryColor.color().name(),
                                     CobotsColors::confirmHighlighted.color().name()));
-    connect(m_clear, &QPushButton::clicked, m_state, &LogViewerState::_clearOldLogs);
+    connect(m_clear, &QPushButton::clicked, m_state, &LogViewerState::clearOldLogs);
     auto *clearRow = new QHBoxLayout;
     clearRow->setContentsMargins(8, 0, 8, 0);
     clearRow->addWidget(m_clear);
