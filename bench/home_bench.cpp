@@ -29,7 +29,7 @@
 #include "core/generated/l10n.h"
 #include "core/logger/logger_manager.h"
 #include "core/settings/preferences.h"
-#include "gui/cobots.h"
+#include "gui/main_window.h"
 #include "gui/pages/home/header_cell.h"
 #include "gui/pages/home/home_screen.h"
 #include "gui/pages/home/robot_filter_model.h"
@@ -92,8 +92,8 @@ int main(int argc, char *argv[])
         // The program's start-up sequence, as in src/app/main.cpp.
         SharedGlContext::deferCreation();
         Bench::TimedApplication app(argc, argv);
-        LoggerManager().initLogger().waitForFinished();
-        const std::optional<AppLocale> savedLocale = Cobots::_loadSavedLocale();
+        LoggerManager().reopenDayFile();
+        const std::optional<AppLocale> savedLocale = MainWindow::loadSavedLocale();
         Platform::instance().requestLandscapeOrientation();
         Theme::apply(app);
 
@@ -113,7 +113,7 @@ int main(int argc, char *argv[])
             return 2;
 
         double splashShownAt = -1, homeShownAt = -1, rssAtHome = -1;
-        Cobots root(savedLocale, ProgramCollaborators());
+        MainWindow root(savedLocale, ProgramCollaborators());
         root.resize(1280, 800);
         new FirstPaint(root.pageStack()->top(), [&] { splashShownAt = msecsSinceProcessStart(); });
         HomeScreen *home = nullptr;

@@ -33,7 +33,7 @@
 #include "core/device/network_interfaces.h"
 #include "core/logger/logger_manager.h"
 #include "core/settings/preferences.h"
-#include "gui/cobots.h"
+#include "gui/main_window.h"
 #include "gui/dialog/rounded_dialog.h"
 #include "gui/pages/home/home_screen.h"
 #include "gui/pages/webview/shared_gl_context.h"
@@ -112,8 +112,8 @@ int child(int argc, char *argv[], bool contextAtStart)
     QCoreApplication::setOrganizationName(u"Kestrova"_s);
     QCoreApplication::setApplicationName(u"Kestrova"_s);
     QApplication::setWindowIcon(QIcon(u":/assets/icons/hicolor/256x256/apps/kestrova.png"_s));
-    LoggerManager().initLogger().waitForFinished();
-    const std::optional<AppLocale> savedLocale = Cobots::_loadSavedLocale();
+    LoggerManager().reopenDayFile();
+    const std::optional<AppLocale> savedLocale = MainWindow::loadSavedLocale();
     Platform::instance().requestLandscapeOrientation();
     Theme::apply(app);
 
@@ -131,7 +131,7 @@ int child(int argc, char *argv[], bool contextAtStart)
     collaborators.discovery.interfaces = &NetworkInterfaces::none;
     collaborators.connectionPages = webViewPages();
     double splashShownAt = -1, homeShownAt = -1, rssAtHome = -1;
-    Cobots root(savedLocale, collaborators);
+    MainWindow root(savedLocale, collaborators);
     root.resize(1280, 800);
     new Bench::FirstPaint(root.pageStack()->top(), [&] { splashShownAt = Bench::msecsSinceProcessStart(); });
     HomeScreen *home = nullptr;

@@ -6,8 +6,8 @@
 #include "core/generated/l10n.h"
 #include "core/settings/preferences.h"
 #include "gui/app_frame.h"
-#include "gui/colors.h"
-#include "gui/cobots.h"
+#include "gui/palette.h"
+#include "gui/main_window.h"
 #include "gui/dialog/rounded_dialog.h"
 #include "gui/pages/about/about_page.h"
 #include "gui/pages/help/help_page.h"
@@ -195,8 +195,8 @@ private slots:
         QTest::mouseClick(address, Qt::LeftButton);
         const QLabel *addressTitle = address->findChild<QLabel *>();
         const QLabel *nameTitle = name->findChild<QLabel *>();
-        QCOMPARE(addressTitle->palette().color(QPalette::WindowText), CobotsColors::highlight.color());
-        QCOMPARE(nameTitle->palette().color(QPalette::WindowText), CobotsColors::text.color());
+        QCOMPARE(addressTitle->palette().color(QPalette::WindowText), Palette::highlight.color());
+        QCOMPARE(nameTitle->palette().color(QPalette::WindowText), Palette::text.color());
         QVERIFY(addressTitle->font().bold());
     }
 
@@ -526,7 +526,7 @@ private slots:
             QAccessible::installUpdateHandler(nullptr);
         });
         m_frame.reset();
-        Cobots root(english, m_robots->collaborators());
+        MainWindow root(english, m_robots->collaborators());
         root.resize(1100, 700);
         HomeScreen *home = root.wiring()->showHomeScreen();
         root.show();
@@ -586,7 +586,7 @@ private slots:
     void everyTextFollowsTheLanguageSwitch()
     {
         m_frame.reset();
-        Cobots root(english, m_robots->collaborators());
+        MainWindow root(english, m_robots->collaborators());
         root.resize(1100, 700);
         HomeScreen *home = root.wiring()->showHomeScreen();
         root.show();

@@ -26,7 +26,7 @@
 #include "core/logger/logger_manager.h"
 #include "core/presence/mqtt_manager.h"
 #include "core/settings/window_placement.h"
-#include "gui/cobots.h"
+#include "gui/main_window.h"
 #include "gui/dialog/robot_networks_dialog.h"
 #include "gui/dialog/rounded_dialog.h"
 #include "gui/pages/help/help_page.h"
@@ -154,7 +154,7 @@ void click(QWidget *widget, QPoint at = QPoint())
     QTest::mouseClick(widget, Qt::LeftButton, {}, at.isNull() ? widget->rect().center() : at);
 }
 
-HomeScreen *homeOf(Cobots &root)
+HomeScreen *homeOf(MainWindow &root)
 {
     return qobject_cast<HomeScreen *>(root.pageStack()->top());
 }
@@ -184,7 +184,7 @@ bool isActionBar(const SnackBar &bar)
 // settings page; its question before a motion in the program's own dialog;
 // its backup under way and saved; a download that fails; and loading a
 // page. Leaves it again with Back to List.
-bool shootRobotPage(Cobots &root, HomeScreen *home, Shooter &shooter, WebInterface &robot)
+bool shootRobotPage(MainWindow &root, HomeScreen *home, Shooter &shooter, WebInterface &robot)
 {
     bool ok = true;
     click(home->bottomBar()->manualConnectionButton());
@@ -278,7 +278,7 @@ bool render(const QString &folder, const AppLocale &locale, quint16 robotsPort, 
     // No broker answers: the pages are shown without a presence channel.
     collaborators.presence = MqttManager::factory(freeTcpPort());
 
-    Cobots root(locale, collaborators);
+    MainWindow root(locale, collaborators);
     // At the top left, as large as the program opens where there is room,
     // and as large as fits where there is not (a scaled screen).
     root.setGeometry(QRect(QPoint(0, 0), WindowFit::preferredSize.boundedTo(root.screen()->availableGeometry().size())));
@@ -511,7 +511,7 @@ int main(int argc, char *argv[])
         }
         const QString folder = QString::fromLocal8Bit(argv[1]);
         QDir().mkpath(folder);
-        LoggerManager().initLogger().waitForFinished();
+        LoggerManager().reopenDayFile();
         Theme::apply(app);
 
         const quint16 port = freeLoopbackPort();

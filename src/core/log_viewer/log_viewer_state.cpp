@@ -44,7 +44,7 @@ LogViewerState::LogViewerState(Sources sources, QObject *parent)
     : QObject(parent)
     , m_reader(sources.reader ? std::move(sources.reader)
                               : Reader([](const QString &path) { return LogTail::readLastLines(path); }))
-    , m_directory(sources.directory ? std::move(sources.directory) : DirectorySource([] { return createDirectory(); }))
+    , m_directory(sources.directory ? std::move(sources.directory) : DirectorySource([] { return logFolder(); }))
     , m_timeoutMsecs(sources.loadingTimeoutMsecs)
 {
 }

@@ -52,7 +52,7 @@ LogDay dayOf(const LocalTimeFields &t)
 
 } // namespace
 
-QString createDirectory()
+QString logFolder()
 {
     // Reported once while it lasts, not at every entry that tries again.
     static FailureReport failure;
@@ -98,12 +98,12 @@ private:
     // Constructed before the writers, so that it outlives them at exit.
     [[maybe_unused]] const Platform &m_platform = Platform::instance();
 
-    // One writer per output serves the whole run: initLogger() opens the
+    // One writer per output serves the whole run: reopenDayFile() opens the
     // day's file anew through it (after what is queued), rather than
     // starting a second writer and waiting for the first to finish. Made
     // once, never replaced, so a logging call reaches them without a lock
     // of its own.
-    FileOutput file{&createDirectory};
+    FileOutput file{&logFolder};
     // The echo: neither a stalled file nor a standard output nobody reads
     // makes a caller, or the other output, wait for it.
     ConsoleOutput console{standardOutput()};
@@ -112,20 +112,20 @@ private:
     EntryQueue queue{{file.reader(), console.reader()}};
 };
 
-LoggerManager::Internal &LoggerManager::_singleton()
+LoggerManager::Internal &LoggerManager::singleton()
 {
     static Internal instance;
     static std::once_flag started;
     std::call_once(started, [] {
         LoggerManager handle(instance);
         handle.deleteLogsOfBefore7Day();
-        handle.initLogger();
+        handle.reopenDayFile();
     });
     return instance;
 }
 
 LoggerManager::LoggerManager()
-    : d(&_singleton())
+    : d(&singleton())
 {
 }
 
@@ -134,10 +134,9 @@ LoggerManager::LoggerManager(Internal &internal)
 {
 }
 
-QFuture<void> LoggerManager::initLogger() const
+void LoggerManager::reopenDayFile() const
 {
     d->reopen(dayOf(localTimeFields(Clock::nowMsecs())));
-    return QtFuture::makeReadyFuture();
 }
 
 void LoggerManager::log(LogLevel level, const QString &message, const std::source_location &self,
@@ -191,7 +190,7 @@ void LoggerManager::print(const QString &line) const
 
 QFuture<QString> LoggerManager::getLogDirectoryPath() const
 {
-    return QtConcurrent::run(&createDirectory);
+    return QtConcurrent::run(&logFolder);
 }
 
 QFuture<void> LoggerManager::deleteLogsOfBefore7Day() const
@@ -200,7 +199,7 @@ QFuture<void> LoggerManager::deleteLogsOfBefore7Day() const
         const auto print = [internal](const QString &line) { internal->print(line); };
         const auto report = [](const QString &line) { printError(line); };
         try {
-            LogRetention::sweep(createDirectory(), Clock::now(), print, report);
+            LogRetention::sweep(logFolder(), Clock::now(), print, report);
         } catch (const std::exception &e) {
             report(u"the sweep of old log files stopped: "_s + QString::fromLocal8Bit(e.what()));
         } catch (...) {

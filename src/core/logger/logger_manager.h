@@ -36,9 +36,9 @@ public:
 
     // Opens today's file anew in the background, after the entries already
     // queued; the one background writer of the run does it (the first call
-    // starts that writer). Complete when it returns (the file opens later);
-    // never waits for the writer.
-    QFuture<void> initLogger() const;
+    // starts that writer). The file opens later; the call never waits for
+    // the writer.
+    void reopenDayFile() const;
 
     // One line on standard output only (not in the file), through the echo,
     // behind the entries echoed before it: the program's own console output
@@ -66,7 +66,7 @@ public:
 private:
     class Internal;
     // The one manager, created on first use.
-    static Internal &_singleton();
+    static Internal &singleton();
     explicit LoggerManager(Internal &internal);
 
     void log(LogLevel level, const QString &message, const std::source_location &self,
@@ -78,4 +78,4 @@ private:
 // Resolves the application-support folder, appends "/logs", creates that
 // folder when missing and returns the path. Blocks on the file system: call
 // it off the GUI thread (LoggerManager::getLogDirectoryPath does).
-QString createDirectory();
+QString logFolder();

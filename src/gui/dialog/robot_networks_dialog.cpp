@@ -2,7 +2,7 @@
 
 #include "core/device/robot_network_store.h"
 #include "core/generated/l10n.h"
-#include "gui/colors.h"
+#include "gui/palette.h"
 #include "gui/dialog/rounded_dialog.h"
 #include "gui/widgets/icon_button.h"
 #include "gui/widgets/styling.h"
@@ -33,7 +33,7 @@ RobotNetworksForm::RobotNetworksForm(RobotNetworkStore *store, QWidget *parent)
     , m_field(new QLineEdit(this))
     , m_add(new QPushButton(this))
     , m_cancelEdit(new QPushButton(this))
-    , m_error(Styling::label(this, 12, QFont::Normal, CobotsColors::unavailable.color()))
+    , m_error(Styling::label(this, 12, QFont::Normal, Palette::unavailable.color()))
     , m_list(new QWidget)
     , m_rows(new QVBoxLayout(m_list))
 {
@@ -43,7 +43,7 @@ RobotNetworksForm::RobotNetworksForm(RobotNetworkStore *store, QWidget *parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    QLabel *hint = Styling::label(this, 14, QFont::Normal, CobotsColors::text.color());
+    QLabel *hint = Styling::label(this, 14, QFont::Normal, Palette::text.color());
     hint->setObjectName(u"robotNetworksHint"_s);
     hint->setWordWrap(true);
     hint->setText(S::current().robotNetworksHint());
@@ -204,7 +204,7 @@ void RobotNetworksForm::rebuildList()
     if (m_editing >= networks.size())
         endEditing();
     if (networks.isEmpty()) {
-        QLabel *empty = Styling::label(m_list, 14, QFont::Normal, CobotsColors::cancelHighlighted.color());
+        QLabel *empty = Styling::label(m_list, 14, QFont::Normal, Palette::cancelHighlighted.color());
         empty->setObjectName(u"noRobotNetworks"_s);
         empty->setWordWrap(true);
         empty->setAlignment(Qt::AlignCenter);
@@ -218,16 +218,16 @@ void RobotNetworksForm::rebuildList()
         row->setAttribute(Qt::WA_StyledBackground);
         if (i == m_editing)
             row->setStyleSheet(u"QWidget#robotNetworkRow { background-color: %1; border-radius: 6px; }"_s
-                                   .arg(CobotsColors::headerBackground.color().name()));
+                                   .arg(Palette::headerBackground.color().name()));
         auto *line = new QHBoxLayout(row);
         line->setContentsMargins(12, 4, 4, 4);
         line->setSpacing(8);
-        QLabel *text = Styling::label(row, 15, QFont::Medium, CobotsColors::text.color());
+        QLabel *text = Styling::label(row, 15, QFont::Medium, Palette::text.color());
         text->setObjectName(u"robotNetworkText"_s);
         text->setTextFormat(Qt::PlainText);
         text->setText(networks.at(i).text());
         line->addWidget(text, 1);
-        QLabel *count = Styling::label(row, 13, QFont::Normal, CobotsColors::cancelHighlighted.color());
+        QLabel *count = Styling::label(row, 13, QFont::Normal, Palette::cancelHighlighted.color());
         count->setObjectName(u"robotNetworkCount"_s);
         count->setText(addressCount(networks.at(i)));
         line->addWidget(count);

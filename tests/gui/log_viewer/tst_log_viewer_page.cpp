@@ -6,8 +6,8 @@
 #include "core/logger/logger_manager.h"
 #include "core/log_viewer/log_viewer_state.h"
 #include "gui/app_frame.h"
-#include "gui/cobots.h"
-#include "gui/colors.h"
+#include "gui/main_window.h"
+#include "gui/palette.h"
 #include "gui/pages/log_viewer/jump_to_end_button.h"
 #include "gui/pages/log_viewer/log_line_delegate.h"
 #include "gui/pages/log_viewer/log_viewer_page.h"
@@ -146,8 +146,8 @@ private slots:
                 const QListWidgetItem *item = files->item(i);
                 QCOMPARE(item->font().bold(), i == selected);
                 QCOMPARE(item->foreground().color(),
-                         i == selected ? CobotsColors::highlight.color() : CobotsColors::text.color());
-                QCOMPARE(item->background().color() == CobotsColors::headerBackground.color(), i == selected);
+                         i == selected ? Palette::highlight.color() : Palette::text.color());
+                QCOMPARE(item->background().color() == Palette::headerBackground.color(), i == selected);
             }
         };
         verifySelected(0);
@@ -362,7 +362,7 @@ private slots:
         LoggerManager().flush();
         ProgramCollaborators nowhere;
         nowhere.discovery.interfaces = &NetworkInterfaces::none;
-        Cobots root(AppLocale{u"en"_s, std::nullopt, u"US"_s}, nowhere, QLocale(QLocale::English));
+        MainWindow root(AppLocale{u"en"_s, std::nullopt, u"US"_s}, nowhere, QLocale(QLocale::English));
         // The start-up screen goes before it would open the home screen
         // (whose discovery must not run here).
         root.pageStack()->replace(new Page);

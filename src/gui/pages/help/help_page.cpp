@@ -1,7 +1,7 @@
 #include "gui/pages/help/help_page.h"
 
 #include "core/when_finished.h"
-#include "gui/colors.h"
+#include "gui/palette.h"
 #include "gui/pages/help/help_card.h"
 #include "gui/widgets/click_area.h"
 #include "gui/widgets/page_title_bar.h"
@@ -70,7 +70,7 @@ ParagraphLabel *HelpPage::paragraph(Text text, QWidget *parent)
     auto *label = new ParagraphLabel(parent);
     label->setPixelSize(14);
     label->setLineHeight(1.6);
-    label->setColor(CobotsColors::text.color());
+    label->setColor(Palette::text.color());
     m_paragraphs.append({label, text});
     return label;
 }
@@ -112,7 +112,7 @@ QWidget *HelpPage::buildNavigation()
 void HelpPage::_buildNavSection(Text text, Section section, QVBoxLayout *column)
 {
     QLabel *label = addNavEntry(QMargins(16, 12, 16, 8), section, column);
-    Styling::setText(label, 16, QFont::Bold, CobotsColors::primaryColor.color());
+    Styling::setText(label, 16, QFont::Bold, Palette::primaryColor.color());
     translated(label, text);
 }
 
@@ -146,7 +146,7 @@ QString HelpPage::navigationText(int entry) const
 
 QLabel *HelpPage::_buildSectionTitle(Text text, QWidget *parent)
 {
-    return translated(wrappedLabel(parent, 20, QFont::Bold, CobotsColors::primaryColor.color()), text);
+    return translated(wrappedLabel(parent, 20, QFont::Bold, Palette::primaryColor.color()), text);
 }
 
 QWidget *HelpPage::_buildHelpCard(Text title, Text content, QWidget *parent)
@@ -173,7 +173,7 @@ QWidget *HelpPage::_buildLogDirectoryCard(QWidget *parent)
         " border-radius: 18px; padding: 0px 20px; font-weight: 500; }"
         "#copyButton:hover { background: %2; }"
         "#copyButton:disabled { color: #9e9e9e; border-color: #e0e0e0; }"_s
-            .arg(CobotsColors::primaryColor.color().name(), CobotsColors::headerBackground.color().name()));
+            .arg(Palette::primaryColor.color().name(), Palette::headerBackground.color().name()));
     m_copyButton->setEnabled(false);
     connect(m_copyButton, &QPushButton::clicked, this, &HelpPage::copyPath);
     titleRow->addWidget(m_copyButton, 0, Qt::AlignVCenter);
@@ -193,7 +193,7 @@ QWidget *HelpPage::_buildLogDirectoryCard(QWidget *parent)
     mono.setPixelSize(14);
     m_pathLabel->setFont(mono);
     m_pathLabel->setStyleSheet(u"#logDirectoryPath { background: #f5f5f5; border-radius: 4px; padding: 12px; color: %1; }"_s
-                                   .arg(CobotsColors::primaryColor.color().name()));
+                                   .arg(Palette::primaryColor.color().name()));
     m_pathLabel->setMinimumHeight(QFontMetrics(mono).height() + 24);
     card->body()->addWidget(m_pathLabel);
     card->body()->addSpacing(12);

@@ -3,7 +3,7 @@
 #include "core/generated/l10n.h"
 #include "core/when_finished.h"
 #include "gui/app_version_query.h"
-#include "gui/colors.h"
+#include "gui/palette.h"
 #include "gui/pages/about/about_page.h"
 #include "gui/widgets/accessibility.h"
 #include "gui/widgets/icon_button.h"
@@ -34,7 +34,7 @@ public:
 
 HomeBottomBar::HomeBottomBar(QWidget *parent)
     : QWidget(parent)
-    , m_version(Styling::label(this, 16, QFont::Medium, CobotsColors::text.color()))
+    , m_version(Styling::label(this, 16, QFont::Medium, Palette::text.color()))
     , m_menu(new QMenu(this))
 {
     setObjectName(u"homeBottomBar"_s);
@@ -137,7 +137,7 @@ QPoint HomeBottomBar::moreMenuPosition() const
 void HomeBottomBar::fillMoreMenu()
 {
     m_menu->clear();
-    const QColor iconColor = CobotsColors::text.color();
+    const QColor iconColor = Palette::text.color();
     QAction *license = m_menu->addAction(IconFont::icon(u"verified"_s, iconColor),
                                          S::current().thirdPartyDisclaimer());
     license->setData(u"license"_s);

@@ -3,7 +3,7 @@
 #include "core/device/device_manager.h"
 #include "core/generated/l10n.h"
 #include "core/logger/logger_manager.h"
-#include "gui/colors.h"
+#include "gui/palette.h"
 #include "gui/pages/home/connecting_overlay.h"
 #include "gui/pages/home/empty_robot_list.h"
 #include "gui/pages/home/header_cell.h"
@@ -54,7 +54,7 @@ HomeScreen::HomeScreen(DeviceManager *deviceManager, QWidget *parent)
     auto *topBar = new QWidget(this);
     topBar->setObjectName(u"homeTopBar"_s);
     topBar->setFixedHeight(0);
-    Styling::setBackground(topBar, CobotsColors::statusBar.color());
+    Styling::setBackground(topBar, Palette::statusBar.color());
     layout->addWidget(topBar);
 
     layout->addWidget(buildSearchBar());
@@ -149,7 +149,7 @@ QWidget *HomeScreen::_buildTableHeader()
 {
     auto *band = new QWidget(this);
     band->setObjectName(u"tableHeader"_s);
-    Styling::setBackground(band, CobotsColors::headerBackground.color());
+    Styling::setBackground(band, Palette::headerBackground.color());
     auto *row = new QHBoxLayout(band);
     row->setContentsMargins(0, 12, 0, 12);
     row->setSpacing(0);

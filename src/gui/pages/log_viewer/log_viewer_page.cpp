@@ -3,7 +3,7 @@
 #include "core/generated/l10n.h"
 #include "core/log_viewer/log_files.h"
 #include "core/log_viewer/log_viewer_state.h"
-#include "gui/colors.h"
+#include "gui/palette.h"
 #include "gui/pages/log_viewer/jump_to_end_button.h"
 #include "gui/pages/log_viewer/log_line_delegate.h"
 #include "gui/widgets/busy_indicator.h"
@@ -123,7 +123,7 @@ QWidget *LogViewerPage::buildFileColumn()
     layout->setContentsMargins(0, 8, 0, 8);
     layout->setSpacing(8);
 
-    m_heading = Styling::label(column, 18, QFont::Bold, CobotsColors::text.color());
+    m_heading = Styling::label(column, 18, QFont::Bold, Palette::text.color());
     m_heading->setContentsMargins(12, 0, 12, 0);
     layout->addWidget(m_heading);
 
@@ -147,8 +147,8 @@ QWidget *LogViewerPage::buildFileColumn()
     m_clear->setStyleSheet(u"#clearOldLogsButton { color: white; background: %1; border: none; border-radius: 18px;"
                            " padding: 0px 16px; font-weight: 500; }"
                            "#clearOldLogsButton:hover { background: %2; }"_s
-                               .arg(CobotsColors::primaryColor.color().name(),
-                                    CobotsColors::confirmHighlighted.color().name()));
+                               .arg(Palette::primaryColor.color().name(),
+                                    Palette::confirmHighlighted.color().name()));
     connect(m_clear, &QPushButton::clicked, m_state, &LogViewerState::clearOldLogs);
     auto *clearRow = new QHBoxLayout;
     clearRow->setContentsMargins(8, 0, 8, 0);
@@ -166,7 +166,7 @@ QWidget *LogViewerPage::buildLineArea()
     m_emptyArea = new QWidget(area);
     auto *empty = new QVBoxLayout(m_emptyArea);
     m_emptyBusy = new BusyIndicator(m_emptyArea);
-    m_noFiles = Styling::label(m_emptyArea, 16, QFont::Normal, CobotsColors::text.color());
+    m_noFiles = Styling::label(m_emptyArea, 16, QFont::Normal, Palette::text.color());
     m_noFiles->setObjectName(u"noLogFilesText"_s);
     empty->addStretch(1);
     empty->addWidget(m_emptyBusy, 0, Qt::AlignCenter);
@@ -293,8 +293,8 @@ void LogViewerPage::renderFiles()
         font.setPixelSize(14);
         font.setBold(isSelected);
         item->setFont(font);
-        item->setForeground(isSelected ? CobotsColors::highlight.color() : CobotsColors::text.color());
-        item->setBackground(isSelected ? QBrush(CobotsColors::headerBackground.color()) : QBrush());
+        item->setForeground(isSelected ? Palette::highlight.color() : Palette::text.color());
+        item->setBackground(isSelected ? QBrush(Palette::headerBackground.color()) : QBrush());
     }
 }
 
