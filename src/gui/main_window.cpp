@@ -2,6 +2,7 @@
 
 #include "core/settings/saved_locale.h"
 #include "gui/app_frame.h"
+#include "gui/pages/log_viewer/log_viewer_page.h"
 #include "gui/toolkit_translations.h"
 #include "gui/widgets/page_stack.h"
 
@@ -45,8 +46,9 @@ MainWindow::MainWindow(std::optional<AppLocale> savedLocale, ProgramCollaborator
     placeWindow();
     applyLocale();
     collaborators.toggleLanguage = [this] { toggleLanguage(); };
+    if (!collaborators.logViewerPage)
+        collaborators.logViewerPage = [] { return static_cast<Page *>(new LogViewerPage); };
     m_wiring = new ProgramWiring(pageStack(), std::move(collaborators), this);
-    m_wiring->registerRoutes();
     m_wiring->showSplashScreen();
 }
 

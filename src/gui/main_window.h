@@ -16,8 +16,9 @@ class ToolkitTranslations;
 
 // The application root: the main window titled "Kestrova", its frame (page
 // stack and message bars), the display language and the language switch.
-// The program's wiring (ProgramWiring) is made here, from `collaborators`,
-// and starts the first screen.
+// The program's wiring (ProgramWiring) is made here, from `collaborators`
+// (with the log viewer page when they bring none), and starts the first
+// screen.
 //
 // The window opens where the user left it in an earlier run (moved onto a
 // screen that is there now), else fitted to the screen it opens on

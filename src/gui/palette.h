@@ -30,7 +30,7 @@ struct Palette
     static constexpr PaletteColor headerBackground{1, 255, 245, 240};  // table header, menus, hover background
     static constexpr PaletteColor highlight{2, 214, 94, 57};           // the sorted column's title and arrow
     static constexpr PaletteColor text{3, 74, 74, 74};                 // body text
-    static constexpr PaletteColor statusBar{4, 214, 94, 57};           // the home screen's top bar
+    static constexpr PaletteColor statusBar{4, 214, 94, 57};           // not drawn: no screen has a top bar
     static constexpr PaletteColor available{5, 118, 200, 147};         // a connectable robot's status
     static constexpr PaletteColor occupied{6, 255, 164, 65};           // an occupied robot's status
     static constexpr PaletteColor unavailable{7, 255, 65, 65};         // an unavailable robot's status

@@ -67,12 +67,17 @@ struct ProgramCollaborators
     // Makes the connection pages, given the timings above and `presence`;
     // unset, no page can be made (the address goes to the system browser).
     ConnectionPages connectionPages;
+    // Makes the log viewer page; unset, the program offers no log viewer.
+    // The application root (MainWindow) puts in the product's when it is
+    // given none.
+    std::function<Page *()> logViewerPage;
     // The language switch (the application root's).
     std::function<void()> toggleLanguage;
 };
 
 // What the program does when the user acts, in one place. Screens and pages
-// draw and emit requests; every request is answered here.
+// draw, and offer their commands as actions or emit requests; every one is
+// answered here.
 //
 //   who asks                    request                      answer
 //   --------------------------  ---------------------------  -----------------------------------------
@@ -88,12 +93,12 @@ struct ProgramCollaborators
 //                                                            ("deviceOccupied" / "deviceUnavailable")
 //   confirmation dialog         Confirm                      _addToHistory(robot), then
 //                                                            _openWebView(robot's address, version)
-//   HomeScreen                  manualConnectionRequested    manual-connection dialog (the pages prepare
+//   HomeScreen                  manualConnection action      manual-connection dialog (the pages prepare
 //                                                            as above); its Connect:
 //                                                            _addToHistory("Manual Add" record with the
 //                                                            typed address in canonical form), then
 //                                                            connectToAddress(that address)
-//   HomeScreen                  historyRequested             history dialog (the pages prepare as above);
+//   HomeScreen                  history action               history dialog (the pages prepare as above);
 //                                                            a row: connectToAddress(its
 //                                                            address); Clear History empties the
 //                                                            history and its stored form
@@ -106,17 +111,17 @@ struct ProgramCollaborators
 //                                                            _openWebView(address, its version); occupied
 //                                                            / unavailable: the table's 1-second bar. No
 //                                                            answer: _openWebView(address, "v0.0.0.0")
-//   HomeScreen                  robotNetworksRequested       the robot-networks dialog; each change it
+//   HomeScreen                  robotNetworks action         the robot-networks dialog; each change it
 //                                                            makes is stored (RobotNetworkStore) and
 //                                                            asked by the discovery service at once
-//   HomeScreen                  languageToggleRequested      the root's language switch
-//   HomeScreen                  helpRequested                HelpPage over the list
-//   HomeScreen                  aboutRequested               AboutPage over the list
-//   HomeScreen                  licensesRequested            LicensePage (name, version.build) once the
+//   HomeScreen                  language action              the root's language switch
+//   HomeScreen                  help action                  HelpPage over the list
+//   HomeScreen                  about action                 AboutPage over the list
+//   HomeScreen                  licenses action              LicensePage (name, version.build) once the
 //                                                            version is known; when it closes, the saved
 //                                                            language is loaded again
-//   HomeScreen                  logViewerRequested           the route logViewerRoute (the "more" menu
-//                                                            offers it only while it is registered)
+//   HomeScreen                  logViewer action             showLogViewer() (the action is visible
+//                                                            only when the program has a log viewer)
 //   HomeScreen                  deviceNotFoundHelpRequested  the "Robot Not Found" help dialog
 //   HomeScreen                  copyAddressRequested(ip)     the address to the clipboard
 //   HomeScreen                  openInBrowserRequested(ip)   its web interface (in the language shown)
@@ -130,8 +135,8 @@ struct ProgramCollaborators
 //                                                            A page that cannot be made: logged, the
 //                                                            address goes to the system browser,
 //                                                            discovery resumes
-//   connection page             showLogViewer (its request)  the route logViewerRoute (its button is
-//                                                            shown only while the route is registered)
+//   connection page             showLogViewer (its request)  showLogViewer() (its button is shown only
+//                                                            when the program has a log viewer)
 //   WebViewPage                 its rules' leave (Back to    the page leaves by itself; its closing
 //                               List, Back on the first      starts discovery again (above)
 //                               page, refusal, errors, a
@@ -143,16 +148,12 @@ class ProgramWiring : public QObject
     Q_OBJECT
 
 public:
-    // The named routes.
-    static const QString logViewerRoute;  // "/logViewer": the log viewer
     // How long the bar about an occupied or unavailable robot stays.
     static constexpr int robotMessageMsecs = 1000;
 
     ProgramWiring(PageStack *stack, ProgramCollaborators collaborators, QObject *parent = nullptr);
     ~ProgramWiring() override;
 
-    // Puts the named routes on the stack.
-    void registerRoutes();
     // Pushes the start-up screen.
     SplashScreen *showSplashScreen();
     // Puts a home screen, with its own discovery service, in the place of the
@@ -176,6 +177,11 @@ public:
     // discovery.
     void _openWebView(const QString &address, const QString &version);
 
+    // Whether the program has a log viewer (ProgramCollaborators::logViewerPage).
+    bool isLogViewerAvailable() const;
+    // Opens the log viewer over the top page; nothing when there is none.
+    void showLogViewer();
+
     // Connects to an address the user gave by hand or chose in the history,
     // whose robot's version and status are not known: `address` in its
     // canonical form (ManualAddress; "10.0.0.010" is 10.0.0.10) is asked for
@@ -194,8 +200,6 @@ private:
     // silence) as a row of the table.
     void answerRecord(const QString &address, const QString &host, const std::optional<RobotDevice> &record);
     void showLicensePage(HomeScreen *home);
-    void showLogViewer();
-    bool isLogViewerAvailable() const;
     void prepareConnectionPage() const;
     Page *makeConnectionPage(const QString &url, const QString &version);
     // Pushes the connection page; the reason it could not, if it could not.

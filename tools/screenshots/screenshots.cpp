@@ -435,7 +435,7 @@ bool render(const QString &folder, const AppLocale &locale, quint16 robotsPort, 
 
     click(home->bottomBar()->moreButton());
     ok &= QTest::qWaitFor([&] { return home->bottomBar()->moreMenu()->isVisible(); }, 2000);
-    home->bottomBar()->moreMenu()->actions().first()->trigger();
+    home->actions().licenses->trigger();
     home->bottomBar()->moreMenu()->close();
     ok &= QTest::qWaitFor([&] { return qobject_cast<LicensePage *>(root.pageStack()->top()) != nullptr; }, 5000);
     ok &= shooter.shoot(root, u"licenses"_s);
@@ -446,7 +446,7 @@ bool render(const QString &folder, const AppLocale &locale, quint16 robotsPort, 
     addOlderLogFiles();
     click(home->bottomBar()->moreButton());
     ok &= QTest::qWaitFor([&] { return home->bottomBar()->moreMenu()->isVisible(); }, 2000);
-    home->bottomBar()->moreMenu()->actions().at(1)->trigger();
+    home->actions().logViewer->trigger();
     home->bottomBar()->moreMenu()->close();
     auto *logViewer = qobject_cast<LogViewerPage *>(root.pageStack()->top());
     // Once the scroll to the end after the load is over.

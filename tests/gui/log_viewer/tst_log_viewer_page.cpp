@@ -356,7 +356,7 @@ private slots:
         QVERIFY(!bars()->isShowing());
     }
 
-    void routeOpensTheViewerOnTheRealLogDirectory()
+    void theRootOpensTheViewerOnTheRealLogDirectory()
     {
         LoggerManager().info(u"日志查看器测试"_s);
         LoggerManager().flush();
@@ -366,8 +366,9 @@ private slots:
         // The start-up screen goes before it would open the home screen
         // (whose discovery must not run here).
         root.pageStack()->replace(new Page);
-        QVERIFY(root.pageStack()->hasRoute(ProgramWiring::logViewerRoute));
-        auto *page = qobject_cast<LogViewerPage *>(root.pageStack()->pushNamed(ProgramWiring::logViewerRoute));
+        QVERIFY(root.wiring()->isLogViewerAvailable());
+        root.wiring()->showLogViewer();
+        auto *page = qobject_cast<LogViewerPage *>(root.pageStack()->top());
         QVERIFY(page);
         QTRY_VERIFY(page->fileList()->count() >= 1);
         QCOMPARE(page->fileList()->item(0)->text(), QDate::currentDate().toString(u"yyyyMMdd"_s) + u".log"_s);
