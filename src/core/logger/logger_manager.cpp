@@ -125,18 +125,18 @@ LoggerManager::Internal &LoggerManager::singleton()
 }
 
 LoggerManager::LoggerManager()
-    : d(&singleton())
+    : m_internal(&singleton())
 {
 }
 
 LoggerManager::LoggerManager(Internal &internal)
-    : d(&internal)
+    : m_internal(&internal)
 {
 }
 
 void LoggerManager::reopenDayFile() const
 {
-    d->reopen(dayOf(localTimeFields(Clock::nowMsecs())));
+    m_internal->reopen(dayOf(localTimeFields(Clock::nowMsecs())));
 }
 
 void LoggerManager::log(LogLevel level, const QString &message, const std::source_location &self,
@@ -149,13 +149,13 @@ void LoggerManager::log(LogLevel level, const QString &message, const std::sourc
         const LocalTimeFields time = localTimeFields(now);
         thread_local std::string entry;
         LogFormatter::format(entry, level, message, time, self, caller);
-        d->push(entry, dayOf(time));
+        m_internal->push(entry, dayOf(time));
     } catch (const std::exception &e) {
-        d->print(QString::fromLocal8Bit(e.what()));
+        m_internal->print(QString::fromLocal8Bit(e.what()));
         for (const QString &frame : Platform::instance().currentStackTrace())
-            d->print(frame);
+            m_internal->print(frame);
     } catch (...) {
-        d->print(QStringLiteral("unknown error while logging"));
+        m_internal->print(QStringLiteral("unknown error while logging"));
     }
 }
 
@@ -182,7 +182,7 @@ void LoggerManager::error(const QString &message, std::source_location caller) c
 void LoggerManager::print(const QString &line) const
 {
     try {
-        d->print(line);
+        m_internal->print(line);
     } catch (...) {
         // Out of memory for one console line: it is not shown.
     }
@@ -195,7 +195,7 @@ QFuture<QString> LoggerManager::getLogDirectoryPath() const
 
 QFuture<void> LoggerManager::deleteLogsOfBefore7Day() const
 {
-    return QtConcurrent::run([internal = d] {
+    return QtConcurrent::run([internal = m_internal] {
         const auto print = [internal](const QString &line) { internal->print(line); };
         const auto report = [](const QString &line) { printError(line); };
         try {
@@ -215,5 +215,5 @@ std::optional<QDateTime> LoggerManager::getDateTime(const QString &text)
 
 void LoggerManager::flush() const
 {
-    d->flush();
+    m_internal->flush();
 }

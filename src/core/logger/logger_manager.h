@@ -72,7 +72,7 @@ private:
     void log(LogLevel level, const QString &message, const std::source_location &self,
              const std::source_location &caller) const;
 
-    Internal *d;
+    Internal *m_internal;
 };
 
 // Resolves the application-support folder, appends "/logs", creates that

@@ -88,7 +88,7 @@ AboutPage::AboutPage(QWidget *parent)
     linkFont.setUnderline(true);
     m_website->setFont(linkFont);
     linkRow->addWidget(m_website);
-    connect(m_link, &ClickArea::clicked, this, &AboutPage::_launchWebsite);
+    connect(m_link, &ClickArea::clicked, this, &AboutPage::launchWebsite);
     right->addWidget(m_link, 0, Qt::AlignHCenter);
     columns->addLayout(right, 0);
 
@@ -101,7 +101,7 @@ AboutPage::AboutPage(QWidget *parent)
     layout->addSpacing(40);
 
     retranslate();
-    _loadVersion();
+    loadVersion();
 }
 
 QString AboutPage::unifyVersion(const QString &version, const QString &buildNumber)
@@ -119,7 +119,7 @@ QString AboutPage::versionLine() const
     return m_version->text();
 }
 
-void AboutPage::_loadVersion()
+void AboutPage::loadVersion()
 {
     whenFinished(this, AppVersionQuery::query(), [this](const Platform::AppVersion &version) {
         // The answer may come before the page is placed on the stack (it
@@ -136,7 +136,7 @@ void AboutPage::pageRemoved()
     m_left = true;
 }
 
-void AboutPage::_launchWebsite()
+void AboutPage::launchWebsite()
 {
     const QUrl url = websiteUrl();
     if (!Platform::instance().canLaunchUrl(url))

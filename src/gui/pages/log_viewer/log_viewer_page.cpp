@@ -98,8 +98,8 @@ LogViewerPage::LogViewerPage(LogViewerState::Sources sources, QWidget *parent)
     m_scrollAnimation->setDuration(scrollDurationMsecs);
     m_scrollAnimation->setEasingCurve(easeOut());
     connect(m_scrollAnimation, &QPropertyAnimation::finished, this, [this] {
-        _showScrollToBottomButton = false;
-        _isAtBottom = true;
+        m_showsJumpButton = false;
+        m_isAtBottom = true;
         render();
     });
 
@@ -206,11 +206,11 @@ QWidget *LogViewerPage::buildLineArea()
     connect(m_lines, &QAbstractItemView::pressed, this, [this](const QModelIndex &index) { openLineText(index, true); });
     box->addWidget(m_lines);
     QScrollBar *bar = m_lines->verticalScrollBar();
-    connect(bar, &QScrollBar::valueChanged, this, &LogViewerPage::_updateScrollPosition);
-    connect(bar, &QScrollBar::rangeChanged, this, &LogViewerPage::_updateScrollPosition);
+    connect(bar, &QScrollBar::valueChanged, this, &LogViewerPage::updateScrollPosition);
+    connect(bar, &QScrollBar::rangeChanged, this, &LogViewerPage::updateScrollPosition);
 
     m_jump = new JumpToEndButton(m_lineBox);
-    connect(m_jump, &JumpToEndButton::clicked, this, &LogViewerPage::_scrollToBottom);
+    connect(m_jump, &JumpToEndButton::clicked, this, &LogViewerPage::scrollToBottom);
     m_jump->hide();
     m_lineBox->installEventFilter(this);
     column->addWidget(m_lineBox, 1);
@@ -264,7 +264,7 @@ void LogViewerPage::render()
     }
     m_linesBusy->setVisible(loading);
     m_lineBox->setVisible(!loading);
-    m_jump->setVisible(_showScrollToBottomButton);
+    m_jump->setVisible(m_showsJumpButton);
     if (m_jump->isVisible()) {
         placeJumpButton();
         m_jump->raise();
@@ -303,7 +303,7 @@ void LogViewerPage::showLines()
     m_openLine = QPersistentModelIndex();
     m_lineModel->setStringList(m_state->logLines());
     // Once the new lines are laid out.
-    QMetaObject::invokeMethod(this, &LogViewerPage::_scrollToBottom, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, &LogViewerPage::scrollToBottom, Qt::QueuedConnection);
 }
 
 void LogViewerPage::openLineText(const QModelIndex &index, bool force)
@@ -321,7 +321,7 @@ void LogViewerPage::openLineText(const QModelIndex &index, bool force)
     m_openLine = index;
 }
 
-void LogViewerPage::_scrollToBottom()
+void LogViewerPage::scrollToBottom()
 {
     if (!isMounted() || !m_lines->isVisible())
         return;
@@ -335,14 +335,14 @@ void LogViewerPage::_scrollToBottom()
     m_scrollAnimation->start();
 }
 
-void LogViewerPage::_updateScrollPosition()
+void LogViewerPage::updateScrollPosition()
 {
     const QScrollBar *bar = m_lines->verticalScrollBar();
     const bool atEnd = bar->value() >= bar->maximum() - atEndTolerance;
-    if (atEnd == _isAtBottom)
+    if (atEnd == m_isAtBottom)
         return;
-    _isAtBottom = atEnd;
-    _showScrollToBottomButton = !atEnd;
+    m_isAtBottom = atEnd;
+    m_showsJumpButton = !atEnd;
     render();
 }
 

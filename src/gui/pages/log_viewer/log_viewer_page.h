@@ -52,11 +52,11 @@ public:
     IconButton *refreshButton() const { return m_refresh; }
     QPushButton *clearButton() const { return m_clear; }
     JumpToEndButton *jumpToEndButton() const { return m_jump; }
-    bool isAtBottom() const { return _isAtBottom; }
-    bool showsJumpToEndButton() const { return _showScrollToBottomButton; }
+    bool isAtBottom() const { return m_isAtBottom; }
+    bool showsJumpToEndButton() const { return m_showsJumpButton; }
 
-    // Scrolls the lines to their end over 300 ms, easing out.
-    void _scrollToBottom();
+    // Scrolls the lines to their end over scrollDurationMsecs, easing out.
+    void scrollToBottom();
 
 protected:
     void pageEntered() override;
@@ -70,7 +70,7 @@ private:
     void render();
     void renderFiles();
     void showLines();
-    void _updateScrollPosition();
+    void updateScrollPosition();
     void placeJumpButton();
     void showMessage(const QString &text);
     void showExportResult(const QString &path, const QString &error);
@@ -79,8 +79,8 @@ private:
     void openLineText(const QModelIndex &index, bool force);
 
     LogViewerState *m_state;
-    bool _isAtBottom = false;
-    bool _showScrollToBottomButton = false;
+    bool m_isAtBottom = false;
+    bool m_showsJumpButton = false;
 
     IconButton *m_download = nullptr;
     IconButton *m_refresh = nullptr;
