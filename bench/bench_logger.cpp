@@ -1,7 +1,7 @@
 // Cost of a logging call on the calling thread, and what reaches the file,
 // beside spdlog's asynchronous logger doing the same work in the same run.
 //
-//   cmake --build build --target logger_bench && build/bench/logger_bench
+//   cmake --build build --target bench_logger && build/bench/bench_logger
 //   (figures on standard error; spdlog's figures need libspdlog-dev at
 //   configure time, see scripts/setup.sh)
 //
