@@ -185,10 +185,9 @@ public:
     // Connects to an address the user gave by hand or chose in the history,
     // whose robot's version and status are not known: `address` in its
     // canonical form (ManualAddress; "10.0.0.010" is 10.0.0.10) is asked for
-    // its robot's record first. Logs "查询设备信息: " + the address; then
-    // "设备信息: " + name (address) + version + status, or "设备未应答: " +
-    // the address. An address that is not four decimal parts (with an
-    // optional port) cannot be asked and is opened as it is.
+    // its robot's record first; the question and its answer (or silence) are
+    // logged. An address that is not four decimal parts (with an optional
+    // port) cannot be asked and is opened as it is.
     void connectToAddress(const QString &address);
 
 private:

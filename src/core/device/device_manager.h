@@ -153,5 +153,5 @@ private:
     bool m_sending = false;     // inside a send: its errors are not listening errors
     QList<QHostAddress> m_failingTargets;  // probe targets whose send failed last time
     LogThrottle m_refusalLog;   // the warnings of refused replies
-    QHash<QString, LogThrottle> m_updateLogs;  // the "更新设备" lines, per address, while an interval runs
+    QHash<QString, LogThrottle> m_updateLogs;  // the lines of changed robots, per address, while an interval runs
 };

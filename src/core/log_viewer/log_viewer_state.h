@@ -19,7 +19,7 @@ class QTimer;
 
 // Where the log viewer's files come from and how long a load may take.
 // Unset members are the program's: the last lines read by LogTail, the log
-// directory, 10 seconds.
+// directory, defaultLoadingTimeoutMsecs.
 struct LogViewerSources
 {
     // Reads the last lines of a file; runs on a worker.

@@ -17,9 +17,10 @@ class QVBoxLayout;
 // The help page: a navigation column of 13 entries at the left, and at the
 // right a scrolling column of four sections (overview, common problems, log
 // management, frequently asked questions) made of cards. A navigation entry
-// scrolls its section's top to the top of the view, animated over 500 ms.
-// The log-directory card shows the real log directory, selectable, and a
-// button that copies it to the clipboard ("Copied" for two seconds).
+// scrolls its section's top to the top of the view, animated over
+// scrollDurationMsecs. The log-directory card shows the real log directory,
+// selectable, and a button that copies it to the clipboard (it says so for
+// copiedMsecs).
 class HelpPage : public TitledPage
 {
     Q_OBJECT

@@ -20,14 +20,15 @@ class QStringListModel;
 // The log viewer: the daily log files at the left (newest first, the
 // selected one on headerBackground, its name bold in highlight), Clear Old
 // Logs below them; at the right the selected file's "Last updated on" line
-// and its last 200 lines as cards, with a button that jumps to the end while
-// the list is more than 10 pixels above it. The title bar exports all files
-// (enabled while files are listed) and reloads the selected one.
+// and its last lines as cards, with a button that jumps to the end while
+// the list is more than atEndTolerance pixels above it. The title bar
+// exports all files (enabled while files are listed) and reloads the
+// selected one.
 //
 // What is shown and done lives in LogViewerState; this page draws it and
 // forwards input. Messages appear only while the page is on its stack; after
-// it leaves, pending work completes without touching it. Reached by the
-// route "/logViewer".
+// it leaves, pending work completes without touching it. The program makes
+// it through ProgramCollaborators::logViewerPage.
 class LogViewerPage : public TitledPage
 {
     Q_OBJECT
