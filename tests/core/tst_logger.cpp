@@ -3,6 +3,7 @@
 
 #include "core/clock.h"
 #include "core/logger/log_formatter.h"
+#include "core/logger/log_retention.h"
 #include "core/logger/logger_manager.h"
 #include "support/stdout_capture.h"
 #include "support/test_main.h"
@@ -440,7 +441,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, stem);
         QFETCH(QDateTime, expected);
-        const std::optional<QDateTime> parsed = LoggerManager::getDateTime(stem);
+        const std::optional<QDateTime> parsed = LogRetention::getDateTime(stem);
         QCOMPARE(parsed.has_value(), expected.isValid());
         if (parsed)
             QCOMPARE(*parsed, expected);

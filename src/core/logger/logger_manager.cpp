@@ -208,11 +208,6 @@ QFuture<void> LoggerManager::deleteLogsOfBefore7Day() const
     });
 }
 
-std::optional<QDateTime> LoggerManager::getDateTime(const QString &text)
-{
-    return LogRetention::getDateTime(text);
-}
-
 void LoggerManager::flush() const
 {
     m_internal->flush();

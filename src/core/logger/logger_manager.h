@@ -2,11 +2,9 @@
 
 #include "core/logger/log_level.h"
 
-#include <QDateTime>
 #include <QFuture>
 #include <QString>
 
-#include <optional>
 #include <source_location>
 
 // The process-wide logging facade.
@@ -53,9 +51,6 @@ public:
 
     // Deletes daily files more than seven whole days old, in the background.
     QFuture<void> deleteLogsOfBefore7Day() const;
-
-    // A file-name stem read as an ISO 8601 date (see LogRetention::getDateTime).
-    static std::optional<QDateTime> getDateTime(const QString &text);
 
     // Blocks until every entry logged before the call is in the file and
     // echoed; an echo that standard output has taken nothing of for
