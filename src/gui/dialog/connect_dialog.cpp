@@ -2,8 +2,8 @@
 
 #include "core/generated/l10n.h"
 #include "core/outside_text.h"
-#include "gui/palette.h"
 #include "gui/dialog/rounded_dialog.h"
+#include "gui/palette.h"
 #include "gui/widgets/styling.h"
 
 #include <QLabel>

@@ -1,8 +1,8 @@
 #include "gui/dialog/device_not_found_dialog.h"
 
 #include "core/generated/l10n.h"
-#include "gui/palette.h"
 #include "gui/dialog/rounded_dialog.h"
+#include "gui/palette.h"
 #include "gui/widgets/paragraph_label.h"
 
 #include <QScrollArea>

@@ -1,8 +1,8 @@
 #include "gui/dialog/page_dialog.h"
 
 #include "core/generated/l10n.h"
-#include "gui/palette.h"
 #include "gui/dialog/rounded_dialog.h"
+#include "gui/palette.h"
 #include "gui/widgets/styling.h"
 
 #include <QCheckBox>

@@ -2,8 +2,8 @@
 
 #include "core/device/robot_network_store.h"
 #include "core/generated/l10n.h"
-#include "gui/palette.h"
 #include "gui/dialog/rounded_dialog.h"
+#include "gui/palette.h"
 #include "gui/widgets/icon_button.h"
 #include "gui/widgets/styling.h"
 

@@ -1,8 +1,8 @@
 #include "gui/pages/help/help_page.h"
 
 #include "core/when_finished.h"
-#include "gui/palette.h"
 #include "gui/pages/help/help_card.h"
+#include "gui/palette.h"
 #include "gui/widgets/click_area.h"
 #include "gui/widgets/page_title_bar.h"
 #include "gui/widgets/paragraph_label.h"

@@ -1,7 +1,7 @@
 #include "gui/pages/home/robot_row_delegate.h"
 
-#include "gui/palette.h"
 #include "gui/pages/home/robot_table_view.h"
+#include "gui/palette.h"
 
 #include <QAbstractItemView>
 #include <QPainter>

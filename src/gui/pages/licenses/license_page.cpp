@@ -1,8 +1,8 @@
 #include "gui/pages/licenses/license_page.h"
 
 #include "core/generated/l10n.h"
-#include "gui/palette.h"
 #include "gui/pages/licenses/license_catalog.h"
+#include "gui/palette.h"
 #include "gui/widgets/page_title_bar.h"
 #include "gui/widgets/styling.h"
 
