@@ -53,7 +53,7 @@ class TestFaultLogging : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     // The logger starts (and opens its first file) before any mount.
     void initTestCase()
     {

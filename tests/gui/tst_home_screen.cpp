@@ -105,7 +105,7 @@ class TestHomeScreen : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void initTestCase()
     {
         Theme::apply(*qApp);

@@ -38,7 +38,7 @@ class TestRobotTableModel : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void initTestCase()
     {
         S::load(AppLocale{u"en"_s, std::nullopt, u"US"_s});
@@ -225,7 +225,7 @@ private slots:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QUdpSocket *socket = m_service->findChild<QUdpSocket *>();
         QVERIFY(socket);
-        emit socket->errorOccurred(QAbstractSocket::NetworkError);
+        Q_EMIT socket->errorOccurred(QAbstractSocket::NetworkError);
         QCOMPARE(m_model->rowCount(), 0);
         QVERIFY(m_service->isDiscovering());
         m_service->stopDiscovery();

@@ -43,7 +43,7 @@ class TestSplashScreen : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void initTestCase()
     {
         Theme::apply(*qApp);

@@ -26,7 +26,7 @@ class TestLiveRobotList : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void putInsertsReplacesOrLeaves();
     void indexFollowsInsertsAndRemovals();
     void removeOfAnUnlistedAddress();

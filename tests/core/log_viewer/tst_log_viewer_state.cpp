@@ -80,7 +80,7 @@ class TestLogViewerState : public QObject
 
     QString path(const QString &name) const { return logs() + u'/' + name; }
 
-private slots:
+private Q_SLOTS:
     void initTestCase() { S::load(AppLocale{u"en"_s, std::nullopt, u"US"_s}); }
     void init() { m_dir = std::make_unique<QTemporaryDir>(); }
     void cleanup()

@@ -95,7 +95,7 @@ class TestLogViewerPage : public QObject
 
     SnackBarHost *bars() const { return m_frame->snackBars(); }
 
-private slots:
+private Q_SLOTS:
     void initTestCase()
     {
         Theme::apply(*qApp);
