@@ -1,6 +1,6 @@
 // The log viewer page drawn from its state: the layout, the file list, the
 // lines as cards with selectable text, the jump-to-end button, the export's
-// message bars, closing while work runs, and the "/logViewer" route.
+// message bars, closing while work runs, and the root's log viewer.
 
 #include "core/generated/l10n.h"
 #include "core/logger/logger_manager.h"
