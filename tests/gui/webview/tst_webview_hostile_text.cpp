@@ -25,6 +25,7 @@ private Q_SLOTS:
     void consoleFloodIsRateLimitedWithACount();
     void savesAndAddressesCannotBeTurnedAgainstTheUser();
     void passwordLinkSendsNoCredentials();
+    void pageAskingForAPasswordShowsTheRobotsAnswer();
 };
 
 void TestWebViewHostileText::longConsoleMessageIsCutAndTheNextFollows()
@@ -122,4 +123,19 @@ void TestWebViewHostileText::passwordLinkSendsNoCredentials()
 }
 
 KESTROVA_GUI_TEST_MAIN(TestWebViewHostileText)
+// A page that asks for a password: the client sends none, and the robot's
+// own answer is the loaded page (not an error the watchdog reloads into).
+void TestWebViewHostileText::pageAskingForAPasswordShowsTheRobotsAnswer()
+{
+    WebViewPage *page = openLoaded(u"/hostile/saves"_s);
+    QVERIFY(page);
+    evaluate(page, u"location.href = '/hostile/password/x'"_s);
+    const QString asking = address(u"/hostile/password/x"_s);
+    WAIT_COMPARE(logged(u"页面加载完成: "_s + asking), 1, loadWait);
+    QCOMPARE(logged(u"页面要求输入密码，客户端不发送密码: "_s + asking, u"warning"_s), 1);
+    QCOMPARE(logged(u"页面返回 HTTP 错误状态: 401 Unauthorized, URL: "_s + asking, u"error"_s), 1);
+    QCOMPARE(logged(u"WebView 加载错误: "_s), 0);
+    QCOMPARE(evaluate(page, u"document.body.innerText.trim()"_s).toString(), u"who are you?"_s);
+}
+
 #include "tst_webview_hostile_text.moc"

@@ -9,6 +9,7 @@
 #include "gui/pages/webview/page_dialogs.h"
 
 #include <QAction>
+#include <QAuthenticator>
 #include <QCoreApplication>
 #include <QRegularExpression>
 #include <QWebEngineLoadingInfo>
@@ -41,6 +42,20 @@ RobotWebPage::RobotWebPage(QWebEngineProfile *profile, QObject *parent)
     action(InspectElement)->setVisible(false);
     action(ViewSource)->setVisible(false);
 
+    // The client never sends credentials for a page, as its own downloads
+    // never do: the request is refused and the robot's answer (its 401 or
+    // 407 page) is what the page shows. A request left unanswered would make
+    // the engine retry until it gives up with an error, and the load
+    // watchdog would reload the page into the same request every time.
+    const auto refuseCredentials = [](const QUrl &address, QAuthenticator *authenticator) {
+        LoggerManager().warning(u"页面要求输入密码，客户端不发送密码: "_s + ConnectionUrl::logText(address));
+        *authenticator = QAuthenticator();
+    };
+    connect(this, &QWebEnginePage::authenticationRequired, this, refuseCredentials);
+    connect(this, &QWebEnginePage::proxyAuthenticationRequired, this,
+            [refuseCredentials](const QUrl &address, QAuthenticator *authenticator, const QString &) {
+                refuseCredentials(address, authenticator);
+            });
     connect(this, &QWebEnginePage::loadingChanged, this, &RobotWebPage::onLoadingChanged);
     connect(this, &QWebEnginePage::loadProgress, this, [this](int percent) {
         if (!m_inRefusedNavigation)
