@@ -1,7 +1,7 @@
 #include "gui/pages/home/robot_row_delegate.h"
 
-#include "gui/colors.h"
 #include "gui/pages/home/robot_table_view.h"
+#include "gui/palette.h"
 
 #include <QAbstractItemView>
 #include <QPainter>
@@ -30,7 +30,7 @@ void RobotRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
     const auto *view = qobject_cast<const QAbstractItemView *>(option.widget);
     const bool current = view && view->hasFocus() && view->currentIndex().row() == index.row();
     if (option.state & QStyle::State_MouseOver || current) {
-        QColor tint = CobotsColors::headerBackground.color();
+        QColor tint = Palette::headerBackground.color();
         if (current)
             tint = tint.darker(106);
         painter->fillRect(option.rect, tint);
