@@ -1,5 +1,6 @@
 #include "gui/pages/home/robot_table_model.h"
 
+#include "core/connection/open_robots.h"
 #include "core/generated/l10n.h"
 #include "core/outside_text.h"
 #include "gui/colors.h"
@@ -84,8 +85,29 @@ QVariant RobotTableModel::data(const QModelIndex &index, int role) const
         break;
     case StatusRole:
         return int(device.status());
+    case OpenRole:
+        return isOpen(device);
+    case Qt::ToolTipRole:
+        if (index.column() == NameColumn && isOpen(device))
+            return S::current().robotOpenInTab();
+        break;
     }
     return {};
+}
+
+void RobotTableModel::setOpenRobots(const QSet<QString> &keys)
+{
+    if (keys == m_openRobots)
+        return;
+    m_openRobots = keys;
+    if (!m_rows.isEmpty())
+        Q_EMIT dataChanged(index(0, 0), index(int(m_rows.size()) - 1, ColumnCount - 1),
+                           {OpenRole, Qt::ToolTipRole});
+}
+
+bool RobotTableModel::isOpen(const RobotDevice &device) const
+{
+    return !m_openRobots.isEmpty() && m_openRobots.contains(OpenRobots::keyOf(device.ip()));
 }
 
 QVariant RobotTableModel::headerData(int section, Qt::Orientation orientation, int role) const
