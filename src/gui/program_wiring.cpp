@@ -17,13 +17,16 @@
 #include "gui/pages/about/about_page.h"
 #include "gui/pages/help/help_page.h"
 #include "gui/pages/home/home_screen.h"
+#include "gui/pages/home/robot_table_model.h"
 #include "gui/pages/licenses/license_page.h"
 #include "gui/pages/log_viewer/log_viewer_page.h"
+#include "gui/pages/tabs/robot_tabs.h"
 #include "gui/splash.h"
 #include "gui/widgets/page_stack.h"
 #include "gui/widgets/snack_bar.h"
 #include "platform/platform.h"
 
+#include <QAction>
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QEvent>
@@ -42,6 +45,9 @@ QString webInterfaceUrl(const QString &address)
 {
     return ConnectionUrl::compose(address, Intl::languageOf(Intl::currentLocaleName()));
 }
+
+// The window's title; the robot shown goes before it.
+const QString windowTitle = u"Kestrova"_s;
 
 void openInBrowser(const QString &url)
 {
@@ -85,11 +91,44 @@ HomeScreen *ProgramWiring::showHomeScreen()
     discovery->setParent(home);
     wireHomeScreen(home);
     m_home = home;
+    // The list is the first tab; it has a stack of its own so that the
+    // home screen lives as a page (entered, removed) while it is there.
+    auto *list = new PageStack;
+    auto *tabs = new RobotTabs(list);
+    wireTabs(tabs, home);
+    m_tabs = tabs;
+    list->push(home);
     if (m_stack->depth() > 0)
-        m_stack->replace(home);
+        m_stack->replace(tabs);
     else
-        m_stack->push(home);
+        m_stack->push(tabs);
     return home;
+}
+
+void ProgramWiring::wireTabs(RobotTabs *tabs, HomeScreen *home)
+{
+    connect(tabs, &RobotTabs::closeRequested, this, &ProgramWiring::leaveRobot);
+    // Discovery runs while the list is shown and pauses while a robot is.
+    connect(tabs, &RobotTabs::currentChanged, home, [this, home, tabs](const QString &key) {
+        const QString robot = tabs->currentTitle();
+        m_stack->window()->setWindowTitle(robot.isEmpty() ? windowTitle : robot + u" — "_s + windowTitle);
+        if (!home->isMounted())
+            return;
+        if (key.isEmpty())
+            home->deviceManager()->startDiscovery();
+        else
+            home->deviceManager()->stopDiscovery();
+    });
+}
+
+RobotTabs *ProgramWiring::tabs() const
+{
+    return m_tabs;
+}
+
+Page *ProgramWiring::robotPage(const QString &key) const
+{
+    return m_robotPages.value(key);
 }
 
 void ProgramWiring::wireHomeScreen(HomeScreen *home)
@@ -132,13 +171,15 @@ void ProgramWiring::wireHomeScreen(HomeScreen *home)
         if (m_collaborators.toggleLanguage)
             m_collaborators.toggleLanguage();
     });
-    connect(home, &HomeScreen::helpRequested, home, [home] {
+    // Help, About, the licences and the log viewer open over the tabs and
+    // return to the tab they came from.
+    connect(home, &HomeScreen::helpRequested, home, [this, home] {
         if (home->isMounted())
-            home->pageStack()->push(new HelpPage);
+            m_stack->push(new HelpPage);
     });
-    connect(home, &HomeScreen::aboutRequested, home, [home] {
+    connect(home, &HomeScreen::aboutRequested, home, [this, home] {
         if (home->isMounted())
-            home->pageStack()->push(new AboutPage);
+            m_stack->push(new AboutPage);
     });
     connect(home, &HomeScreen::robotNetworksRequested, this,
             [this, home] { showRobotNetworksDialog(home, &m_robotNetworks); });
@@ -166,9 +207,9 @@ void ProgramWiring::answerRobotChosen(HomeScreen *home, const RobotDevice &devic
             if (self)
                 self->_addToHistory(chosen);
         },
-        [self](const QString &address, const QString &version) {
+        [self, name = device.name()](const QString &address, const QString &version) {
             if (self)
-                self->_openWebView(address, version);
+                self->_openWebView(address, version, name);
         });
 }
 
@@ -225,14 +266,14 @@ void ProgramWiring::answerRecord(const QString &address, const QString &host, co
                 + RobotStatusText::value(record->status()));
     // As a row of the table with this record.
     if (record->status() == RobotStatus::connectable)
-        _openWebView(address, record->version());
+        _openWebView(address, record->version(), record->name());
     else if (m_home && m_home->isMounted())
         postRobotBar(m_home, record->status());
 }
 
 void ProgramWiring::showLicensePage(HomeScreen *home)
 {
-    whenFinished(home, AppVersionQuery::query(), [home](const Platform::AppVersion &version) {
+    whenFinished(home, AppVersionQuery::query(), [this, home](const Platform::AppVersion &version) {
         if (!home->isMounted())
             return;
         auto *page = new LicensePage(version.appName, version.versionWithBuild());
@@ -245,7 +286,7 @@ void ProgramWiring::showLicensePage(HomeScreen *home)
             QEvent languageChange(QEvent::LanguageChange);
             QCoreApplication::sendEvent(home, &languageChange);
         });
-        home->pageStack()->push(page);
+        m_stack->push(page);
     });
 }
 
@@ -288,12 +329,13 @@ Page *ProgramWiring::makeConnectionPage(const QString &url, const QString &versi
     return m_collaborators.connectionPages.make(request);
 }
 
-std::optional<QString> ProgramWiring::pushConnectionPage(const QString &url, const QString &version)
+std::optional<QString> ProgramWiring::openRobotTab(const QString &address, const QString &url,
+                                                   const QString &version, const QString &robotName)
 {
     const QPointer<HomeScreen> home = m_home;
-    if (!home || !home->isMounted())
+    const QPointer<RobotTabs> tabs = m_tabs;
+    if (!home || !home->isMounted() || !tabs)
         return u"the robot list is not shown"_s;
-    home->deviceManager()->stopDiscovery();
     Page *page = nullptr;
     try {
         page = makeConnectionPage(url, version);
@@ -302,26 +344,83 @@ std::optional<QString> ProgramWiring::pushConnectionPage(const QString &url, con
     }
     if (!page)
         return u"the connection page could not be made"_s;
-    connect(page, &Page::closed, home, [home] {
-        if (home->isMounted())
-            home->deviceManager()->startDiscovery();
-    });
-    home->pageStack()->push(page);
+    m_openRobots.open(address, robotName);
+    const QString key = OpenRobots::keyOf(address);
+    const int index = m_openRobots.indexOf(key);
+    m_robotPages.insert(key, page);
+    // Each robot's page has a stack of its own in its tab.
+    auto *stack = new PageStack;
+    tabs->addRobot(key, m_openRobots.at(index).title, stack);
+    connect(page, &Page::closed, this, [this, key] { robotPageClosed(key); });
+    stack->push(page);
+    tabs->showRobot(key);
+    markOpenRobots();
     return std::nullopt;
 }
 
-void ProgramWiring::_openWebView(const QString &address, const QString &version)
+void ProgramWiring::robotPageClosed(const QString &key)
 {
+    m_robotPages.remove(key);
+    m_openRobots.close(key);
+    markOpenRobots();
+    if (!m_tabs)
+        return;
+    // The list comes back when the robot shown leaves, as Back to List
+    // always did; why it left is shown there.
+    if (m_tabs->currentKey() == key)
+        m_tabs->showList();
+    if (QWidget *stack = m_tabs->removeRobot(key))
+        stack->deleteLater();
+}
+
+void ProgramWiring::leaveRobot(const QString &key)
+{
+    Page *page = m_robotPages.value(key);
+    if (!page)
+        return;
+    // As its own Back to List: the page's rules log it and leave.
+    if (auto *backToList = page->findChild<QAction *>(u"backToListAction"_s))
+        backToList->trigger();
+    else
+        page->leave();
+}
+
+void ProgramWiring::markOpenRobots()
+{
+    if (!m_home)
+        return;
+    QSet<QString> keys;
+    for (const OpenRobots::Robot &robot : m_openRobots.robots())
+        keys.insert(robot.key);
+    m_home->tableModel()->setOpenRobots(keys);
+}
+
+void ProgramWiring::showTabsFull()
+{
+    SnackBar bar;
+    bar.text = S::current().tabsFull(QString::number(m_openRobots.limit()));
+    bar.icon = u"tab"_s;
+    SnackBarHost::post(m_stack, bar);
+}
+
+void ProgramWiring::_openWebView(const QString &address, const QString &version, const QString &robotName)
+{
+    const QString key = OpenRobots::keyOf(address);
+    if (m_tabs && m_openRobots.isOpen(key)) {
+        m_tabs->showRobot(key);
+        return;
+    }
+    if (m_openRobots.isFull()) {
+        showTabsFull();
+        return;
+    }
     const QString url = webInterfaceUrl(address);
     const LoggerManager logger;
     logger.info(u"准备连接的设备地址："_s + filterAddress(url));
     prepareConnectionPage();
-    const std::optional<QString> failure = pushConnectionPage(url, version);
+    const std::optional<QString> failure = openRobotTab(address, url, version, robotName);
     if (!failure)
         return;
     logger.error(u"WebView 打开失败: "_s + *failure);
     openInBrowser(url);
-    // The robot list must not stay empty behind the browser.
-    if (m_home && m_home->isMounted())
-        m_home->deviceManager()->startDiscovery();
 }

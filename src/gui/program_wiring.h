@@ -2,11 +2,13 @@
 
 #include "core/connection/connection_timings.h"
 #include "core/connection/history_store.h"
+#include "core/connection/open_robots.h"
 #include "core/device/device_manager.h"
 #include "core/device/robot_network_store.h"
 #include "core/device/robot_record_query.h"
 #include "core/presence/mqtt_manager.h"
 
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -17,6 +19,7 @@
 class HomeScreen;
 class Page;
 class PageStack;
+class RobotTabs;
 class SplashScreen;
 
 // What one connection page is made from.
@@ -76,10 +79,17 @@ struct ProgramCollaborators
 //
 //   who asks                    request                      answer
 //   --------------------------  ---------------------------  -----------------------------------------
-//   SplashScreen                finished (2 s, on top)       the home screen takes its place
+//   SplashScreen                finished (2 s, on top)       the robot tabs take its place, the home
+//                                                            screen in their first tab (RobotTabs)
 //   HomeScreen                  entered                      the history and the robot networks are
 //                                                            loaded, discovery starts
 //   HomeScreen                  removed                      discovery stops
+//   RobotTabs                   currentChanged(robot)        the list shown: discovery runs; a robot
+//                                                            shown: discovery pauses. The window's
+//                                                            title names the robot shown
+//   RobotTabs                   closeRequested(robot)        that robot's page leaves as by its Back
+//                                                            to List (its "CobotClient/Exited", its
+//                                                            downloads' rule, its log lines)
 //   HomeScreen                  connectRequested(robot)      connectable: confirmation dialog (meanwhile
 //                                                            the connection pages prepare, e.g. the web
 //                                                            view's OpenGL context is made in the
@@ -110,8 +120,8 @@ struct ProgramCollaborators
 //                                                            makes is stored (RobotNetworkStore) and
 //                                                            asked by the discovery service at once
 //   HomeScreen                  languageToggleRequested      the root's language switch
-//   HomeScreen                  helpRequested                HelpPage over the list
-//   HomeScreen                  aboutRequested               AboutPage over the list
+//   HomeScreen                  helpRequested                HelpPage over the tabs
+//   HomeScreen                  aboutRequested               AboutPage over the tabs
 //   HomeScreen                  licensesRequested            LicensePage (name, version.build) once the
 //                                                            version is known; when it closes, the saved
 //                                                            language is loaded again
@@ -121,15 +131,18 @@ struct ProgramCollaborators
 //   HomeScreen                  copyAddressRequested(ip)     the address to the clipboard
 //   HomeScreen                  openInBrowserRequested(ip)   its web interface (in the language shown)
 //                                                            in the system browser
-//   _openWebView(address, ver)  -                            logs the address, stops discovery, and
-//                                                            opens the connection page (made by
-//                                                            ConnectionPages::make: the web view starts
-//                                                            the connection's presence channel) over the
-//                                                            list; when that page closes, discovery
-//                                                            starts again.
+//   _openWebView(address, ver)  -                            a robot open already: its tab is shown.
+//                                                            Eight open: a bar asks the user to close
+//                                                            one first ("tabsFull"). Otherwise logs the
+//                                                            address and opens the connection page
+//                                                            (made by ConnectionPages::make: the web
+//                                                            view starts the connection's presence
+//                                                            channel) in a tab of its own, shown, and
+//                                                            the robot is marked open in the list; when
+//                                                            that page closes, its tab goes (the list is
+//                                                            shown when it was the tab shown).
 //                                                            A page that cannot be made: logged, the
-//                                                            address goes to the system browser,
-//                                                            discovery resumes
+//                                                            address goes to the system browser
 //   connection page             showLogViewer (its request)  the route logViewerRoute (its button is
 //                                                            shown only while the route is registered)
 //   WebViewPage                 its rules' leave (Back to    the page leaves by itself; its closing
@@ -155,9 +168,15 @@ public:
     void registerRoutes();
     // Pushes the start-up screen.
     SplashScreen *showSplashScreen();
-    // Puts a home screen, with its own discovery service, in the place of the
-    // top page (on an empty stack: pushes it).
+    // Puts the robot tabs, with a home screen (its own discovery service)
+    // in their list tab, in the place of the top page (on an empty stack:
+    // pushes them). Returns the home screen.
     HomeScreen *showHomeScreen();
+    // The robot tabs made last, and the robots open in them.
+    RobotTabs *tabs() const;
+    const OpenRobots &openRobots() const { return m_openRobots; }
+    // The connection page of the robot with `key` (OpenRobots::keyOf()).
+    Page *robotPage(const QString &key) const;
 
     HistoryStore &history() { return m_history; }
     // The robot networks every home screen's discovery service asks.
@@ -166,15 +185,16 @@ public:
     // Remembers `device` at the front of the connection history.
     void _addToHistory(const RobotDevice &device);
     // Connects to `address` (an IPv4 address, with or without a port, or an
-    // "http://" address): logs "准备连接的设备地址：" + the web-interface URL
-    // (in the language shown now), stops discovery (the table empties),
-    // starts the connection's presence channel and opens the connection page
-    // with the URL, `version` and that channel over the home screen;
-    // discovery starts again when that page has closed. When the page
-    // cannot be opened: logs "WebView 打开失败: " + the reason, hands the URL
-    // to the system browser when the platform can open it, and resumes
-    // discovery.
-    void _openWebView(const QString &address, const QString &version);
+    // "http://" address): a robot open already is shown in its tab; with
+    // OpenRobots::defaultLimit open, a bar asks the user to close one first.
+    // Otherwise logs "准备连接的设备地址：" + the web-interface URL (in the
+    // language shown now), starts the connection's presence channel and
+    // opens the connection page with the URL, `version` and that channel in
+    // a tab of its own, shown (discovery pauses while it is). When the page
+    // cannot be opened: logs "WebView 打开失败: " + the reason and hands the
+    // URL to the system browser when the platform can open it.
+    // `robotName` names the robot's tab (its address when empty).
+    void _openWebView(const QString &address, const QString &version, const QString &robotName = QString());
 
     // Connects to an address the user gave by hand or chose in the history,
     // whose robot's version and status are not known: `address` in its
@@ -198,8 +218,17 @@ private:
     bool isLogViewerAvailable() const;
     void prepareConnectionPage() const;
     Page *makeConnectionPage(const QString &url, const QString &version);
-    // Pushes the connection page; the reason it could not, if it could not.
-    std::optional<QString> pushConnectionPage(const QString &url, const QString &version);
+    // Opens the connection page in a tab of its own; the reason it could
+    // not, if it could not.
+    std::optional<QString> openRobotTab(const QString &address, const QString &url, const QString &version,
+                                        const QString &robotName);
+    void wireTabs(RobotTabs *tabs, HomeScreen *home);
+    // The robot's page has closed: its tab goes.
+    void robotPageClosed(const QString &key);
+    // The user asks to leave the robot with `key`.
+    void leaveRobot(const QString &key);
+    void markOpenRobots();
+    void showTabsFull();
 
     PageStack *m_stack;
     const ProgramCollaborators m_collaborators;
@@ -207,6 +236,10 @@ private:
     RobotNetworkStore m_robotNetworks;
     // The home screen made last; the connections start from it.
     QPointer<HomeScreen> m_home;
+    QPointer<RobotTabs> m_tabs;
+    OpenRobots m_openRobots;
+    // Each open robot's connection page, by its key.
+    QHash<QString, QPointer<Page>> m_robotPages;
     // The record question of the connection being prepared, if any.
     QPointer<RobotRecordQuery> m_recordQuery;
 };

@@ -29,6 +29,7 @@
 #include "support/loopback_robots.h"
 #include "support/shifted_clock.h"
 #include "gui/support/gui_test_main.h"
+#include "gui/support/shown_page.h"
 #include "support/test_platform.h"
 
 #include <QAccessible>
@@ -298,12 +299,12 @@ private slots:
         QCOMPARE(history.count(), 1);
 
         bar->helpButton()->click();
-        QVERIFY(qobject_cast<HelpPage *>(m_frame->pageStack()->top()));
+        QVERIFY(qobject_cast<HelpPage *>(shownPage(m_frame->pageStack())));
         m_frame->pageStack()->pop();
         bar->aboutButton()->click();
-        QVERIFY(qobject_cast<AboutPage *>(m_frame->pageStack()->top()));
+        QVERIFY(qobject_cast<AboutPage *>(shownPage(m_frame->pageStack())));
         m_frame->pageStack()->pop();
-        QCOMPARE(m_frame->pageStack()->top(), m_home);
+        QCOMPARE(shownPage(m_frame->pageStack()), m_home);
     }
 
     void versionPlaceUntilKnown()
@@ -316,7 +317,7 @@ private slots:
         ProgramWiring wiring(frame.pageStack(), m_robots->collaborators());
         wiring.showHomeScreen();
         frame.show();
-        auto *home = qobject_cast<HomeScreen *>(frame.pageStack()->top());
+        auto *home = qobject_cast<HomeScreen *>(shownPage(frame.pageStack()));
         const auto *label = home->bottomBar()->findChild<QLabel *>(u"versionLabel"_s);
         QTest::qWait(50);
         QCOMPARE(home->bottomBar()->versionText(), QString());
@@ -354,7 +355,7 @@ private slots:
         menu->close();
 
         bar->moreMenu()->actions().at(1)->trigger();
-        QVERIFY(dynamic_cast<StandInPage *>(m_frame->pageStack()->top()));
+        QVERIFY(dynamic_cast<StandInPage *>(shownPage(m_frame->pageStack())));
     }
 
     void licencePage_data()
@@ -382,7 +383,7 @@ private slots:
         m_home->bottomBar()->moreMenu()->actions().at(0)->trigger();
         m_home->bottomBar()->moreMenu()->close();
         LicensePage *page = nullptr;
-        QTRY_VERIFY((page = qobject_cast<LicensePage *>(m_frame->pageStack()->top())));
+        QTRY_VERIFY((page = qobject_cast<LicensePage *>(shownPage(m_frame->pageStack()))));
 
         const Platform::AppVersion version = Platform::instance().applicationVersion();
         QCOMPARE(page->applicationName(), version.appName);
@@ -402,7 +403,7 @@ private slots:
 
         QCOMPARE(m_home->headerCell(u"status"_s)->title(), u"Status"_s);
         page->leave();
-        QCOMPARE(m_frame->pageStack()->top(), m_home);
+        QCOMPARE(shownPage(m_frame->pageStack()), m_home);
         QCOMPARE(m_home->headerCell(u"status"_s)->title(), statusTitle);
     }
 

@@ -13,6 +13,7 @@
 #include "gui/widgets/page_title_bar.h"
 #include "support/log_reader.h"
 #include "gui/support/gui_test_main.h"
+#include "gui/support/shown_page.h"
 #include "support/test_platform.h"
 
 #include <QCoreApplication>
@@ -114,7 +115,7 @@ void TestRobotPageNotice::aChosenRobotShowsTheNotice()
     LogReader log;
     m_wiring->_openWebView(u"192.168.1.20"_s, u"7.6.0"_s);
 
-    auto *page = qobject_cast<RobotPageNotice *>(m_frame->pageStack()->top());
+    auto *page = qobject_cast<RobotPageNotice *>(shownPage(m_frame->pageStack()));
     QVERIFY(page);
     QCOMPARE(page->url, url);
     QCOMPARE(page->version, u"7.6.0"_s);
@@ -132,10 +133,10 @@ void TestRobotPageNotice::backReturnsToTheListAndDiscoveryResumes()
 {
     wire(robotPageNotices());
     m_wiring->_openWebView(u"192.168.1.20"_s, u"7.6.0"_s);
-    auto *page = qobject_cast<RobotPageNotice *>(m_frame->pageStack()->top());
+    auto *page = qobject_cast<RobotPageNotice *>(shownPage(m_frame->pageStack()));
     QVERIFY(page);
     Q_EMIT page->titleBar()->backClicked();
-    QTRY_COMPARE(m_frame->pageStack()->top(), m_home);
+    QTRY_COMPARE(shownPage(m_frame->pageStack()), m_home);
     QVERIFY(m_home->deviceManager()->isDiscovering());
 }
 
@@ -143,7 +144,7 @@ void TestRobotPageNotice::aLanguageSwitchRedrawsTheNotice()
 {
     wire(robotPageNotices());
     m_wiring->_openWebView(u"192.168.1.20"_s, u"7.6.0"_s);
-    auto *page = qobject_cast<RobotPageNotice *>(m_frame->pageStack()->top());
+    auto *page = qobject_cast<RobotPageNotice *>(shownPage(m_frame->pageStack()));
     QVERIFY(page);
     QCOMPARE(labelText(page, u"buildName"_s), u"Windows test build"_s);
     S::load(chinese);
@@ -161,7 +162,7 @@ void TestRobotPageNotice::withoutConnectionPagesTheAddressGoesToTheBrowser()
     QCOMPARE(LogReader::count(log.take(), u"WebView 打开失败: the connection page could not be made"_s, u"error"_s),
              1);
     QCOMPARE(m_platform->launchedUrls(), QList<QUrl>{QUrl(u"http://192.168.1.20:5613?lang=en"_s)});
-    QCOMPARE(m_frame->pageStack()->top(), m_home);
+    QCOMPARE(shownPage(m_frame->pageStack()), m_home);
     QVERIFY(m_home->deviceManager()->isDiscovering());
 }
 

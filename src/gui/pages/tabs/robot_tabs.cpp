@@ -55,6 +55,7 @@ RobotTabs::RobotTabs(QWidget *list, QWidget *parent)
     layout->addWidget(m_pages, 1);
 
     m_pages->addWidget(list);
+    setFocusProxy(list);
     m_bar->addTab(QString());
     // The list cannot be closed.
     m_bar->setTabButton(0, QTabBar::RightSide, nullptr);
@@ -272,7 +273,10 @@ void RobotTabs::onCurrentChanged(int tab)
     if (tab < 0)
         return;
     m_pages->setCurrentIndex(tab);
-    if (QWidget *shown = m_pages->currentWidget(); shown && isVisible())
+    // Focus given to the tabs goes to the tab shown.
+    QWidget *shown = m_pages->currentWidget();
+    setFocusProxy(shown);
+    if (shown && isVisible())
         shown->setFocus();
     const QString key = currentKey();
     if (key == m_shownKey)
