@@ -243,6 +243,7 @@ int main(int argc, char *argv[])
             const QString url = u"http://127.0.0.1:%1/dl/big?size=%2"_s.arg(robot.port()).arg(size);
             auto *page = new WebViewPage(url, u"7.6.0"_s, WebViewPage::Timings(),
                                          ConnectionPresence::start(MqttManager::factory(), url));
+            frame.pageStack()->removeWhenAsked(page);
             frame.pageStack()->push(page);
             Bench::waitUntil([&] { return page->isPageLoaded(); }, 120000);
             // Complete once the file has its final name (the page renames it

@@ -233,6 +233,7 @@ int main(int argc, char *argv[])
 
     auto *connection = new WebViewPage(url, u"7.6.0"_s, WebViewPage::Timings(),
                                        ConnectionPresence::start(MqttManager::factory(), url));
+    frame.pageStack()->removeWhenAsked(connection);
     frame.pageStack()->push(connection);
     bool loaded = false;
     QObject::connect(connection->webPage(), &RobotWebPage::pageLoadStopped, connection, [&] { loaded = true; });

@@ -175,6 +175,7 @@ Opened openPage(AppFrame &frame, const QString &url, quint16 brokerPort)
     MqttManager *presence = ConnectionPresence::start(MqttManager::factory(brokerPort), url);
     opened.clientId = presence->clientId;
     auto *page = new WebViewPage(url, u"7.6.0"_s, WebViewPage::Timings(), presence);
+    frame.pageStack()->removeWhenAsked(page);
     frame.pageStack()->push(page);
     opened.returnedAtUs = QDateTime::currentMSecsSinceEpoch() * 1000;
     if (!Bench::waitUntil([page] { return page->isPageLoaded(); }, 30000))

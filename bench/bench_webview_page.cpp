@@ -74,6 +74,7 @@ int main(int argc, char *argv[])
         timer.start();
         auto *connection = new WebViewPage(url, u"7.6.0"_s, WebViewPage::Timings(),
                                            ConnectionPresence::start(MqttManager::factory(), url));
+        frame.pageStack()->removeWhenAsked(connection);
         frame.pageStack()->push(connection);
         QObject::connect(connection->webPage(), &RobotWebPage::pageLoadStopped, connection,
                          [&] { done = true; });

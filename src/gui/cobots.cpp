@@ -79,6 +79,7 @@ void Cobots::placeWindow()
     const QList<QRect> areas = availableAreas(&primary);
     QScreen *opensOn = screen();
     const std::optional<WindowPlacement> saved = SavedWindowPlacement::load();
+    m_firstStart = !saved;
     const WindowPlacement placement =
         saved ? WindowFit::restore(*saved, areas, primary, frame)
               : WindowFit::firstStart(opensOn->availableGeometry(), frame,
@@ -107,6 +108,17 @@ void Cobots::keepFrameOnScreen()
     const QRect outer = frameGeometry();
     const QMargins frame(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
                          outer.bottom() - inner.bottom());
+    // At the first start the window was placed before its frame was known:
+    // where the frame leaves the preferred size no room, it opens as the
+    // first start has it then (maximised where that is the system's habit).
+    if (m_firstStart) {
+        const WindowPlacement first = WindowFit::firstStart(screen()->availableGeometry(), frame,
+                                                            Platform::instance().maximisesWindowsThatDoNotFit());
+        if (first.maximized) {
+            setWindowState(windowState() | Qt::WindowMaximized);
+            return;
+        }
+    }
     int primary = 0;
     const WindowPlacement placed =
         WindowFit::restore(WindowPlacement{inner, false}, availableAreas(&primary), primary, frame);

@@ -69,7 +69,8 @@ private:
     // Places the window before it is first shown.
     void placeWindow();
     // Once the window system has drawn its frame: the whole window, frame
-    // and all, on a screen.
+    // and all, on a screen; at a first start where the frame leaves no room
+    // for the preferred size, maximised where the system does that.
     void keepFrameOnScreen();
 
     const std::optional<AppLocale> savedLocale;
@@ -80,4 +81,6 @@ private:
     AppFrame *m_frame;
     ProgramWiring *m_wiring;
     bool m_shown = false;
+    // No placement was remembered: the window opened as at its first start.
+    bool m_firstStart = false;
 };

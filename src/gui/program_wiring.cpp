@@ -1,5 +1,6 @@
 #include "gui/program_wiring.h"
 
+#include "core/connection/connection_health.h"
 #include "core/connection/connection_url.h"
 #include "core/connection/manual_address.h"
 #include "core/generated/intl/messages_all.h"
@@ -49,6 +50,23 @@ QString webInterfaceUrl(const QString &address)
 // The window's title; the robot shown goes before it.
 const QString windowTitle = u"Kestrova"_s;
 
+// What a robot's tab dot says of its connection's health.
+RobotTabs::Health tabHealth(const HealthNotice &notice)
+{
+    switch (notice.kind) {
+    case HealthNotice::Kind::notAnswering:
+        return RobotTabs::Health::notAnswering;
+    case HealthNotice::Kind::occupiedByOther:
+        return RobotTabs::Health::occupied;
+    case HealthNotice::Kind::presenceLost:
+        return RobotTabs::Health::presenceLost;
+    case HealthNotice::Kind::none:
+    case HealthNotice::Kind::answeringAgain:
+        break;
+    }
+    return RobotTabs::Health::answering;
+}
+
 void openInBrowser(const QString &url)
 {
     const QUrl target(url);
@@ -89,8 +107,9 @@ HomeScreen *ProgramWiring::showHomeScreen()
     connect(&m_robotNetworks, &RobotNetworkStore::changed, discovery, &DeviceManager::setRobotNetworks);
     auto *home = new HomeScreen(discovery);
     discovery->setParent(home);
-    wireHomeScreen(home);
     m_home = home;
+    m_discovery = discovery;
+    wireHomeScreen(home, discovery);
     // The list is the first tab; it has a stack of its own so that the
     // home screen lives as a page (entered, removed) while it is there.
     auto *list = new PageStack;
@@ -112,12 +131,12 @@ void ProgramWiring::wireTabs(RobotTabs *tabs, HomeScreen *home)
     connect(tabs, &RobotTabs::currentChanged, home, [this, home, tabs](const QString &key) {
         const QString robot = tabs->currentTitle();
         m_stack->window()->setWindowTitle(robot.isEmpty() ? windowTitle : robot + u" — "_s + windowTitle);
-        if (!home->isMounted())
+        if (!home->isMounted() || !m_discovery)
             return;
         if (key.isEmpty())
-            home->deviceManager()->startDiscovery();
+            m_discovery->startDiscovery();
         else
-            home->deviceManager()->stopDiscovery();
+            m_discovery->stopDiscovery();
     });
 }
 
@@ -131,9 +150,8 @@ Page *ProgramWiring::robotPage(const QString &key) const
     return m_robotPages.value(key);
 }
 
-void ProgramWiring::wireHomeScreen(HomeScreen *home)
+void ProgramWiring::wireHomeScreen(HomeScreen *home, DeviceManager *discovery)
 {
-    DeviceManager *discovery = home->deviceManager();
     // The discovery service runs while the home screen is on the stack; the
     // history is read each time a home screen is placed there.
     connect(home, &Page::entered, this, [this, discovery] {
@@ -145,23 +163,28 @@ void ProgramWiring::wireHomeScreen(HomeScreen *home)
 
     home->setLogViewerAvailable([this] { return isLogViewerAvailable(); });
 
+    // A remembered address comes with no known version: the robot is asked
+    // for its record first.
     const QPointer<ProgramWiring> self(this);
-    const AddToHistoryCallback addToHistory = [self](const RobotDevice &device) {
-        if (self)
-            self->_addToHistory(device);
-    };
-    // A typed or remembered address comes with no known version: the
-    // robot is asked for its record first.
-    const ConnectCallback connectByAddress = [self](const QString &address, const QString &) {
+    const auto connectByAddress = [self](const QString &address) {
         if (self)
             self->connectToAddress(address);
     };
 
     connect(home, &HomeScreen::connectRequested, this,
             [this, home](const RobotDevice &device) { answerRobotChosen(home, device); });
-    connect(home, &HomeScreen::manualConnectionRequested, home, [this, home, addToHistory, connectByAddress] {
+    connect(home, &HomeScreen::manualConnectionRequested, home, [this, home, self] {
         prepareConnectionPage();
-        showManualConnectDialog(home, home->ipController(), home->formKey(), addToHistory, connectByAddress);
+        showManualConnectDialog(
+            home, m_typedAddress,
+            [self](const QString &text) {
+                if (self)
+                    self->m_typedAddress = text;
+            },
+            [self](const ManualAddress::Address &address) {
+                if (self)
+                    self->connectToTyped(address);
+            });
     });
     connect(home, &HomeScreen::historyRequested, this, [this, home, connectByAddress] {
         prepareConnectionPage();
@@ -221,18 +244,36 @@ void ProgramWiring::postRobotBar(HomeScreen *home, RobotStatus status)
     SnackBarHost::post(home, bar);
 }
 
+void ProgramWiring::connectToTyped(const ManualAddress::Address &address)
+{
+    // Remembered as typed, in its canonical form, under the name of the
+    // language of this moment; the field is empty next time.
+    _addToHistory(RobotDevice(S::current().manualDevice(), address.text(), RobotDevice::unknownVersion,
+                              RobotStatus::connectable));
+    m_typedAddress.clear();
+    connectTo(address);
+}
+
 void ProgramWiring::connectToAddress(const QString &address)
 {
-    const std::optional<ManualAddress::Address> typed = ManualAddress::parse(address);
-    const QPointer<HomeScreen> home = m_home;
-    if (!typed || !home || !home->isMounted()) {
-        // Nothing to ask, or no list to wait on: as a robot of unknown
-        // version (the address in canonical form where it has one).
-        _openWebView(typed ? typed->text() : address, RobotDevice::unknownVersion);
+    if (const std::optional<ManualAddress::Address> typed = ManualAddress::parse(address)) {
+        connectTo(*typed);
         return;
     }
-    const QString canonical = typed->text();
-    const QString host = typed->hostText();
+    // Nothing to ask: as a robot of unknown version.
+    _openWebView(address, RobotDevice::unknownVersion);
+}
+
+void ProgramWiring::connectTo(const ManualAddress::Address &address)
+{
+    const QPointer<HomeScreen> home = m_home;
+    const QString canonical = address.text();
+    if (!home || !home->isMounted()) {
+        // No list to wait on: as a robot of unknown version.
+        _openWebView(canonical, RobotDevice::unknownVersion);
+        return;
+    }
+    const QString host = address.hostText();
 
     // One question at a time: a newer request replaces an older one.
     delete m_recordQuery;
@@ -251,7 +292,7 @@ void ProgramWiring::connectToAddress(const QString &address)
 
     LoggerManager().info(u"查询设备信息: "_s + host);
     home->showConnecting(canonical);
-    query->ask(QHostAddress(typed->ipv4));
+    query->ask(QHostAddress(address.ipv4));
 }
 
 void ProgramWiring::answerRecord(const QString &address, const QString &host, const std::optional<RobotDevice> &record)
@@ -311,22 +352,40 @@ void ProgramWiring::prepareConnectionPage() const
         m_collaborators.connectionPages.prepare();
 }
 
-Page *ProgramWiring::makeConnectionPage(const QString &url, const QString &version)
+Page *ProgramWiring::makeConnectionPage(const QString &url, const QString &version, const QString &robotName,
+                                        RobotConnection **made)
 {
-    if (!m_collaborators.connectionPages.make)
+    const ConnectionPages &pages = m_collaborators.connectionPages;
+    if (!pages.make)
         return nullptr;
+    // The connection first: its presence channel is answering while the
+    // page and its web view are being made.
+    std::unique_ptr<RobotConnection> connection;
+    if (pages.holdsConnection) {
+        RobotConnection::Options options;
+        options.timings = m_collaborators.connectionTimings;
+        options.presence = m_collaborators.presence;
+        options.healthProbe =
+            RobotProbe::Options{m_collaborators.discovery.bindAddress, m_collaborators.discovery.probePort};
+        options.healthTimings = m_collaborators.healthTimings;
+        connection.reset(RobotConnection::make({url, version, robotName}, options));
+    }
     ConnectionPageRequest request;
     request.url = url;
     request.version = version;
-    request.timings = m_collaborators.connectionTimings;
-    request.presence = m_collaborators.presence;
+    request.connection = connection.get();
     request.logViewerAvailable = isLogViewerAvailable();
     const QPointer<ProgramWiring> self(this);
     request.showLogViewer = [self] {
         if (self)
             self->showLogViewer();
     };
-    return m_collaborators.connectionPages.make(request);
+    Page *page = pages.make(request);
+    if (page && connection && made)
+        *made = connection.get();
+    if (page && connection)
+        connection.release();  // the page's now
+    return page;
 }
 
 std::optional<QString> ProgramWiring::openRobotTab(const QString &address, const QString &url,
@@ -337,8 +396,9 @@ std::optional<QString> ProgramWiring::openRobotTab(const QString &address, const
     if (!home || !home->isMounted() || !tabs)
         return u"the robot list is not shown"_s;
     Page *page = nullptr;
+    RobotConnection *connection = nullptr;
     try {
-        page = makeConnectionPage(url, version);
+        page = makeConnectionPage(url, version, robotName, &connection);
     } catch (const std::exception &e) {
         return QString::fromUtf8(e.what());
     }
@@ -352,6 +412,18 @@ std::optional<QString> ProgramWiring::openRobotTab(const QString &address, const
     auto *stack = new PageStack;
     tabs->addRobot(key, m_openRobots.at(index).title, stack);
     connect(page, &Page::closed, this, [this, key] { robotPageClosed(key); });
+    // The tab's dot tells the robot's health.
+    if (connection && connection->health()) {
+        const auto showHealth = [tabs, key](const HealthNotice &notice) {
+            if (tabs)
+                tabs->setHealth(key, tabHealth(notice));
+        };
+        connect(connection->health(), &ConnectionHealth::noticeChanged, tabs, showHealth);
+        showHealth(connection->health()->notice());
+    }
+    // The page asks to leave once none of its dialogs is open, and is taken
+    // off its stack then.
+    stack->removeWhenAsked(page);
     stack->push(page);
     tabs->showRobot(key);
     markOpenRobots();

@@ -3,6 +3,8 @@
 #include "core/connection/connection_timings.h"
 #include "core/connection/history_store.h"
 #include "core/connection/open_robots.h"
+#include "core/connection/manual_address.h"
+#include "core/connection/robot_connection.h"
 #include "core/device/device_manager.h"
 #include "core/device/robot_network_store.h"
 #include "core/device/robot_record_query.h"
@@ -29,9 +31,9 @@ struct ConnectionPageRequest
     QString url;
     // The robot's software version (RobotDevice::unknownVersion when not known).
     QString version;
-    ConnectionTimings timings;
-    // Makes the connection's presence channel, for a page that holds one.
-    PresenceFactory presence;
+    // The connection, made by the wiring for pages that hold one
+    // (ConnectionPages::holdsConnection); the page made takes it over.
+    RobotConnection *connection = nullptr;
     // Whether the page may offer the log viewer, and how it asks for it.
     bool logViewerAvailable = false;
     std::function<void()> showLogViewer;
@@ -48,6 +50,10 @@ struct ConnectionPages
     // The user is about to connect (a robot chosen, an address being
     // entered): what the page needs may be made meanwhile. May be unset.
     std::function<void()> prepare;
+    // Whether the page holds the robot's connection (RobotConnection: its
+    // rules, downloads, presence channel and health), which the wiring then
+    // makes for it.
+    bool holdsConnection = false;
 };
 
 // What the program is made of, handed to the wiring. The defaults are the
@@ -62,11 +68,13 @@ struct ProgramCollaborators
     DiscoveryOptions discovery;
     // How long that record is waited for.
     RecordQueryTimings recordQuery;
-    // Makes the presence channel of each connection, started as its
-    // connection page is made and handed to that page.
+    // Makes the presence channel of each connection, started as the
+    // connection is made, just before its page.
     PresenceFactory presence = MqttManager::factory();
     // The connection page's timers.
     ConnectionTimings connectionTimings;
+    // How often the robot of an open page is asked whether it is there.
+    HealthTimings healthTimings;
     // Makes the connection pages, given the timings above and `presence`;
     // unset, no page can be made (the address goes to the system browser).
     ConnectionPages connectionPages;
@@ -98,11 +106,12 @@ struct ProgramCollaborators
 //                                                            ("deviceOccupied" / "deviceUnavailable")
 //   confirmation dialog         Confirm                      _addToHistory(robot), then
 //                                                            _openWebView(robot's address, version)
-//   HomeScreen                  manualConnectionRequested    manual-connection dialog (the pages prepare
-//                                                            as above); its Connect:
-//                                                            _addToHistory("Manual Add" record with the
-//                                                            typed address in canonical form), then
-//                                                            connectToAddress(that address)
+//   HomeScreen                  manualConnectionRequested    manual-connection dialog with the text kept
+//                                                            from last time (the pages prepare as
+//                                                            above); its Connect hands over the parsed
+//                                                            address: connectToTyped(it) adds the
+//                                                            "Manual Add" record in canonical form,
+//                                                            clears the kept text and connects
 //   HomeScreen                  historyRequested             history dialog (the pages prepare as above);
 //                                                            a row: connectToAddress(its
 //                                                            address); Clear History empties the
@@ -131,24 +140,34 @@ struct ProgramCollaborators
 //   HomeScreen                  copyAddressRequested(ip)     the address to the clipboard
 //   HomeScreen                  openInBrowserRequested(ip)   its web interface (in the language shown)
 //                                                            in the system browser
-//   _openWebView(address, ver)  -                            a robot open already: its tab is shown.
-//                                                            Eight open: a bar asks the user to close
+//   _openWebView(address, ver,  -                            a robot open already: its tab is shown.
+//     name)                                                  Eight open: a bar asks the user to close
 //                                                            one first ("tabsFull"). Otherwise logs the
-//                                                            address and opens the connection page
-//                                                            (made by ConnectionPages::make: the web
-//                                                            view starts the connection's presence
-//                                                            channel) in a tab of its own, shown, and
-//                                                            the robot is marked open in the list; when
+//                                                            address, makes the connection
+//                                                            (RobotConnection: its rules, downloads,
+//                                                            presence channel, started at once, and the
+//                                                            robot's health probes) and opens its page
+//                                                            (ConnectionPages::make) in a tab of its
+//                                                            own, shown and named by the robot; the
+//                                                            robot is marked open in the list; when
 //                                                            that page closes, its tab goes (the list is
 //                                                            shown when it was the tab shown).
 //                                                            A page that cannot be made: logged, the
 //                                                            address goes to the system browser
 //   connection page             showLogViewer (its request)  the route logViewerRoute (its button is
 //                                                            shown only while the route is registered)
-//   WebViewPage                 its rules' leave (Back to    the page leaves by itself; its closing
-//                               List, Back on the first      starts discovery again (above)
-//                               page, refusal, errors, a
-//                               second renderer crash)
+//   connection page             leaveRequested (its          the page is taken off its tab's stack
+//                               connection's rules: Back to  (PageStack::removeWhenAsked) and deleted
+//                               List, Back on the first      from the event loop; the page asks only
+//                               page, the robot's refusal,   once none of its dialogs is open, so no
+//                               errors, a second renderer    nested event loop returns into a page that
+//                               crash)                       has gone; its closing takes its tab away
+//                                                            (above)
+//   the connection's health     noticeChanged                drawn in the page's title bar (not
+//                                                            answering, answering again with Reload,
+//                                                            occupied by another client, presence
+//                                                            lost and reconnecting) and as the dot of
+//                                                            the robot's tab; nothing else
 //
 // Lives on the GUI thread, as long as the page stack it serves.
 class ProgramWiring : public QObject
@@ -204,9 +223,18 @@ public:
     // the address. An address that is not four decimal parts (with an
     // optional port) cannot be asked and is opened as it is.
     void connectToAddress(const QString &address);
+    // The manual dialog's Connect: the typed address goes to the front of
+    // the history as a "Manual Add" record (named in the language shown now,
+    // version "v0.0.0.0", connectable), the field's kept text is cleared,
+    // and the address is connected to as above.
+    void connectToTyped(const ManualAddress::Address &address);
+    // The text of the manual dialog's field, kept between openings.
+    const QString &typedAddress() const { return m_typedAddress; }
 
 private:
-    void wireHomeScreen(HomeScreen *home);
+    void wireHomeScreen(HomeScreen *home, DeviceManager *discovery);
+    // Asks `address` for its robot's record, then meets it (answerRecord).
+    void connectTo(const ManualAddress::Address &address);
     void answerRobotChosen(HomeScreen *home, const RobotDevice &device);
     // The table's 1-second bar about a robot that is occupied or unavailable.
     void postRobotBar(HomeScreen *home, RobotStatus status);
@@ -217,7 +245,9 @@ private:
     void showLogViewer();
     bool isLogViewerAvailable() const;
     void prepareConnectionPage() const;
-    Page *makeConnectionPage(const QString &url, const QString &version);
+    // The page, and in `made` its connection when the page holds one.
+    Page *makeConnectionPage(const QString &url, const QString &version, const QString &robotName,
+                             RobotConnection **made = nullptr);
     // Opens the connection page in a tab of its own; the reason it could
     // not, if it could not.
     std::optional<QString> openRobotTab(const QString &address, const QString &url, const QString &version,
@@ -234,8 +264,11 @@ private:
     const ProgramCollaborators m_collaborators;
     HistoryStore m_history;
     RobotNetworkStore m_robotNetworks;
-    // The home screen made last; the connections start from it.
+    // The home screen made last, and its discovery service (made here and
+    // owned by it); the connections start from it.
     QPointer<HomeScreen> m_home;
+    QPointer<DeviceManager> m_discovery;
+    QString m_typedAddress;
     QPointer<RobotTabs> m_tabs;
     OpenRobots m_openRobots;
     // Each open robot's connection page, by its key.

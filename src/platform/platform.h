@@ -137,6 +137,20 @@ public:
     // leaves `to` as it was. Defined in each system's file.
     virtual bool replaceFile(const QString &from, const QString &to, QString *error);
 
+    // How long the name of a file in `folder` (a full path) may be, in the
+    // two units file systems count in; 0 where a unit sets no limit. A name
+    // fits when it keeps to both.
+    struct FileNameLimit
+    {
+        qsizetype utf16Units = 0;
+        qsizetype utf8Bytes = 0;
+    };
+    // Linux: 255 bytes of UTF-8. Windows: 255 UTF-16 code units, and the
+    // whole path (folder, separator, name) within MAX_PATH; under Wine also
+    // 255 bytes of UTF-8, since its drives are Linux folders. Defined in
+    // each system's file.
+    virtual FileNameLimit fileNameLimit(const QString &folder) const;
+
     static QString permissionStatusName(PermissionStatus status);
 
 protected:

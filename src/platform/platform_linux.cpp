@@ -217,6 +217,13 @@ bool Platform::processHasEnded(qint64 pid)
     return state == 'Z' || state == 'X' || state == 'x';
 }
 
+Platform::FileNameLimit Platform::fileNameLimit(const QString &folder) const
+{
+    // NAME_MAX of ext4, Btrfs, XFS and tmpfs; paths have room to spare.
+    Q_UNUSED(folder);
+    return {0, 255};
+}
+
 bool Platform::maximisesWindowsThatDoNotFit() const
 {
     // The window managers place and, where that is their habit, maximise a

@@ -20,6 +20,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <string>
 #include <variant>
 
@@ -125,6 +126,21 @@ bool Platform::terminateProcess(qint64 pid)
 bool Platform::processHasEnded(qint64 pid)
 {
     return win32::processHasEnded(pid);
+}
+
+Platform::FileNameLimit Platform::fileNameLimit(const QString &folder) const
+{
+    // NTFS and exFAT hold names of 255 UTF-16 code units; a path without the
+    // long-path prefix ends within MAX_PATH (260) with its terminating zero.
+    // In a folder that leaves no room a name keeps one unit, and saving it
+    // fails with the system's reason.
+    constexpr qsizetype nameLimit = 255;
+    constexpr qsizetype pathLimit = 259;
+    const qsizetype room = std::max<qsizetype>(1, pathLimit - QDir::toNativeSeparators(folder).size() - 1);
+    // Wine keeps each name as a Linux file name, in UTF-8: a longer one is
+    // cut where it happens to end or not found at all.
+    static const bool linuxFolders = win32::underWine();
+    return {std::min(nameLimit, room), linuxFolders ? 255 : 0};
 }
 
 bool Platform::maximisesWindowsThatDoNotFit() const

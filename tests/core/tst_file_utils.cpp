@@ -22,6 +22,9 @@
 #ifdef Q_OS_LINUX
 #include <unistd.h>
 #endif
+#ifdef Q_OS_WIN
+#include "platform/win32/system_facts.h"
+#endif
 
 using namespace Qt::StringLiterals;
 
@@ -446,8 +449,10 @@ private slots:
     void base64Content()
     {
         const QByteArray bytes = randomBytes((3 << 20) + 2);
-        const QFuture<QString> future =
-            FileUtils::downloadFile(QString::fromLatin1(bytes.toBase64()), u"robot.brontavi_data"_s, true);
+        const auto progress = std::make_shared<DownloadProgress>();
+        const QFuture<QString> future = FileUtils::downloadFile(QString::fromLatin1(bytes.toBase64()),
+                                                                u"robot.brontavi_data"_s, true,
+                                                                FileUtils::defaultSilenceMs, progress);
         const DownloadOutcome outcome = awaitDownload(future);
         QVERIFY2(!outcome.error, outcome.error ? outcome.error->what() : "");
         QCOMPARE(outcome.path, savedPath(u"BrontaviBackup"_s, u"robot.brontavi_data"_s));
@@ -455,9 +460,9 @@ private slots:
         QVERIFY(writtenLog().contains(u"处理 base64 数据"_s));
         // Its progress counted the bytes written, of the decoded size (in
         // steps of whole KiB, see DownloadPromise::progress).
-        const QStringList progress = future.progressText().split(u'/');
-        QCOMPARE(progress.value(1).toLongLong(), bytes.size());
-        QVERIFY(progress.value(0).toLongLong() > bytes.size() - 1024);
+        QVERIFY(progress->bytes());
+        QCOMPARE(progress->bytes()->total, qint64(bytes.size()));
+        QVERIFY(progress->bytes()->received > bytes.size() - 1024);
     }
 
     // --- names and folders ---------------------------------------------------
@@ -523,23 +528,6 @@ private slots:
                                                      << u"run.lnk.download"_s;
         QTest::newRow("not a shortcut") << u"manual.lnk.pdf"_s << u"BrontaviDownload"_s << u"manual.lnk.pdf"_s;
         QTest::newRow("not folder settings") << u"mydesktop.ini"_s << u"BrontaviDownload"_s << u"mydesktop.ini"_s;
-        // Longer than a name may be (255 bytes on Linux): shortened, the
-        // ending kept.
-        QTest::newRow("long name") << QString(300, u'a') + u".traj"_s << u"BrontaviDownload"_s
-                                   << QString(250, u'a') + u".traj"_s;
-        QTest::newRow("long name of three-byte characters") << QString(100, u'程') + u".traj"_s
-                                                            << u"BrontaviDownload"_s
-                                                            << QString(83, u'程') + u".traj"_s;
-        QTest::newRow("long name of four-byte characters") << u"\U0001F916"_s.repeated(70) + u".traj"_s
-                                                           << u"BrontaviDownload"_s
-                                                           << u"\U0001F916"_s.repeated(62) + u".traj"_s;
-        QTest::newRow("long backup keeps its folder") << QString(300, u'b') + u".brontavi_data"_s
-                                                      << u"BrontaviBackup"_s
-                                                      << QString(241, u'b') + u".brontavi_data"_s;
-        QTest::newRow("long ending is no ending") << u"a."_s + QString(300, u'e') << u"BrontaviDownload"_s
-                                                  << u"a."_s + QString(253, u'e');
-        QTest::newRow("long shortcut") << QString(300, u's') + u".lnk"_s << u"BrontaviDownload"_s
-                                       << QString(246, u's') + u".download"_s;
     }
 
     void names()
@@ -561,6 +549,115 @@ private slots:
         // Nothing anywhere else.
         QCOMPARE(filesBelow(m_base), QStringList{subFolder + u'/' + name});
         QCOMPARE(readFile(outcome.path), QByteArray("Hi"));
+    }
+
+    // Longer than a name may be: shortened to the system's limit, the ending
+    // kept. Linux counts a name in bytes of UTF-8 (255); Windows counts it in
+    // UTF-16 units (255) and the whole path (259), here in a folder that
+    // leaves room for names of 138 units ("BrontaviBackup" is two units
+    // shorter: 140); Wine keeps Windows' rule and stores each name as a
+    // Linux file name, so the bytes count as well.
+    void longNames_data()
+    {
+        QTest::addColumn<QString>("filename");
+        QTest::addColumn<QString>("subFolder");
+        QTest::addColumn<QString>("onLinux");
+        QTest::addColumn<QString>("onWindows");
+        QTest::addColumn<QString>("underWine");
+        const QString aaa = QString(300, u'a') + u".traj"_s;
+        QTest::newRow("long name") << aaa << u"BrontaviDownload"_s << QString(250, u'a') + u".traj"_s
+                                   << QString(133, u'a') + u".traj"_s << QString(133, u'a') + u".traj"_s;
+        // 305 bytes, 105 units.
+        QTest::newRow("long name of three-byte characters")
+            << QString(100, u'程') + u".traj"_s << u"BrontaviDownload"_s << QString(83, u'程') + u".traj"_s
+            << QString(100, u'程') + u".traj"_s << QString(83, u'程') + u".traj"_s;
+        // 285 bytes, 145 units: each character a surrogate pair, kept whole.
+        const QString robot = u"\U0001F916"_s;
+        QTest::newRow("long name of four-byte characters")
+            << robot.repeated(70) + u".traj"_s << u"BrontaviDownload"_s << robot.repeated(62) + u".traj"_s
+            << robot.repeated(66) + u".traj"_s << robot.repeated(62) + u".traj"_s;
+        // Each "é" a letter and a combining accent (3 bytes, 2 units), never parted.
+        const QString accented = u"e\u0301"_s;
+        QTest::newRow("letters with combining marks")
+            << accented.repeated(150) + u".traj"_s << u"BrontaviDownload"_s << accented.repeated(83) + u".traj"_s
+            << accented.repeated(66) + u".traj"_s << accented.repeated(66) + u".traj"_s;
+        // A thumb and its skin tone: one character of two pairs (8 bytes, 4 units).
+        const QString thumb = u"\U0001F44D\U0001F3FD"_s;
+        QTest::newRow("emoji with a modifier") << thumb.repeated(40) + u".js"_s << u"BrontaviDownload"_s
+                                               << thumb.repeated(31) + u".js"_s << thumb.repeated(33) + u".js"_s
+                                               << thumb.repeated(31) + u".js"_s;
+        QTest::newRow("long backup keeps its folder")
+            << QString(300, u'b') + u".brontavi_data"_s << u"BrontaviBackup"_s
+            << QString(241, u'b') + u".brontavi_data"_s << QString(126, u'b') + u".brontavi_data"_s
+            << QString(126, u'b') + u".brontavi_data"_s;
+        QTest::newRow("long ending is no ending") << u"a."_s + QString(300, u'e') << u"BrontaviDownload"_s
+                                                  << u"a."_s + QString(253, u'e') << u"a."_s + QString(136, u'e')
+                                                  << u"a."_s + QString(136, u'e');
+        QTest::newRow("long shortcut") << QString(300, u's') + u".lnk"_s << u"BrontaviDownload"_s
+                                       << QString(246, u's') + u".download"_s
+                                       << QString(129, u's') + u".download"_s
+                                       << QString(129, u's') + u".download"_s;
+    }
+
+    void longNames()
+    {
+        QFETCH(QString, filename);
+        QFETCH(QString, subFolder);
+#ifdef Q_OS_WIN
+        QFETCH(QString, onWindows);
+        QFETCH(QString, underWine);
+        const QString savedName = win32::underWine() ? underWine : onWindows;
+#else
+        QFETCH(QString, onLinux);
+        const QString savedName = onLinux;
+#endif
+        // A downloads folder of 103 units: "<base>\BrontaviDownload" is 120.
+        const QString prefix = m_base + u"/long-"_s;
+        QVERIFY2(prefix.size() < 103, qPrintable(prefix));
+        const QString base = prefix + QString(103 - prefix.size(), u'x');
+        ScriptedPlatform platform(Platform::instance());
+        platform.downloads = base;
+        Platform::setInstanceForTesting(&platform);
+
+        const DownloadOutcome outcome = awaitDownload(FileUtils::downloadFile(u"SGk="_s, filename, true));
+
+        QVERIFY2(!outcome.error, outcome.error ? outcome.error->what() : "");
+        QCOMPARE(QFileInfo(outcome.path).fileName(), savedName);
+        QCOMPARE(outcome.path, base + m_nativeSeparator + subFolder + m_nativeSeparator + savedName);
+        // Saved under that very name, and nothing anywhere else.
+        QCOMPARE(filesBelow(m_base), QStringList{QDir(m_base).relativeFilePath(base) + u'/' + subFolder + u'/'
+                                                 + savedName});
+        QCOMPARE(readFile(outcome.path), QByteArray("Hi"));
+    }
+
+    // What the system's file systems take in a folder.
+    void fileNameLimit_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<int>("windowsUnits");
+        QTest::newRow("the root: the name's own limit") << u"C:/"_s << 255;
+        QTest::newRow("folder of 4 units: the path's") << u"C:/d"_s << 254;
+        QTest::newRow("folder of 100 units") << u"C:/"_s + QString(97, u'f') << 158;
+        QTest::newRow("folder of 100 units, forward or back") << u"C:\\"_s + QString(97, u'f') << 158;
+        QTest::newRow("folder counted in units, a pair is two") << u"C:/"_s + u"\U0001F916"_s.repeated(50) + u"f"_s
+                                                                << 154;
+        QTest::newRow("folder leaving one") << u"C:/"_s + QString(254, u'f') << 1;
+        QTest::newRow("folder leaving nothing: one unit all the same") << u"C:/"_s + QString(400, u'f') << 1;
+    }
+
+    void fileNameLimit()
+    {
+        QFETCH(QString, folder);
+        QFETCH(int, windowsUnits);
+        const Platform::FileNameLimit limit = Platform::instance().fileNameLimit(folder);
+#ifdef Q_OS_WIN
+        QCOMPARE(limit.utf16Units, windowsUnits);
+        QCOMPARE(limit.utf8Bytes, win32::underWine() ? 255 : 0);
+#else
+        Q_UNUSED(windowsUnits);
+        QCOMPARE(limit.utf16Units, 0);
+        QCOMPARE(limit.utf8Bytes, 255);
+#endif
     }
 
     void existingFileReplaced()
@@ -627,32 +724,46 @@ private slots:
 #endif
     }
 
-    // On Windows the whole path must stay within the path limit: names are
-    // shortened to what is left of it, in UTF-16 code units.
-    void fittedToAPathLimit_data()
+    // Names shortened to a limit in UTF-16 units (Windows: the name, and
+    // what is left of the path limit), in bytes of UTF-8 (Linux), or both
+    // (Wine): whole user-visible characters come off.
+    void fittedToALimit_data()
     {
         QTest::addColumn<QString>("name");
-        QTest::addColumn<int>("room");
+        QTest::addColumn<int>("units");
+        QTest::addColumn<int>("bytes");
         QTest::addColumn<QString>("fitted");
-        QTest::newRow("fits") << u"a.traj"_s << 219 << u"a.traj"_s;
-        QTest::newRow("too long") << QString(300, u'a') + u".traj"_s << 219 << QString(214, u'a') + u".traj"_s;
-        QTest::newRow("a pair is two units, kept whole") << u"\U0001F916"_s.repeated(20) + u".traj"_s << 20
+        QTest::newRow("fits") << u"a.traj"_s << 219 << 0 << u"a.traj"_s;
+        QTest::newRow("too long") << QString(300, u'a') + u".traj"_s << 219 << 0 << QString(214, u'a') + u".traj"_s;
+        QTest::newRow("a pair is two units, kept whole") << u"\U0001F916"_s.repeated(20) + u".traj"_s << 20 << 0
                                                          << u"\U0001F916"_s.repeated(7) + u".traj"_s;
-        QTest::newRow("a device name left over") << u"CONSOLE.traj"_s << 8 << u"_CO.traj"_s;
-        QTest::newRow("no room at all keeps a character") << u"abc.traj"_s << 4 << u"a.traj"_s;
+        QTest::newRow("a pair is four bytes, kept whole") << u"\U0001F916"_s.repeated(20) + u".traj"_s << 0 << 20
+                                                          << u"\U0001F916"_s.repeated(3) + u".traj"_s;
+        QTest::newRow("a combining mark stays with its letter") << u"e\u0301"_s.repeated(10) + u".traj"_s << 12
+                                                                << 0 << u"e\u0301"_s.repeated(3) + u".traj"_s;
+        QTest::newRow("a flag is one character") << u"\U0001F1E9\U0001F1EA"_s.repeated(5) + u".traj"_s << 15 << 0
+                                                 << u"\U0001F1E9\U0001F1EA"_s.repeated(2) + u".traj"_s;
+        QTest::newRow("both, the bytes tighter") << QString(100, u'程') + u".traj"_s << 200 << 50
+                                                 << QString(15, u'程') + u".traj"_s;
+        QTest::newRow("both, the units tighter") << QString(100, u'程') + u".traj"_s << 20 << 255
+                                                 << QString(15, u'程') + u".traj"_s;
+        QTest::newRow("a device name left over") << u"CONSOLE.traj"_s << 8 << 0 << u"_CO.traj"_s;
+        QTest::newRow("no room at all keeps a character") << u"abc.traj"_s << 4 << 0 << u"a.traj"_s;
+        QTest::newRow("no room keeps a whole character") << u"\U0001F916bc.traj"_s << 4 << 0
+                                                         << u"\U0001F916.traj"_s;
         // Windows drops dots and blanks at a name's end: none are left there.
-        QTest::newRow("blanks where the cut falls") << u"ab  cd"_s << 4 << u"ab"_s;
-        QTest::newRow("dots before the ending") << u"ab...cd.traj"_s << 9 << u"ab.traj"_s;
-        QTest::newRow("nothing but blanks before the cut") << u"    x"_s << 3 << u"_"_s;
+        QTest::newRow("blanks where the cut falls") << u"ab  cd"_s << 4 << 0 << u"ab"_s;
+        QTest::newRow("dots before the ending") << u"ab...cd.traj"_s << 9 << 0 << u"ab.traj"_s;
+        QTest::newRow("nothing but blanks before the cut") << u"    x"_s << 3 << 0 << u"_"_s;
     }
 
-    void fittedToAPathLimit()
+    void fittedToALimit()
     {
         QFETCH(QString, name);
-        QFETCH(int, room);
+        QFETCH(int, units);
+        QFETCH(int, bytes);
         QFETCH(QString, fitted);
-        const DownloadFileName::Limit limit{DownloadFileName::Limit::Unit::utf16Units, room};
-        QCOMPARE(DownloadFileName::fitted(name, limit), fitted);
+        QCOMPARE(DownloadFileName::fitted(name, DownloadFileName::Limit{units, bytes}), fitted);
     }
 
     // The client's own fetch never sends credentials: not those of the

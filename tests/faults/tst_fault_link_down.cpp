@@ -33,21 +33,6 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
-// `ip` with these arguments; its output, or an empty text when it failed.
-QString ip(const QStringList &arguments, bool *ok = nullptr)
-{
-    QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(u"ip"_s, arguments);
-    const bool done = process.waitForFinished(10000) && process.exitCode() == 0;
-    if (ok)
-        *ok = done;
-    return QString::fromLocal8Bit(process.readAll());
-}
-
-} // namespace
 
 class TestFaultLinkDown : public QObject
 {
@@ -65,20 +50,6 @@ class TestFaultLinkDown : public QObject
         return m_simOutput.contains(text);
     }
 
-    // The robots' end of the veth pair.
-    QString robotsLink()
-    {
-        const QString links = ip({u"-n"_s, m_robots, u"-o"_s, u"link"_s, u"show"_s, u"type"_s, u"veth"_s});
-        return links.section(u": "_s, 1, 1).section(u'@', 0, 0);
-    }
-
-    bool setLink(const QString &link, bool up)
-    {
-        bool ok = false;
-        ip({u"-n"_s, m_robots, u"link"_s, u"set"_s, u"dev"_s, link, up ? u"up"_s : u"down"_s}, &ok);
-        return ok;
-    }
-
     // Opens the robot's page and waits until it loaded and its presence
     // channel is up.
     WebViewPage *openRobotPage()
@@ -86,6 +57,7 @@ class TestFaultLinkDown : public QObject
         const QString url = u"http://%1:5613?lang=en"_s.arg(m_address);
         auto *page = new WebViewPage(url, u"7.6.0"_s, WebViewPage::Timings(),
                                      ConnectionPresence::start(MqttManager::factory(), url));
+        m_frame->pageStack()->removeWhenAsked(page);
         m_frame->pageStack()->push(page);
         const bool ready = waitFor(
             [page] {
@@ -134,8 +106,7 @@ private Q_SLOTS:
         QTRY_VERIFY2_WITH_TIMEOUT(simSaid(u"presence broker on ws://%1:5617/"_s.arg(m_address))
                                       && simSaid(u"web interface on http://%1:5613/"_s.arg(m_address)),
                                   qPrintable(m_simOutput), 15000);
-        const QString link = robotsLink();
-        QVERIFY2(!link.isEmpty(), qPrintable(ip({u"-n"_s, m_robots, u"-o"_s, u"link"_s})));
+        QVERIFY2(!NetnsRun::robotsLink().isEmpty(), qPrintable(NetnsRun::ip({u"-n"_s, m_robots, u"-o"_s, u"link"_s})));
 
         m_frame = std::make_unique<AppFrame>();
         m_frame->resize(1024, 700);
@@ -167,7 +138,7 @@ private Q_SLOTS:
         sinceTick.start();
         ticker.start();
 
-        QVERIFY(setLink(link, false));
+        QVERIFY(NetnsRun::setRobotsLink(false));
         QElapsedTimer sinceDown;
         sinceDown.start();
 
@@ -200,7 +171,7 @@ private Q_SLOTS:
         QVERIFY2(longestPause < 2000, qPrintable(QString::number(longestPause)));
 
         // The link comes back: the robot's page opens and loads again.
-        QVERIFY(setLink(link, true));
+        QVERIFY(NetnsRun::setRobotsLink(true));
         QVERIFY2(openRobotPage(), qPrintable(everything()));
     }
 };

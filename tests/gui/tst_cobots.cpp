@@ -10,6 +10,7 @@
 #include "gui/theme.h"
 #include "gui/widgets/page.h"
 #include "gui/widgets/page_stack.h"
+#include "platform/platform.h"
 #include "support/loopback_robots.h"
 #include "gui/support/gui_test_main.h"
 
@@ -26,6 +27,7 @@
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <functional>
 #include <map>
@@ -61,6 +63,14 @@ void clearStore()
 }
 
 // As at the next start: the placement stored, the store read anew.
+// A rectangle of `size` in the middle of `area` (where the room left over
+// is odd, the odd pixel is left of it and above it).
+QRect centredOn(const QRect &area, const QSize &size)
+{
+    return QRect(area.x() + (area.width() - size.width() + 1) / 2, area.y() + (area.height() - size.height() + 1) / 2,
+                 size.width(), size.height());
+}
+
 void storePlacement(const WindowPlacement &placement)
 {
     SavedWindowPlacement::save(placement);
@@ -240,18 +250,27 @@ private Q_SLOTS:
         QTRY_COMPARE(page->label->text(), u"关于"_s);
     }
 
-    // The test's display is one screen of 1920x1080 without panels.
+    // On whatever screen the test has: 1280x800 in the middle of its
+    // available area where that has room for it, otherwise as large as fits
+    // there (maximised where the system does that). Once the frame is drawn
+    // the whole window is on the screen; where the frame leaves no room for
+    // 1280x800 and the system maximises such windows, it is maximised.
     void firstStartFitsTheScreen()
     {
         Cobots root(std::nullopt, m_collaborators, QLocale(QLocale::English));
         const QRect area = root.screen()->availableGeometry();
-        QCOMPARE(area.size(), QSize(1920, 1080));
-        QCOMPARE(root.geometry(), QRect(320, 140, 1280, 800));
-        QVERIFY(!root.isMaximized());
-        QCOMPARE(root.minimumSize(), QSize(900, 560));
+        const bool maximises = Platform::instance().maximisesWindowsThatDoNotFit();
+        QCOMPARE(root.geometry(), centredOn(area, QSize(1280, 800).boundedTo(area.size())));
+        const bool fits = area.width() >= 1280 && area.height() >= 800;
+        QCOMPARE(root.isMaximized(), !fits && maximises);
+        QCOMPARE(root.minimumSize(), QSize(900, 560).boundedTo(area.size()));
         root.show();
         QVERIFY(QTest::qWaitForWindowExposed(&root));
-        QTRY_VERIFY(area.contains(root.frameGeometry()));
+        const QMargins frame = root.windowHandle()->frameMargins();
+        const bool fitsWithFrame = area.width() >= 1280 + frame.left() + frame.right()
+                                   && area.height() >= 800 + frame.top() + frame.bottom();
+        QTRY_VERIFY(root.isMaximized() || area.contains(root.frameGeometry()));
+        QCOMPARE(root.isMaximized(), !fitsWithFrame && maximises);
     }
 
     void sizeAndPlaceTheUserSetAreThereAtTheNextStart()
@@ -276,10 +295,13 @@ private Q_SLOTS:
 
     void placeOnAScreenThatIsGoneMovesOntoThisOne()
     {
-        // Left on a second screen right of this one, unplugged since.
-        storePlacement(WindowPlacement{{2200, 100, 1100, 700}, false});
+        // Left on a second screen right of this one, unplugged since: it
+        // opens in the middle of this one, as large as it was.
+        const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+        QVERIFY2(area.width() >= 1100 && area.height() >= 700, "a screen with room for the window");
+        storePlacement(WindowPlacement{{area.right() + 280, area.top() + 100, 1100, 700}, false});
         Cobots root(std::nullopt, m_collaborators, QLocale(QLocale::English));
-        QCOMPARE(root.geometry(), QRect(410, 190, 1100, 700));
+        QCOMPARE(root.geometry(), centredOn(area, QSize(1100, 700)));
     }
 
     void maximisedStaysMaximised()

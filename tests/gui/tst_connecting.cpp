@@ -28,7 +28,6 @@
 #include "gui/widgets/icon_button.h"
 #include "gui/widgets/page_stack.h"
 #include "gui/widgets/snack_bar.h"
-#include "gui/widgets/text_controller.h"
 #include "support/free_port.h"
 #include "support/log_reader.h"
 #include "support/loopback_robots.h"
@@ -84,6 +83,14 @@ struct Calls
     ConnectCallback connect()
     {
         return [this](const QString &address, const QString &version) { connected.append({address, version}); };
+    }
+    AddressCallback connectAddress()
+    {
+        return [this](const QString &address) { connected.append({address, {}}); };
+    }
+    std::function<void(const ManualAddress::Address &)> connectTyped()
+    {
+        return [this](const ManualAddress::Address &address) { connected.append({address.text(), {}}); };
     }
 };
 
@@ -254,7 +261,8 @@ void TestConnecting::confirmStartsThePresenceChannelBeforeThePage()
     QCOMPARE(topWhenMade, QList<Page *>{home});
     QCOMPARE(page->mqttManager(), made.first());
     QCOMPARE(page->mqttManager()->host, u"127.0.0.31"_s);
-    QCOMPARE(made.first()->parent(), static_cast<QObject *>(page));
+    QCOMPARE(made.first()->parent(), static_cast<QObject *>(page->connection()));
+    QCOMPARE(page->connection()->parent(), static_cast<QObject *>(page));
     // Connecting already (nothing listens on its port, so it fails soon).
     QVERIFY(made.first()->state() != MqttManager::State::configured);
     const QStringList lines = LogReader::texts(log.take());
@@ -276,7 +284,7 @@ void TestConnecting::manualEntryLoadsTheRobotInterface()
 
     const QString address = u"127.0.0.1:%1"_s.arg(m_web.port());
     QTest::keyClicks(field, address);
-    QCOMPARE(m_home->ipController()->text(), address);
+    QCOMPARE(m_wiring->typedAddress(), address);
     const int before = m_web.requestCount(u"/"_s);
     LogReader log;
     QTest::keyClick(field, Qt::Key_Return);
@@ -293,7 +301,7 @@ void TestConnecting::manualEntryLoadsTheRobotInterface()
     const QStringList logged = LogReader::texts(log.take());
     QVERIFY(logged.contains(u"info: 查询设备信息: 127.0.0.1"_s));
     QVERIFY(logged.contains(u"info: 设备未应答: 127.0.0.1"_s));
-    QVERIFY(m_home->ipController()->text().isEmpty());
+    QVERIFY(m_wiring->typedAddress().isEmpty());
     QCOMPARE(m_wiring->history().entries().first().name(), u"Manual Add"_s);
     QCOMPARE(m_wiring->history().entries().first().ip(), address);
     // No log viewer yet: the page does not offer a button that would
@@ -340,7 +348,7 @@ void TestConnecting::manualDialogChecksOnlyOnConnectAndKeepsTextOnCancel()
 
     QTest::mouseClick(dialog->findChild<QPushButton *>(u"textButton"_s), Qt::LeftButton);
     QVERIFY(!dialog->isVisible());
-    QCOMPARE(m_home->ipController()->text(), u"192.168.1.256"_s);
+    QCOMPARE(m_wiring->typedAddress(), u"192.168.1.256"_s);
     QTest::mouseClick(m_home->bottomBar()->manualConnectionButton(), Qt::LeftButton);
     RoundedDialog *again = openDialog(m_home, u"manualConnectDialog"_s);
     QVERIFY(again && again != dialog);
@@ -426,7 +434,9 @@ void TestConnecting::typedAddressIsReadInDecimalEverywhere()
     QCOMPARE(Preferences::instance().getStringList(historyKey).first(),
              uR"({"name":"Manual Add","ip":"%1"})"_s.arg(expected));
     QCOMPARE(presenceHosts, QStringList{u"127.0.0.10"_s});
-    QCOMPARE(m_robots->unicastProbeCount(u"127.0.0.10"_s), 1);
+    // Once by the record question, once by the open page's first health
+    // probe.
+    QTRY_COMPARE(m_robots->unicastProbeCount(u"127.0.0.10"_s), 2);
     QCOMPARE(m_robots->unicastProbeCount(u"127.0.0.8"_s), 0);
 
     QTRY_VERIFY_WITH_TIMEOUT(page->isPageLoaded(), loadWait);
@@ -486,7 +496,9 @@ void TestConnecting::theRecordDecidesLikeATableRow()
         QTest::mouseClick(rows.first(), Qt::LeftButton);
     }
     QTRY_VERIFY(!m_home->connectingOverlay()->isVisible());
-    QCOMPARE(m_robots->unicastProbeCount(ip), 1);
+    // Once by the record question, and once by the first health probe of
+    // a page that opened.
+    QTRY_COMPARE(m_robots->unicastProbeCount(ip), bar.isEmpty() ? 2 : 1);
     if (bar.isEmpty()) {
         auto *page = qobject_cast<WebViewPage *>(shownPage(stack));
         QVERIFY(page);
@@ -577,8 +589,7 @@ void TestConnecting::enterAndEscape()
     QFETCH(bool, connects);
     QFETCH(QString, address);
     Calls calls;
-    TextController controller;
-    FormKey formKey;
+    QString kept = u"10.0.0.8"_s;
     HistoryStore history;
     history.add(RobotDevice(u"R1"_s, u"10.0.0.9"_s, u"v0.0.0.0"_s, RobotStatus::unavailable));
     RoundedDialog *dialog = nullptr;
@@ -586,10 +597,10 @@ void TestConnecting::enterAndEscape()
     if (kind == u"connect") {
         dialog = showConnectDialog(m_home, robot, calls.addToHistory(), calls.connect());
     } else if (kind == u"manual") {
-        controller.setText(u"10.0.0.8"_s);
-        dialog = showManualConnectDialog(m_home, &controller, &formKey, calls.addToHistory(), calls.connect());
+        dialog = showManualConnectDialog(
+            m_home, kept, [&kept](const QString &text) { kept = text; }, calls.connectTyped());
     } else {
-        dialog = showHistoryDialog(m_home, &history, calls.connect());
+        dialog = showHistoryDialog(m_home, &history, calls.connectAddress());
     }
     const QPointer<RoundedDialog> guard(dialog);
     QVERIFY(QTest::qWaitForWindowActive(dialog) || dialog->isVisible());
@@ -601,13 +612,16 @@ void TestConnecting::enterAndEscape()
     QCOMPARE(calls.connected.size(), connects ? 1 : 0);
     if (connects) {
         QCOMPARE(calls.connected.first().first, address);
-        QCOMPARE(calls.added.size(), 1);
-        QCOMPARE(calls.added.first().ip(), address);
+        // The confirmation adds the robot itself; the manual dialog leaves
+        // that to the wiring, with the address it hands over.
+        QCOMPARE(calls.added.size(), kind == u"connect" ? 1 : 0);
+        if (kind == u"connect")
+            QCOMPARE(calls.added.first().ip(), address);
     } else {
         QVERIFY(calls.added.isEmpty());
     }
     if (kind == u"manual")
-        QCOMPARE(controller.text(), connects ? QString() : u"10.0.0.8"_s);
+        QCOMPARE(kept, u"10.0.0.8"_s);  // nothing edited
     QCOMPARE(history.entries().size(), 1);
 }
 
@@ -615,19 +629,21 @@ void TestConnecting::manualRecordIsNamedInTheLanguageOfTheMoment()
 {
     S::load(chinese);
     Calls calls;
-    TextController controller;
-    FormKey formKey;
-    // Zero-padded as typed; remembered and connected to in decimal.
-    controller.setText(u"192.168.001.020:08080"_s);
-    RoundedDialog *dialog =
-        showManualConnectDialog(m_home, &controller, &formKey, calls.addToHistory(), calls.connect());
+    // Zero-padded as typed; handed over, remembered and connected to in
+    // decimal.
+    RoundedDialog *dialog = showManualConnectDialog(m_home, u"192.168.001.020:08080"_s, {}, calls.connectTyped());
     QTest::mouseClick(dialog->findChild<QPushButton *>(u"connectButton"_s), Qt::LeftButton);
-    QCOMPARE(calls.added.size(), 1);
-    QCOMPARE(calls.added.first().name(), S::current().manualDevice());
-    QCOMPARE(calls.added.first().ip(), u"192.168.1.20:8080"_s);
-    QCOMPARE(calls.added.first().version(), u"v0.0.0.0"_s);
-    QCOMPARE(calls.added.first().status(), RobotStatus::connectable);
-    QCOMPARE(calls.connected, (QList<QPair<QString, QString>>{{u"192.168.1.20:8080"_s, u"v0.0.0.0"_s}}));
+    QCOMPARE(calls.connected, (QList<QPair<QString, QString>>{{u"192.168.1.20:8080"_s, QString()}}));
+
+    LogReader log;
+    m_wiring->connectToTyped(*ManualAddress::parse(u"192.168.001.020:08080"_s));
+    QCOMPARE(m_wiring->history().entries().size(), 1);
+    const RobotDevice added = m_wiring->history().entries().first();
+    QCOMPARE(added.name(), S::current().manualDevice());
+    QCOMPARE(added.ip(), u"192.168.1.20:8080"_s);
+    QCOMPARE(added.version(), u"v0.0.0.0"_s);
+    QCOMPARE(added.status(), RobotStatus::connectable);
+    QVERIFY(LogReader::texts(log.take()).contains(u"info: 查询设备信息: 192.168.1.20"_s));
 }
 
 void TestConnecting::historyDialogConnectsAndClears()
@@ -640,7 +656,7 @@ void TestConnecting::historyDialogConnectsAndClears()
     HistoryStore history;
     history.load();
 
-    RoundedDialog *dialog = showHistoryDialog(m_home, &history, calls.connect());
+    RoundedDialog *dialog = showHistoryDialog(m_home, &history, calls.connectAddress());
     QTRY_VERIFY(dialog->isVisible());
     QWidget *list = dialog->findChild<QWidget *>(u"historyList"_s);
     QVERIFY(list);
@@ -651,10 +667,10 @@ void TestConnecting::historyDialogConnectsAndClears()
     QCOMPARE(rows.at(1)->findChild<QLabel *>(u"historyIp"_s)->text(), u"10.0.0.2"_s);
     QTest::mouseClick(rows.at(1), Qt::LeftButton);
     QVERIFY(!dialog->isVisible());
-    QCOMPARE(calls.connected, (QList<QPair<QString, QString>>{{u"10.0.0.2"_s, u"v0.0.0.0"_s}}));
+    QCOMPARE(calls.connected, (QList<QPair<QString, QString>>{{u"10.0.0.2"_s, QString()}}));
     QCOMPARE(history.entries().at(1).name(), u"R2"_s);  // not moved to the front
 
-    dialog = showHistoryDialog(m_home, &history, calls.connect());
+    dialog = showHistoryDialog(m_home, &history, calls.connectAddress());
     QTRY_VERIFY(dialog->isVisible());
     const QPointer<RoundedDialog> first(dialog);
     QTest::mouseClick(dialog->findChild<QPushButton *>(u"clearHistoryButton"_s), Qt::LeftButton);

@@ -1,6 +1,7 @@
 #include "support/netns_run.h"
 
 #include <QFile>
+#include <QProcess>
 #include <QRegularExpression>
 
 using namespace Qt::StringLiterals;
@@ -54,6 +55,32 @@ QString routerNamespace()
 QStringList linkRobotAddresses()
 {
     return addressList("KESTROVA_NETNS_LINK_ROBOT_ADDRESSES");
+}
+
+QString ip(const QStringList &arguments, bool *ok)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(u"ip"_s, arguments);
+    const bool done = process.waitForFinished(10000) && process.exitCode() == 0;
+    if (ok)
+        *ok = done;
+    return QString::fromLocal8Bit(process.readAll());
+}
+
+QString robotsLink()
+{
+    const QString links = ip({u"-n"_s, robotsNamespace(), u"-o"_s, u"link"_s, u"show"_s, u"type"_s, u"veth"_s});
+    return links.section(u": "_s, 1, 1).section(u'@', 0, 0);
+}
+
+bool setRobotsLink(bool up)
+{
+    const QString link = robotsLink();
+    bool ok = false;
+    if (!link.isEmpty())
+        ip({u"-n"_s, robotsNamespace(), u"link"_s, u"set"_s, u"dev"_s, link, up ? u"up"_s : u"down"_s}, &ok);
+    return ok;
 }
 
 } // namespace NetnsRun

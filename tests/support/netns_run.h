@@ -23,6 +23,15 @@ QStringList clientAddresses();
 QString routerNamespace();
 QStringList linkRobotAddresses();
 
+// `ip` with these arguments: its output, or what it said when it failed
+// (`ok` false).
+QString ip(const QStringList &arguments, bool *ok = nullptr);
+// The robots' end of the veth pair that joins them to the client; empty
+// when there is none.
+QString robotsLink();
+// Sets that end down or up; false when `ip` failed.
+bool setRobotsLink(bool up);
+
 } // namespace NetnsRun
 
 // Skips the test function unless it runs inside the namespaces.

@@ -77,7 +77,9 @@ int main(int argc, char *argv[])
     stack->push(list);
     const QString robotVersion = parser.value(version);
     const auto openPage = [stack, url, robotVersion, presence = collaborators.presence] {
-        stack->push(new WebViewPage(url, robotVersion, WebViewPage::Timings(), ConnectionPresence::start(presence, url)));
+        auto *page = new WebViewPage(url, robotVersion, WebViewPage::Timings(), ConnectionPresence::start(presence, url));
+        stack->removeWhenAsked(page);
+        stack->push(page);
     };
     QObject::connect(reopen, &QPushButton::clicked, reopen, openPage);
 

@@ -41,7 +41,6 @@
 #include "gui/pages/home/robot_table_view.h"
 #include "gui/pages/licenses/license_page.h"
 #include "gui/program_wiring.h"
-#include "gui/widgets/text_controller.h"
 #include "gui/pages/log_viewer/log_viewer_page.h"
 #include "gui/pages/webview/download_progress_bar.h"
 #include "gui/pages/webview/loading_overlay.h"
@@ -195,8 +194,10 @@ bool shootRobotPage(Cobots &root, HomeScreen *home, Shooter &shooter, WebInterfa
     }, 2000);
     if (!manual)
         return false;
-    home->ipController()->clear();
     auto *field = manual->findChild<QLineEdit *>(u"ipAddressField"_s);
+    // What was typed last time goes, as the user would remove it.
+    field->selectAll();
+    QTest::keyClick(field, Qt::Key_Backspace);
     QTest::keyClicks(field, u"127.0.0.21:%1"_s.arg(robot.port()));
     QTest::keyClick(field, Qt::Key_Return);
 
@@ -363,7 +364,8 @@ bool render(const QString &folder, const AppLocale &locale, quint16 robotsPort, 
         QTest::keyClicks(field, u"192.168.1.256"_s);
         QTest::keyClick(field, Qt::Key_Return);
         ok &= shooter.shoot(root, u"manual-connection"_s);
-        home->ipController()->clear();
+        field->selectAll();
+        QTest::keyClick(field, Qt::Key_Backspace);
         manual->reject();
     } else {
         ok = false;

@@ -212,7 +212,7 @@ void ConnectionPageRules::loadFailed(const QUrl &address, int netError, const QS
     switch (action) {
     case LoadErrorKind::Action::leave:
         logger.error(u"页面加载失败，退出当前页面: "_s + detail);
-        leave(PageMessage{S::current().connectionInterruptedError(detail), u"plain"_s, 3000, {}});
+        leave(PageMessage{S::current().connectionInterruptedError(detail), PageMessage::Kind::plain, 3000, {}});
         break;
     case LoadErrorKind::Action::leaveTimedOut:
         logger.error(u"请求超时: "_s + description);
@@ -295,7 +295,7 @@ void ConnectionPageRules::appStateChanged(Qt::ApplicationState state)
 void ConnectionPageRules::requestLeave(const std::optional<QString> &message)
 {
     if (message)
-        leave(PageMessage{*message, u"warning"_s, 2000, {}});
+        leave(PageMessage{*message, PageMessage::Kind::warning, 2000, {}});
     else
         leave(std::nullopt);
 }

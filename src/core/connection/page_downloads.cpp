@@ -41,7 +41,7 @@ constexpr qsizetype maxCancelledReaders = 16;
 // shown when it is raised.
 PageMessage failedBar(const DownloadFailure &failure)
 {
-    return {S::current().fileDownloadFailed(failure.describe()), u"error"_s, 2000, {}};
+    return {S::current().fileDownloadFailed(failure.describe()), PageMessage::Kind::error, 2000, {}};
 }
 
 PageMessage cancelledBar()
@@ -71,7 +71,7 @@ PageDownloads::PageDownloads(const ConnectionTimings &timings, QObject *parent)
 {
     connect(m_blobLinks, &BlobLinkWatch::readerNeeded, this, &PageDownloads::_downloadBlobUrl);
     connect(m_blobLinks, &BlobLinkWatch::refusedBySandbox, this,
-            [this] { notify({S::current().downloadSandboxRefused(), u"error"_s, 4000, {}}); });
+            [this] { notify({S::current().downloadSandboxRefused(), PageMessage::Kind::error, 4000, {}}); });
     connect(m_queue, &DownloadQueue::changed, this, [this] { Q_EMIT waitingChanged(m_queue->waitingCount()); });
     refreshBaseFolder();
 }
@@ -191,7 +191,7 @@ void PageDownloads::blobDownloadFailed(const QVariantList &args)
     if (!m_open || args.isEmpty())
         return;
     LoggerManager().warning(u"Blob 下载失败: "_s + argText(args, 0));
-    notify({S::current().downloadNotSupported(), u"error"_s, 2000, {}});
+    notify({S::current().downloadNotSupported(), PageMessage::Kind::error, 2000, {}});
     // The oldest reader run is the one that failed: the page answers them in
     // order.
     if (!m_readers.isEmpty())
@@ -318,7 +318,7 @@ std::optional<EngineSave> PageDownloads::saveByEngine(quint32 id, const QString 
             file.commit().then(QCoreApplication::instance(),
                                [show, file, finish](const std::optional<DownloadFailure> &failure) {
                 if (!failure) {
-                    show({S::current().fileDownloadComplete(file.path()), u"success"_s, 4000, file.path()});
+                    show({S::current().fileDownloadComplete(file.path()), PageMessage::Kind::success, 4000, file.path()});
                 } else {
                     LoggerManager().error(u"保存浏览器引擎下载的文件失败: "_s + failure->text);
                     show(failedBar(*failure));
@@ -372,7 +372,7 @@ void PageDownloads::download(DownloadPath path, const QString &url, const QStrin
                                         self->runDownload(id, path, url, filename);
                                 });
     if (id == 0) {
-        notify({S::current().downloadTooMany(), u"error"_s, 4000, {}});
+        notify({S::current().downloadTooMany(), PageMessage::Kind::error, 4000, {}});
         return;
     }
     setDownloading(true);
@@ -409,12 +409,14 @@ void PageDownloads::runDownload(int id, DownloadPath path, const QString &url, c
         path == DownloadPath::page ? u"下载过程中发生错误: "_s : failedPrefix;
 
     const int silenceMs = m_timings.downloadSilenceMs;
-    QFuture<QString> future = path == DownloadPath::base64 ? FileUtils::downloadFile(url, filename, true)
-        : path == DownloadPath::robotDataFile              ? FileUtils::downloadFile(url, QString(), false, silenceMs)
-                                                           : FileUtils::downloadFile(url, filename, false, silenceMs);
+    const auto progress = std::make_shared<DownloadProgress>();
+    QFuture<QString> future = path == DownloadPath::base64
+        ? FileUtils::downloadFile(url, filename, true, FileUtils::defaultSilenceMs, progress)
+        : FileUtils::downloadFile(url, path == DownloadPath::robotDataFile ? QString() : filename, false, silenceMs,
+                                  progress);
     m_queue->setCancel(id, [future]() mutable { future.cancel(); });
     const bool fromRobot = path != DownloadPath::base64 && !url.startsWith(u"data:"_s, Qt::CaseInsensitive);
-    trackProgress(id, future, fromRobot);
+    trackProgress(id, future, progress, fromRobot);
 
     // Watched from the application, which outlives the page; each outcome
     // once. (The chain of QFuture continuations of Qt 6.4 does not carry a
@@ -431,7 +433,7 @@ void PageDownloads::runDownload(int id, DownloadPath path, const QString &url, c
                         const QString saved = done.result();
                         if (path != DownloadPath::base64)
                             LoggerManager().info(u"文件下载完成，路径: "_s + saved);
-                        show({S::current().fileDownloadComplete(saved), u"success"_s, 4000, saved});
+                        show({S::current().fileDownloadComplete(saved), PageMessage::Kind::success, 4000, saved});
                     } else if (self && self->m_cancelled.contains(id)) {
                         // Cancelled by the user (an abandoned one, as the
                         // application quits, is not told).
@@ -476,22 +478,21 @@ void PageDownloads::trackProgress(int id, std::function<Progress()> read, QObjec
     });
 }
 
-void PageDownloads::trackProgress(int id, const QFuture<QString> &future, bool fromRobot)
+void PageDownloads::trackProgress(int id, const QFuture<QString> &future,
+                                  const std::shared_ptr<const DownloadProgress> &progress, bool fromRobot)
 {
-    // Read from the future's progress text ("<received>/<total>"; none while
-    // the robot has not answered): its own progress signals are throttled
-    // and can leave the last value unreported.
+    // Read from the download's own counts (none while the robot has not
+    // answered) for as long as its future runs.
     auto *watcher = new QFutureWatcher<QString>(this);
     connect(watcher, &QFutureWatcherBase::finished, watcher, &QObject::deleteLater);
     watcher->setFuture(future);
     trackProgress(
         id,
-        [watcher, fromRobot]() -> Progress {
-            const QString text = watcher->progressText();
-            const qsizetype slash = text.indexOf(u'/');
-            if (slash < 0)
+        [progress, fromRobot]() -> Progress {
+            const std::optional<DownloadProgress::Bytes> bytes = progress->bytes();
+            if (!bytes)
                 return {0, -1, fromRobot};
-            return {text.left(slash).toLongLong(), text.mid(slash + 1).toLongLong(), false};
+            return {bytes->received, bytes->total, false};
         },
         watcher);
 }
@@ -506,7 +507,7 @@ void PageDownloads::_downloadBlobUrl(const QString &blobUrl, const QString &file
             self->runReader(id, blobUrl, filename);
     });
     if (id == 0) {
-        notify({S::current().downloadTooMany(), u"error"_s, 4000, {}});
+        notify({S::current().downloadTooMany(), PageMessage::Kind::error, 4000, {}});
         return;
     }
     setDownloading(true);

@@ -5,6 +5,7 @@
 #include "core/connection/page_message.h"
 #include "core/connection/page_origins.h"
 #include "core/download/download_failure.h"
+#include "core/download/download_progress.h"
 
 #include <QFuture>
 #include <QObject>
@@ -201,7 +202,8 @@ private:
     // Shows download `id`'s progress, read from `read`, from
     // progressDelayMs on; stops when `lifetime` is destroyed.
     void trackProgress(int id, std::function<Progress()> read, QObject *lifetime);
-    void trackProgress(int id, const QFuture<QString> &future, bool fromRobot);
+    void trackProgress(int id, const QFuture<QString> &future, const std::shared_ptr<const DownloadProgress> &progress,
+                       bool fromRobot);
     void refreshBaseFolder();
 
     const ConnectionTimings m_timings;

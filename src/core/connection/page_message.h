@@ -4,13 +4,15 @@
 
 #include <functional>
 
-// A message bar the connection page asks for. `type` is "info", "success",
-// "warning", "error" or "plain" (the default look without an icon).
-// `folderFile`, when set, is a saved file whose folder the bar offers to show.
+// A message bar the connection page asks for, of one kind (its look:
+// `plain` is the default look without an icon). `folderFile`, when set, is a
+// saved file whose folder the bar offers to show.
 struct PageMessage
 {
+    enum class Kind { info, success, warning, error, plain };
+
     QString text;
-    QString type;
+    Kind kind = Kind::info;
     int durationMs = 2000;
     QString folderFile;
 

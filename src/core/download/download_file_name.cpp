@@ -1,10 +1,7 @@
 #include "core/download/download_file_name.h"
 
-#include <QDir>
 #include <QStringList>
-
-#include <algorithm>
-#include <utility>
+#include <QTextBoundaryFinder>
 
 using namespace Qt::StringLiterals;
 
@@ -67,41 +64,52 @@ Treatment treatmentOf(char32_t c)
     return QChar::category(c) == QChar::Other_Format ? Treatment::remove : Treatment::keep;
 }
 
-// The size of the character at `i` in the limit's unit, and how many code
-// units it takes (2 for a surrogate pair).
-std::pair<qsizetype, qsizetype> characterAt(QStringView text, qsizetype i, DownloadFileName::Limit::Unit unit)
+// The size of `text` in the units `limit` counts.
+struct NameSize
 {
-    const char16_t c = text.at(i).unicode();
-    const bool pair = QChar::isHighSurrogate(c) && i + 1 < text.size() && QChar::isLowSurrogate(text.at(i + 1).unicode());
-    if (unit == DownloadFileName::Limit::Unit::utf16Units)
-        return {pair ? 2 : 1, pair ? 2 : 1};
-    return {pair ? 4 : c < 0x80 ? 1 : c < 0x800 ? 2 : 3, pair ? 2 : 1};
-}
+    qsizetype utf16Units = 0;
+    qsizetype utf8Bytes = 0;
 
-qsizetype sizeIn(QStringView text, DownloadFileName::Limit::Unit unit)
-{
-    qsizetype size = 0;
-    for (qsizetype i = 0; i < text.size();) {
-        const auto [bytes, units] = characterAt(text, i, unit);
-        size += bytes;
-        i += units;
+    static NameSize of(QStringView text)
+    {
+        NameSize size{text.size(), 0};
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const char16_t c = text.at(i).unicode();
+            const bool pair = QChar::isHighSurrogate(c) && i + 1 < text.size()
+                              && QChar::isLowSurrogate(text.at(i + 1).unicode());
+            // A lone surrogate cannot be written as it is: counted as the
+            // three bytes of a replacement character at most.
+            size.utf8Bytes += pair ? 4 : c < 0x80 ? 1 : c < 0x800 ? 2 : 3;
+            i += pair ? 1 : 0;
+        }
+        return size;
     }
-    return size;
-}
+    NameSize operator+(const NameSize &other) const
+    {
+        return {utf16Units + other.utf16Units, utf8Bytes + other.utf8Bytes};
+    }
+    bool within(const DownloadFileName::Limit &limit) const
+    {
+        return (limit.utf16Units <= 0 || utf16Units <= limit.utf16Units)
+               && (limit.utf8Bytes <= 0 || utf8Bytes <= limit.utf8Bytes);
+    }
+};
 
-// How many code units of `text` fit in `room`, whole characters only.
-qsizetype fittingPrefix(QStringView text, qsizetype room, DownloadFileName::Limit::Unit unit)
+// The longest start of `text` that ends between two user-visible characters
+// (grapheme clusters) and, with `rest` behind it, is within `limit`; at
+// least the first character.
+qsizetype fittingPrefix(const QString &text, const NameSize &rest, const DownloadFileName::Limit &limit)
 {
-    qsizetype size = 0;
-    qsizetype i = 0;
-    while (i < text.size()) {
-        const auto [bytes, units] = characterAt(text, i, unit);
-        if (size + bytes > room)
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
+    qsizetype kept = 0;
+    NameSize size = rest;
+    for (qsizetype at = graphemes.toNextBoundary(); at > 0; at = graphemes.toNextBoundary()) {
+        size = size + NameSize::of(QStringView(text).sliced(kept, at - kept));
+        if (kept > 0 && !size.within(limit))
             break;
-        size += bytes;
-        i += units;
+        kept = at;
     }
-    return i;
+    return kept;
 }
 
 } // namespace
@@ -155,45 +163,28 @@ QString DownloadFileName::forSaving(const QString &name, const QString &fallback
     return result.isEmpty() ? fallback : result;
 }
 
-DownloadFileName::Limit DownloadFileName::limitFor(const QString &folder)
-{
-#ifdef Q_OS_WIN
-    // MAX_PATH (260) holds the terminating zero; one more for the separator.
-    constexpr qsizetype pathLimit = 259;
-    const qsizetype room = pathLimit - QDir::toNativeSeparators(folder).size() - 1;
-    return {Limit::Unit::utf16Units, std::min<qsizetype>(255, room)};
-#else
-    Q_UNUSED(folder);
-    return {Limit::Unit::utf8Bytes, 255};
-#endif
-}
-
 QString DownloadFileName::fitted(const QString &name, const QString &folder)
 {
-    return fitted(name, limitFor(folder));
+    return fitted(name, Platform::instance().fileNameLimit(folder));
 }
 
 QString DownloadFileName::fitted(const QString &name, const Limit &limit)
 {
-    if (sizeIn(name, limit.unit) <= limit.maximum)
+    if (NameSize::of(name).within(limit))
         return name;
     const qsizetype dot = name.lastIndexOf(u'.');
     const bool keepsEnding = dot > 0 && name.size() - dot <= maxKeptEnding;
     const QString ending = keepsEnding ? name.mid(dot) : QString();
-    QString stem = keepsEnding ? name.left(dot) : name;
-    const qsizetype room = limit.maximum - sizeIn(ending, limit.unit);
-    // Whole characters off the end until the stem fits; at least one stays.
-    stem.truncate(std::max<qsizetype>(fittingPrefix(stem, room, limit.unit), stem.at(0).isHighSurrogate() ? 2 : 1));
-    // The cut must not leave what Windows drops at a name's end.
-    while (stem.endsWith(u'.') || stem.endsWith(u' '))
-        stem.chop(1);
-    if (stem.isEmpty())
-        stem = u"_"_s;
-    QString result = stem + ending;
-    if (isReservedDeviceName(result)) {
-        result.prepend(u'_');
-        if (sizeIn(result, limit.unit) > limit.maximum && stem.size() > 1)
-            result.remove(stem.size(), 1);
-    }
-    return result;
+    const QString stem = keepsEnding ? name.left(dot) : name;
+    // Whole characters off the end until the stem fits; one stays at least.
+    // `lead` is what goes in front of the stem.
+    const auto shortened = [&](const QString &lead) {
+        QString kept = stem.left(fittingPrefix(stem, NameSize::of(lead) + NameSize::of(ending), limit));
+        // The cut must not leave what Windows drops at a name's end.
+        while (kept.endsWith(u'.') || kept.endsWith(u' '))
+            kept.chop(1);
+        return lead + (kept.isEmpty() ? u"_"_s : kept) + ending;
+    };
+    const QString result = shortened(QString());
+    return isReservedDeviceName(result) ? shortened(u"_"_s) : result;
 }

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "platform/platform.h"
+
 #include <QString>
 
 // The rules that turn a name offered by a page or an address into the name
-// a download is saved under. Pure functions; thread-safe.
+// a download is saved under. Thread-safe; pure functions but for
+// fitted(name, folder), which asks the platform what its file systems take.
 class DownloadFileName
 {
 public:
@@ -35,24 +38,19 @@ public:
     static QString forSaving(const QString &name, const QString &fallback);
 
     // `name` (a cleaned one) shortened to what the file system takes in
-    // `folder`, keeping its ending (the part from its last dot, when that is
-    // at most maxKeptEnding characters): on Windows the whole path
-    // (folder, separator, name) within the path limit of 259 characters and
-    // the name within 255; elsewhere the name within 255 bytes of UTF-8.
-    // Characters come off the end of the part before the ending, whole (no
-    // surrogate pair is split), and with them the dots and blanks the cut
-    // leaves at its end ("_" when nothing is left); a name that is then a
-    // reserved device name gets its "_" in front as cleaned() gives it.
+    // `folder` (Platform::fileNameLimit()), keeping its ending (the part from
+    // its last dot, when that is at most maxKeptEnding characters): on
+    // Windows within 255 UTF-16 units and the whole path within 259, on
+    // Linux within 255 bytes of UTF-8. What is cut off is whole user-visible
+    // characters off the end of the part before the ending: no surrogate
+    // pair is split and no combining mark is parted from its letter. The
+    // dots and blanks the cut leaves at its end go as well ("_" when nothing
+    // is left); a name that is then a reserved device name gets its "_" in
+    // front as cleaned() gives it.
     static QString fitted(const QString &name, const QString &folder);
 
-    // The limit fitted() keeps to, in one of two units.
-    struct Limit
-    {
-        enum class Unit { utf8Bytes, utf16Units } unit = Unit::utf8Bytes;
-        qsizetype maximum = 255;
-    };
-    // The limit for names in `folder` on the system the program runs on.
-    static Limit limitFor(const QString &folder);
+    // The limit fitted() keeps to: UTF-16 units, UTF-8 bytes, or both.
+    using Limit = Platform::FileNameLimit;
     // `name` shortened to `limit` as fitted() does (testable for every system).
     static QString fitted(const QString &name, const Limit &limit);
 

@@ -9,7 +9,9 @@
 
 using namespace Qt::StringLiterals;
 
-DownloadPromise::DownloadPromise() : m_promise(std::make_shared<QPromise<QString>>())
+DownloadPromise::DownloadPromise(std::shared_ptr<DownloadProgress> progress)
+    : m_promise(std::make_shared<QPromise<QString>>())
+    , m_progress(std::move(progress))
 {
     m_promise->start();
 }
@@ -46,5 +48,7 @@ void DownloadPromise::refuse(int code, const QString &message, const DownloadFai
 void DownloadPromise::progress(qint64 received, qint64 total) const
 {
     const int kib = int(qMin<qint64>(received / 1024, std::numeric_limits<int>::max()));
-    m_promise->setProgressValueAndText(kib, QString::number(received) + u'/' + QString::number(total));
+    m_promise->setProgressValue(kib);
+    if (m_progress)
+        m_progress->report(received, total);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/download/download_failure.h"
+#include "core/download/download_progress.h"
 
 #include <QFuture>
 #include <QString>
@@ -17,7 +18,8 @@ class QPromise;
 class DownloadPromise
 {
 public:
-    DownloadPromise();
+    // `progress`, when given, is told of every progress report.
+    explicit DownloadPromise(std::shared_ptr<DownloadProgress> progress = nullptr);
 
     QFuture<QString> future() const;
     // The caller cancelled the future.
@@ -31,9 +33,9 @@ public:
     // message and `failure`.
     void fail(const DownloadFailure &failure) const;
 
-    // Bytes received so far of `total` (-1 when unknown). Reported on the
-    // future as its progress text "<received>/<total>", with the progress
-    // value counting whole KiB (it only grows).
+    // Bytes received so far of `total` (-1 when unknown): to the progress
+    // object as they are, and on the future as its progress value counting
+    // whole KiB (it only grows).
     void progress(qint64 received, qint64 total) const;
 
     // A failure reported as it is (the storage permission): code and message
@@ -42,4 +44,5 @@ public:
 
 private:
     std::shared_ptr<QPromise<QString>> m_promise;
+    std::shared_ptr<DownloadProgress> m_progress;
 };

@@ -119,9 +119,10 @@ void saveDataUri(const DownloadPromise &promise, const QString &url, const QStri
 
 } // namespace
 
-QFuture<QString> FileUtils::downloadFile(const QString &url, const QString &filename, bool isBase64, int silenceMs)
+QFuture<QString> FileUtils::downloadFile(const QString &url, const QString &filename, bool isBase64, int silenceMs,
+                                         std::shared_ptr<DownloadProgress> progress)
 {
-    DownloadPromise promise;
+    const DownloadPromise promise(std::move(progress));
     DownloadWorker &worker = DownloadWorker::instance();
     worker.run([&worker, promise, url, filename, isBase64, silenceMs] {
         if (promise.isCanceled())

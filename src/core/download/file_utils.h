@@ -1,7 +1,11 @@
 #pragma once
 
+#include "core/download/download_progress.h"
+
 #include <QFuture>
 #include <QString>
+
+#include <memory>
 
 // Saving files that a robot's web interface offers: into the user's
 // downloads folder, sub-folder "BrontaviBackup" for names ending in
@@ -69,8 +73,10 @@ public:
     // fails once the robot has sent nothing for `silenceMs` after it (see
     // HttpDownload). Cancelling the returned future ends the download, and
     // nothing is saved under the final name.
+    // `progress`, when given, is told how many bytes have come of how many.
     static QFuture<QString> downloadFile(const QString &url, const QString &filename = QString(),
-                                         bool isBase64 = false, int silenceMs = defaultSilenceMs);
+                                         bool isBase64 = false, int silenceMs = defaultSilenceMs,
+                                         std::shared_ptr<DownloadProgress> progress = nullptr);
     static constexpr int defaultSilenceMs = 10 * 60 * 1000;
 
     // The folder under which the sub-folders are made, with forward slashes:

@@ -854,6 +854,11 @@ QString S::robotHealthPresenceLost() const
     return Intl::message(u"Presence channel lost, reconnecting"_s, u"robotHealthPresenceLost"_s, {});
 }
 
+QString S::robotMessage(const QString &name, const QString &message) const
+{
+    return Intl::message(u"%1: %2"_s.arg(name, message), u"robotMessage"_s, {QVariant(QStringList{name, message})});
+}
+
 // What screen readers say of controls whose look tells it.
 QString S::robotList() const
 {
@@ -903,4 +908,38 @@ QString S::robotPageToolbar() const
 QString S::shortcut(const QString &value) const
 {
     return Intl::message(u"Shortcut: "_s + Intl::argumentText(value), u"shortcut"_s, {QVariant(value)});
+}
+
+QString S::robotNotAnswering(const QString &name, const QString &since) const
+{
+    return Intl::message(u"%1 is not answering since %2 — what the page shows may be out of date"_s.arg(name, since),
+                         u"robotNotAnswering"_s, {QVariant(QStringList{name, since})});
+}
+
+QString S::robotAnsweringAgain(const QString &name) const
+{
+    return Intl::message(u"%1 is answering again"_s.arg(name), u"robotAnsweringAgain"_s,
+                         {QVariant(QStringList{name})});
+}
+
+QString S::robotOccupiedByOther(const QString &name) const
+{
+    return Intl::message(u"%1 is now occupied by another client — this page may no longer control it"_s.arg(name),
+                         u"robotOccupiedByOther"_s, {QVariant(QStringList{name})});
+}
+
+QString S::presenceReconnecting(const QString &name) const
+{
+    return Intl::message(u"Lost the presence channel to %1 — reconnecting"_s.arg(name), u"presenceReconnecting"_s,
+                         {QVariant(QStringList{name})});
+}
+
+QString S::reload() const
+{
+    return Intl::message(u"Reload"_s, u"reload"_s, {});
+}
+
+QString S::robotHealth() const
+{
+    return Intl::message(u"Robot status"_s, u"robotHealth"_s, {});
 }

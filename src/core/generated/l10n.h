@@ -216,6 +216,9 @@ public:
     QString robotHealthNotAnswering() const;
     QString robotHealthOccupied() const;
     QString robotHealthPresenceLost() const;
+    // A message bar of a robot whose tab is not shown: its name, then the
+    // message.
+    QString robotMessage(const QString &name, const QString &message) const;
 
     // What screen readers say of controls whose look tells it.
     QString robotList() const;
@@ -228,6 +231,15 @@ public:
     QString toolbar() const;
     QString robotPageToolbar() const;
     QString shortcut(const QString &value) const;
+
+    // The connection page: the health of the robot whose page is open, in
+    // its title bar. `since` is a time of day as the locale writes it.
+    QString robotNotAnswering(const QString &name, const QString &since) const;
+    QString robotAnsweringAgain(const QString &name) const;
+    QString robotOccupiedByOther(const QString &name) const;
+    QString presenceReconnecting(const QString &name) const;
+    QString reload() const;
+    QString robotHealth() const;
 };
 
 // Connects S to the application root: tells which locales S supports and

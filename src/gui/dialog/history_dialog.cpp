@@ -54,7 +54,7 @@ ClickArea *historyRow(const RobotDevice &entry)
 }
 } // namespace
 
-RoundedDialog *showHistoryDialog(QWidget *context, HistoryStore *history, ConnectCallback onConnect)
+RoundedDialog *showHistoryDialog(QWidget *context, HistoryStore *history, AddressCallback onConnect)
 {
     auto *dialog = new RoundedDialog(context);
     dialog->setObjectName(u"historyDialog"_s);
@@ -80,7 +80,7 @@ RoundedDialog *showHistoryDialog(QWidget *context, HistoryStore *history, Connec
             QObject::connect(row, &ClickArea::clicked, dialog, [dialog, ip = entry.ip(), onConnect] {
                 dialog->accept();
                 if (onConnect)
-                    onConnect(ip, RobotDevice::unknownVersion);
+                    onConnect(ip);
             });
             rows->addWidget(row);
         }

@@ -5,7 +5,6 @@
 #include "gui/colors.h"
 #include "gui/dialog/rounded_dialog.h"
 #include "gui/widgets/styling.h"
-#include "gui/widgets/text_controller.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -14,9 +13,8 @@
 
 using namespace Qt::StringLiterals;
 
-AddressForm::AddressForm(TextController *controller, QWidget *parent)
+AddressForm::AddressForm(const QString &text, QWidget *parent)
     : QWidget(parent)
-    , m_controller(controller)
     , m_field(new QLineEdit(this))
     , m_error(Styling::label(this, 12, QFont::Normal, CobotsColors::unavailable.color()))
 {
@@ -37,7 +35,7 @@ AddressForm::AddressForm(TextController *controller, QWidget *parent)
     m_field->setAccessibleDescription(S::current().enterIpAddress());
     m_field->setMinimumHeight(48);
     m_field->setMinimumWidth(360);
-    m_field->setText(controller ? controller->text() : QString());
+    m_field->setText(text);
     Styling::setOutlinedField(m_field);
     layout->addWidget(m_field);
 
@@ -46,30 +44,20 @@ AddressForm::AddressForm(TextController *controller, QWidget *parent)
     m_error->setTextFormat(Qt::PlainText);
     m_error->hide();
     layout->addWidget(m_error);
-
-    if (controller) {
-        connect(m_field, &QLineEdit::textEdited, controller, &TextController::setText);
-        connect(controller, &TextController::textChanged, m_field, [this](const QString &text) {
-            if (m_field->text() != text)
-                m_field->setText(text);
-        });
-    }
+    connect(m_field, &QLineEdit::textEdited, this, &AddressForm::textEdited);
 }
 
-bool AddressForm::validate()
+std::optional<ManualAddress::Address> AddressForm::validate()
 {
-    switch (ManualAddress::check(m_field->text())) {
-    case ManualAddress::Verdict::empty:
+    if (m_field->text().isEmpty()) {
         showError(S::current().pleaseEnterIpAddress());
-        return false;
-    case ManualAddress::Verdict::invalid:
-        showError(S::current().invalidIpAddress());
-        return false;
-    case ManualAddress::Verdict::valid:
-        showError(QString());
-        return true;
+        return std::nullopt;
     }
-    return false;
+    // From here on, only the address the user meant: each part in decimal,
+    // without the leading zeros that would make it octal elsewhere.
+    const std::optional<ManualAddress::Address> typed = ManualAddress::parse(m_field->text());
+    showError(typed ? QString() : S::current().invalidIpAddress());
+    return typed;
 }
 
 QString AddressForm::errorText() const
@@ -86,16 +74,17 @@ void AddressForm::showError(const QString &text)
     Styling::setOutlinedField(m_field, !text.isEmpty());
 }
 
-RoundedDialog *showManualConnectDialog(QWidget *context, TextController *controller, FormKey *formKey,
-                                       AddToHistoryCallback onAddToHistory, ConnectCallback onConnect)
+RoundedDialog *showManualConnectDialog(QWidget *context, const QString &text,
+                                       std::function<void(const QString &text)> onTextEdited,
+                                       std::function<void(const ManualAddress::Address &address)> onConnect)
 {
     auto *dialog = new RoundedDialog(context);
     dialog->setObjectName(u"manualConnectDialog"_s);
     dialog->setTitle(QString(), S::current().manualConnection());
 
-    auto *form = new AddressForm(controller);
-    if (formKey)
-        formKey->attach(form);
+    auto *form = new AddressForm(text);
+    if (onTextEdited)
+        QObject::connect(form, &AddressForm::textEdited, dialog, std::move(onTextEdited));
     dialog->setContent(form);
 
     dialog->addTextButton(S::current().cancel());
@@ -104,34 +93,15 @@ RoundedDialog *showManualConnectDialog(QWidget *context, TextController *control
     QPushButton *connectButton = dialog->addConfirmButton(S::current().connect(), false);
     connectButton->setObjectName(u"connectButton"_s);
     QObject::connect(connectButton, &QPushButton::clicked, dialog,
-                     [dialog, formKey, controller, onAddToHistory = std::move(onAddToHistory),
-                      onConnect = std::move(onConnect)] {
-                         handleConnect(dialog, formKey, controller, onAddToHistory, onConnect);
+                     [dialog, form, onConnect = std::move(onConnect)] {
+                         const std::optional<ManualAddress::Address> typed = form->validate();
+                         if (!typed)
+                             return;
+                         dialog->accept();
+                         if (onConnect)
+                             onConnect(*typed);
                      });
     dialog->open();
     form->field()->setFocus(Qt::PopupFocusReason);
     return dialog;
-}
-
-void handleConnect(QDialog *context, FormKey *formKey, TextController *controller,
-                    const AddToHistoryCallback &onAddToHistory, const ConnectCallback &onConnect)
-{
-    AddressForm *form = formKey ? formKey->currentState() : nullptr;
-    if (!form || !form->validate())
-        return;
-    // From here on, only the address the user meant: each part in decimal,
-    // without the leading zeros that would make it octal elsewhere.
-    const std::optional<ManualAddress::Address> typed = ManualAddress::parse(form->field()->text());
-    if (!typed)
-        return;
-    const QString address = typed->text();
-    const RobotDevice device(S::current().manualDevice(), address, RobotDevice::unknownVersion, RobotStatus::connectable);
-    if (onAddToHistory)
-        onAddToHistory(device);
-    if (context)
-        context->accept();
-    if (onConnect)
-        onConnect(address, RobotDevice::unknownVersion);
-    if (controller)
-        controller->clear();
 }

@@ -1,70 +1,59 @@
 #pragma once
 
-#include "gui/dialog/connection_callbacks.h"
+#include "core/connection/manual_address.h"
 
-#include <QPointer>
+#include <QString>
 #include <QWidget>
+
+#include <functional>
+#include <optional>
 
 class QLabel;
 class QLineEdit;
 class RoundedDialog;
-class TextController;
 
 // The form of the manual-connection dialog: the hint "Please enter robot IP
 // address (e.g., 192.168.1.1)", 16 pixels of space, and one outlined field
-// bound to a TextController, with the hint "IP Address". Nothing is checked
-// while typing; validate() checks the text (ManualAddress) and shows the
-// message under the field.
+// with the hint "IP Address", showing the text it is given. Nothing is
+// checked while typing; validate() checks the text (ManualAddress) and
+// shows the message under the field.
 class AddressForm : public QWidget
 {
     Q_OBJECT
 
 public:
-    AddressForm(TextController *controller, QWidget *parent = nullptr);
+    explicit AddressForm(const QString &text, QWidget *parent = nullptr);
 
     // Checks the field; shows "Please enter IP address" or the two-line
     // "Invalid IP address format" message under it, or clears the message.
-    bool validate();
+    // The address typed when it passed.
+    std::optional<ManualAddress::Address> validate();
 
     QLineEdit *field() const { return m_field; }
     // The message under the field; empty while there is none.
     QString errorText() const;
 
+Q_SIGNALS:
+    // The user changed the text.
+    void textEdited(const QString &text);
+
 private:
     void showError(const QString &text);
 
-    QPointer<TextController> m_controller;
     QLineEdit *m_field;
     QLabel *m_error;
 };
 
-// Identifies the manual-connection form, the way its owner reaches the form
-// that is open now (if any). The owner keeps one between openings.
-class FormKey
-{
-public:
-    AddressForm *currentState() const { return m_form; }
-    void attach(AddressForm *form) { m_form = form; }
-
-private:
-    QPointer<AddressForm> m_form;
-};
-
 // Connecting to an address typed by hand: "Manual Connection", the address
-// form, and the actions Cancel (closes; the typed text stays in `controller`
-// and is shown next time) and Connect (runs handleConnect). Enter in the
-// field or anywhere in the dialog runs handleConnect too; Escape cancels.
-// The field has the keyboard focus when the dialog opens. Opens over
-// `context`'s window and returns the open dialog (deletes itself on close).
-RoundedDialog *showManualConnectDialog(QWidget *context, TextController *controller, FormKey *formKey,
-                                       AddToHistoryCallback onAddToHistory, ConnectCallback onConnect);
-
-// The manual dialog's connect step: validate the form (stop when it is not
-// valid: the dialog stays open with the message); make the record named
-// "Manual Add" in the interface language of this moment, with the typed
-// address in its canonical form (ManualAddress: "192.168.001.020" becomes
-// "192.168.1.20") as its address, version "v0.0.0.0", status connectable;
-// call onAddToHistory with it; close `context`; call onConnect with that
-// address and "v0.0.0.0"; clear the field.
-void handleConnect(QDialog *context, FormKey *formKey, TextController *controller,
-                    const AddToHistoryCallback &onAddToHistory, const ConnectCallback &onConnect);
+// form showing `text`, and the actions Cancel (closes) and Connect. Each
+// edit of the text is reported to onTextEdited, so that its owner can show
+// it again next time. Connect (also Enter in the field or anywhere in the
+// dialog) checks the form: the dialog stays open with the message when the
+// text does not pass, else it closes and hands onConnect the address the
+// user meant (ManualAddress: "192.168.001.020" is 192.168.1.20), parsed
+// once here. Escape cancels. The field has the keyboard focus when the
+// dialog opens. Opens over `context`'s window and returns the open dialog
+// (deletes itself on close).
+RoundedDialog *showManualConnectDialog(QWidget *context, const QString &text,
+                                       std::function<void(const QString &text)> onTextEdited,
+                                       std::function<void(const ManualAddress::Address &address)> onConnect);

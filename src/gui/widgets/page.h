@@ -35,6 +35,9 @@ Q_SIGNALS:
     // Emitted once, when the page has been taken off its stack and returns
     // `result` to the page below (not when the whole frame closes).
     void closed(const QVariant &result);
+    // The page asks whoever placed it to take it off its stack, at a moment
+    // that is safe for it (a page that never leaves by itself).
+    void leaveRequested();
 
 protected:
     // Runs once, right after the page was placed on a stack.

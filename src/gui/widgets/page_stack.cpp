@@ -1,5 +1,7 @@
 #include "gui/widgets/page_stack.h"
 
+#include <QPointer>
+
 #include "gui/widgets/page.h"
 
 #include <QStackedLayout>
@@ -42,6 +44,14 @@ Page *PageStack::push(Page *page)
     page->pageEntered();
     Q_EMIT page->entered();
     return page;
+}
+
+void PageStack::removeWhenAsked(Page *page)
+{
+    connect(page, &Page::leaveRequested, this, [this, page = QPointer<Page>(page)] {
+        if (page && contains(page))
+            remove(page);
+    });
 }
 
 Page *PageStack::pushNamed(const QString &name)

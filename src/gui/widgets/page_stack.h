@@ -37,6 +37,12 @@ public:
     bool pop(const QVariant &result = QVariant());
     // Takes `page` and every page above it off; `page` closes with `result`.
     void remove(Page *page, const QVariant &result = QVariant());
+    // Takes `page` off (as remove()) when it asks to leave
+    // (Page::leaveRequested), for pages that do not leave by themselves.
+    // The page asks at a moment safe for it (a connection page once none of
+    // its dialogs' nested event loops can return into it); it is deleted
+    // later, from the event loop.
+    void removeWhenAsked(Page *page);
 
     Page *top() const;
     int depth() const { return int(m_pages.size()); }

@@ -1,5 +1,7 @@
 #include "platform/win32/shell.h"
 
+#include "platform/win32/system_facts.h"
+
 #include <windows.h>
 #include <shellapi.h>
 #include <shlobj.h>
@@ -25,14 +27,6 @@ bool showInFolder(const std::wstring &file, const std::wstring &folder)
                ShellExecuteW(nullptr, L"explore", folder.c_str(), nullptr, nullptr, SW_SHOWNORMAL))
            > 32;
 }
-
-namespace {
-bool underWine()
-{
-    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
-    return ntdll && GetProcAddress(ntdll, "wine_get_version");
-}
-} // namespace
 
 bool requestLandscapeOrientation()
 {

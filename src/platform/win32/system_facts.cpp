@@ -83,4 +83,10 @@ std::vector<SystemFact> systemFacts()
     };
 }
 
+bool underWine()
+{
+    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    return ntdll && GetProcAddress(ntdll, "wine_get_version");
+}
+
 } // namespace win32

@@ -21,4 +21,8 @@ struct SystemFact
 // provide is an empty text or 0; "digitalProductId" is always empty.
 std::vector<SystemFact> systemFacts();
 
+// Whether the program runs under Wine (its ntdll exports wine_get_version):
+// Windows' interface over Linux, whose drives are Linux folders.
+bool underWine();
+
 } // namespace win32

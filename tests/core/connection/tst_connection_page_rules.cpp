@@ -24,6 +24,7 @@ QUrl robot(const QString &path)
 } // namespace
 
 Q_DECLARE_METATYPE(LoadErrorKind::Action)
+Q_DECLARE_METATYPE(PageMessage::Kind)
 
 class TestConnectionPageRules : public QObject, protected TestLog
 {
@@ -158,7 +159,7 @@ void TestConnectionPageRules::loadEvents()
     } else {
         QCOMPARE(m_rec.messages.size(), 1);
         QCOMPARE(m_rec.messages.first().text, bar);
-        QCOMPARE(m_rec.messages.first().type, u"warning"_s);
+        QCOMPARE(m_rec.messages.first().kind, PageMessage::Kind::warning);
     }
     for (const QString &line : logLines)
         QVERIFY2(logged(line) == 1, qPrintable(line));
@@ -173,25 +174,27 @@ void TestConnectionPageRules::loadErrors_data()
     QTest::addColumn<bool>("downloading");
     QTest::addColumn<bool>("leaves");
     QTest::addColumn<QString>("bar");
-    QTest::addColumn<QString>("barType");
+    QTest::addColumn<PageMessage::Kind>("barType");
     QTest::addColumn<QString>("logLine");
 
     QTest::newRow("refused") << u"/"_s << -102 << false << true
-                             << u"Robot connection interrupted: [CANNOT_CONNECT_TO_HOST] boom"_s << u"plain"_s
+                             << u"Robot connection interrupted: [CANNOT_CONNECT_TO_HOST] boom"_s << PageMessage::Kind::plain
                              << u"页面加载失败，退出当前页面: [CANNOT_CONNECT_TO_HOST] boom"_s;
     QTest::newRow("timed out") << u"/"_s << -118 << false << true << u"Request timeout, please try again later"_s
-                               << u"warning"_s << u"请求超时: boom"_s;
+                               << PageMessage::Kind::warning << u"请求超时: boom"_s;
     QTest::newRow("aborted leaves") << u"/"_s << -103 << false << true
-                                    << u"Robot connection interrupted: [CONNECTION_ABORTED] boom"_s << u"plain"_s
+                                    << u"Robot connection interrupted: [CONNECTION_ABORTED] boom"_s << PageMessage::Kind::plain
                                     << u"WebView 加载错误类型: CONNECTION_ABORTED"_s;
-    QTest::newRow("aborted during a download stays") << u"/"_s << -103 << true << false << QString() << QString()
-                                                     << u"下载期间忽略 CONNECTION_ABORTED 错误。"_s;
-    QTest::newRow("alarm stream stays") << u"/api/alarm_sse"_s << -102 << false << false << QString() << QString()
-                                        << u"SSE连接错误，忽略处理: boom"_s;
-    QTest::newRow("other kinds stay") << u"/"_s << -105 << false << false << QString() << QString()
+    // No bar: its kind is not looked at.
+    QTest::newRow("aborted during a download stays") << u"/"_s << -103 << true << false << QString()
+                                                     << PageMessage::Kind::info << u"下载期间忽略 CONNECTION_ABORTED 错误。"_s;
+    QTest::newRow("alarm stream stays") << u"/api/alarm_sse"_s << -102 << false << false << QString()
+                                        << PageMessage::Kind::info << u"SSE连接错误，忽略处理: boom"_s;
+    QTest::newRow("other kinds stay") << u"/"_s << -105 << false << false << QString() << PageMessage::Kind::info
                                       << u"WebView 未知错误: boom"_s;
     // The first time, the page waits for the watchdog's reload.
-    QTest::newRow("reset waits for the reload") << u"/"_s << -101 << false << false << QString() << QString()
+    QTest::newRow("reset waits for the reload") << u"/"_s << -101 << false << false << QString()
+                                                << PageMessage::Kind::info
                                                 << u"页面加载失败，等待重新加载: [CONNECTION_RESET] boom"_s;
 }
 
@@ -202,7 +205,7 @@ void TestConnectionPageRules::loadErrors()
     QFETCH(bool, downloading);
     QFETCH(bool, leaves);
     QFETCH(QString, bar);
-    QFETCH(QString, barType);
+    QFETCH(PageMessage::Kind, barType);
     QFETCH(QString, logLine);
 
     ConnectionPageRules *rules = make();
@@ -221,8 +224,8 @@ void TestConnectionPageRules::loadErrors()
     } else {
         QCOMPARE(m_rec.messages.size(), 1);
         QCOMPARE(m_rec.messages.first().text, bar);
-        QCOMPARE(m_rec.messages.first().type, barType);
-        QCOMPARE(m_rec.messages.first().durationMs, barType == u"plain" ? 3000 : 2000);
+        QCOMPARE(m_rec.messages.first().kind, barType);
+        QCOMPARE(m_rec.messages.first().durationMs, barType == PageMessage::Kind::plain ? 3000 : 2000);
     }
 }
 
@@ -338,7 +341,7 @@ void TestConnectionPageRules::droppedRequestsLeaveWhenTheReloadFails()
     } else {
         QCOMPARE(m_rec.messages.size(), 1);
         QCOMPARE(m_rec.messages.first().text, bar);
-        QCOMPARE(m_rec.messages.first().type, u"plain"_s);
+        QCOMPARE(m_rec.messages.first().kind, PageMessage::Kind::plain);
         QCOMPARE(m_rec.messages.first().durationMs, 3000);
         QCOMPARE(logged(u"页面加载失败，退出当前页面: "_s + bar.section(u": "_s, 1), u"error"_s), 1);
     }
@@ -419,9 +422,9 @@ void TestConnectionPageRules::pendingLeaveWaitsForActivation()
     // ... and everything, once each and in order, when it is back.
     QCOMPARE(m_rec.messages.size(), 2);
     QCOMPARE(m_rec.messages.at(0).text, u"bye"_s);
-    QCOMPARE(m_rec.messages.at(0).type, u"warning"_s);
+    QCOMPARE(m_rec.messages.at(0).kind, PageMessage::Kind::warning);
     QCOMPARE(m_rec.messages.at(1).text, u"Robot connection interrupted: [CANNOT_CONNECT_TO_HOST] gone"_s);
-    QCOMPARE(m_rec.messages.at(1).type, u"plain"_s);
+    QCOMPARE(m_rec.messages.at(1).kind, PageMessage::Kind::plain);
     QVERIFY(rules->pendingMessages().isEmpty());
     rules->requestLeave();
     QCOMPARE(closed.count(), 2);
@@ -458,7 +461,7 @@ void TestConnectionPageRules::rendererCrashReloadsOnceThenLeaves()
              1);
     QCOMPARE(m_rec.messages.size(), 1);
     QCOMPARE(m_rec.messages.first().text, u"The robot's page crashed again and was closed: crashed, exit code 11"_s);
-    QCOMPARE(m_rec.messages.first().type, u"warning"_s);
+    QCOMPARE(m_rec.messages.first().kind, PageMessage::Kind::warning);
 }
 
 void TestConnectionPageRules::closedRulesChangeNothing()

@@ -156,7 +156,7 @@ void TestPageDownloads::blobAddressOfAPageRunsTheReader()
         QCOMPARE(m_rec.messages.last().text,
                  u"An error occurred during download, please try again: The page could not hand the file over"_s);
     }
-    QCOMPARE(m_rec.messages.last().type, u"error"_s);
+    QCOMPARE(m_rec.messages.last().kind, PageMessage::Kind::error);
     QVERIFY(!downloads->isDownloading());
 }
 
@@ -280,7 +280,7 @@ void TestPageDownloads::engineSavesBlobDownloads()
         QFile earlier(earlierPath);
         QVERIFY(earlier.open(QIODevice::ReadOnly));
         QCOMPARE(earlier.readAll(), QByteArray("earlier"));
-        QCOMPARE(m_rec.messages.last().type, u"error"_s);
+        QCOMPARE(m_rec.messages.last().kind, PageMessage::Kind::error);
     } else {
         const QString path = m_rec.messages.last().folderFile;
         QVERIFY2(QRegularExpression(u"^"_s + QRegularExpression::escape(base) + separator
@@ -291,7 +291,7 @@ void TestPageDownloads::engineSavesBlobDownloads()
         QFile saved(path);
         QVERIFY(saved.open(QIODevice::ReadOnly));
         QCOMPARE(saved.readAll(), QByteArray("new content"));
-        QCOMPARE(m_rec.messages.last().type, u"success"_s);
+        QCOMPARE(m_rec.messages.last().kind, PageMessage::Kind::success);
     }
     QTRY_VERIFY(!downloads->isDownloading());
     QDir(base).removeRecursively();
@@ -611,7 +611,7 @@ void TestPageDownloads::failureBarsSayWhatAndWhy()
     }
     QTRY_COMPARE_WITH_TIMEOUT(m_rec.messages.size(), 1, 20000);
     QCOMPARE(m_rec.messages.first().text, filled(bar));
-    QCOMPARE(m_rec.messages.first().type, u"error"_s);
+    QCOMPARE(m_rec.messages.first().kind, PageMessage::Kind::error);
     QCOMPARE(logged(filled(line)), 1);
 }
 

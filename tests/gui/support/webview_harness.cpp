@@ -37,6 +37,8 @@ void WebViewHarness::reset()
 
 WebViewPage *WebViewHarness::open(WebViewPage *page)
 {
+    // As the program's wiring does.
+    m_frame->pageStack()->removeWhenAsked(page);
     m_frame->pageStack()->push(page);
     return page;
 }

@@ -461,7 +461,9 @@ void TestWebViewDialogs::windowCloseWorksWhileADialogIsOpen()
     QCOMPARE(evaluate(page, u"ask('alert')"_s).toBool(), true);
     WAIT_COMPARE(answers(u"alert"_s), QStringList{u"closed"_s}, loadWait);
     QVERIFY(asked && closedWhileOpen);
-    // What the program does after its event loop: the root goes.
+    // What the program does after its event loop: the root goes (and the
+    // poll that looks into it stops first).
+    poll.stop();
     root.reset();
     pause(300);
     QCOMPARE(logged(u"离开连接页面"_s), 1);

@@ -89,6 +89,22 @@ MessageEntry parameterised(const QString &prefix, const QString &suffix)
     });
 }
 
+MessageEntry withParts(const QString &pattern)
+{
+    return MessageFunction([pattern](const QVariant &argument) {
+        const QStringList parts = argument.toStringList();
+        QString text = pattern;
+        switch (parts.size()) {
+        case 1:
+            return text.arg(parts.at(0));
+        case 2:
+            return text.arg(parts.at(0), parts.at(1));
+        default:
+            return text;
+        }
+    });
+}
+
 bool initializeMessages(const QString &localeName)
 {
     const auto language = verifiedLocale(localeName, [](const QString &name) {

@@ -15,6 +15,9 @@ using MessageEntry = std::variant<QString, MessageFunction>;
 
 // The message prefix + argument text + suffix.
 MessageEntry parameterised(const QString &prefix, const QString &suffix = QString());
+// The message `pattern` with its "%1", "%2"... replaced at once by the
+// argument's parts (a QStringList), so that a part holding "%1" stays as it is.
+MessageEntry withParts(const QString &pattern);
 
 // One language's catalog, built into the program.
 class MessageLookup

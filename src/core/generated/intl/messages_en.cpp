@@ -201,6 +201,7 @@ QHash<QString, MessageEntry> _notInlinedMessages()
         {u"robotHealthNotAnswering"_s, MessageEntry(u"Not answering"_s)},
         {u"robotHealthOccupied"_s, MessageEntry(u"Occupied by another client"_s)},
         {u"robotHealthPresenceLost"_s, MessageEntry(u"Presence channel lost, reconnecting"_s)},
+        {u"robotMessage"_s, withParts(u"%1: %2"_s)},
         // What screen readers say of controls whose look tells it.
         {u"robotList"_s, MessageEntry(u"Robots"_s)},
         {u"robotListHint"_s, MessageEntry(u"Enter connects to the robot of the current row; the menu key offers more"_s)},
@@ -211,6 +212,13 @@ QHash<QString, MessageEntry> _notInlinedMessages()
         {u"noDeviceFoundHint"_s, MessageEntry(u"Shows what to check when a robot is missing"_s)},
         {u"toolbar"_s, MessageEntry(u"Toolbar"_s)},
         {u"robotPageToolbar"_s, MessageEntry(u"Robot page toolbar"_s)},
+        // The connection page: the health of the robot whose page is open.
+        {u"robotNotAnswering"_s, withParts(u"%1 is not answering since %2 — what the page shows may be out of date"_s)},
+        {u"robotAnsweringAgain"_s, withParts(u"%1 is answering again"_s)},
+        {u"robotOccupiedByOther"_s, withParts(u"%1 is now occupied by another client — this page may no longer control it"_s)},
+        {u"presenceReconnecting"_s, withParts(u"Lost the presence channel to %1 — reconnecting"_s)},
+        {u"reload"_s, MessageEntry(u"Reload"_s)},
+        {u"robotHealth"_s, MessageEntry(u"Robot status"_s)},
         {u"shortcut"_s, parameterised(u"Shortcut: "_s)},
     };
 }

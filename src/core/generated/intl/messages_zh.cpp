@@ -201,6 +201,7 @@ QHash<QString, MessageEntry> _notInlinedMessages()
         {u"robotHealthNotAnswering"_s, MessageEntry(u"未应答"_s)},
         {u"robotHealthOccupied"_s, MessageEntry(u"已被其他客户端占用"_s)},
         {u"robotHealthPresenceLost"_s, MessageEntry(u"在线状态连接已断开，正在重新连接"_s)},
+        {u"robotMessage"_s, withParts(u"%1：%2"_s)},
         // What screen readers say of controls whose look tells it.
         {u"robotList"_s, MessageEntry(u"机器人列表"_s)},
         {u"robotListHint"_s, MessageEntry(u"按回车键连接当前行的机器人，按菜单键查看更多操作"_s)},
@@ -211,6 +212,13 @@ QHash<QString, MessageEntry> _notInlinedMessages()
         {u"noDeviceFoundHint"_s, MessageEntry(u"查看找不到机器人时应检查的事项"_s)},
         {u"toolbar"_s, MessageEntry(u"工具栏"_s)},
         {u"robotPageToolbar"_s, MessageEntry(u"机器人页面工具栏"_s)},
+        // The connection page: the health of the robot whose page is open.
+        {u"robotNotAnswering"_s, withParts(u"%1 自 %2 起未应答——页面显示的内容可能已过期"_s)},
+        {u"robotAnsweringAgain"_s, withParts(u"%1 已恢复应答"_s)},
+        {u"robotOccupiedByOther"_s, withParts(u"%1 已被其他客户端占用——此页面可能已无法控制它"_s)},
+        {u"presenceReconnecting"_s, withParts(u"与 %1 的在线状态连接已断开，正在重新连接"_s)},
+        {u"reload"_s, MessageEntry(u"重新加载"_s)},
+        {u"robotHealth"_s, MessageEntry(u"机器人状态"_s)},
         {u"shortcut"_s, parameterised(u"快捷键："_s)},
     };
 }

@@ -14,7 +14,6 @@
 #include "gui/pages/home/robot_table_view.h"
 #include "gui/widgets/icon_button.h"
 #include "gui/widgets/styling.h"
-#include "gui/widgets/text_controller.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -33,7 +32,6 @@ const QStringList columnKeys{u"name"_s, u"ip"_s, u"status"_s};
 HomeScreen::HomeScreen(DeviceManager *deviceManager, QWidget *parent)
     : Page(parent)
     , _deviceManager(deviceManager)
-    , _ipController(new TextController(this))
     , m_model(new RobotTableModel(_deviceManager, this))
     , m_filter(new RobotFilterModel(m_model, this))
     , m_search(new RobotSearchField(this))

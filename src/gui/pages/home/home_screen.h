@@ -1,7 +1,6 @@
 #pragma once
 
 #include "core/device/robot_device.h"
-#include "gui/dialog/manual_connect_dialog.h"
 #include "gui/widgets/page.h"
 
 #include <QList>
@@ -18,7 +17,6 @@ class RobotFilterModel;
 class RobotSearchField;
 class RobotTableModel;
 class RobotTableView;
-class TextController;
 
 // The main screen: a search field above the live table of robots found on
 // the network (name, address, status), newest first until the user sorts it
@@ -69,10 +67,6 @@ public:
     const QString &sortKey() const { return _sortKey; }
     bool isAscending() const { return _isAscending; }
 
-    // The manual-connection field's text, kept between openings.
-    TextController *ipController() const { return _ipController; }
-    FormKey *formKey() { return &_formKey; }
-
     // Asked each time the "more" menu opens: whether the log viewer can be
     // opened (its entry is left out while it cannot).
     void setLogViewerAvailable(std::function<bool()> available);
@@ -121,8 +115,6 @@ private:
     QString _sortKey;
     bool _isAscending = true;
     DeviceManager *_deviceManager;
-    TextController *_ipController;
-    FormKey _formKey;
 
     RobotTableModel *m_model;
     RobotFilterModel *m_filter;

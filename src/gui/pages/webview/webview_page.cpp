@@ -1,5 +1,6 @@
 #include "gui/pages/webview/webview_page.h"
 
+#include "core/connection/connection_health.h"
 #include "core/connection/page_downloads.h"
 #include "core/connection/page_scripts.h"
 #include "core/connection/script_handlers.h"
@@ -14,6 +15,7 @@
 #include "gui/pages/webview/page_permissions.h"
 #include "gui/pages/webview/page_script_host.h"
 #include "gui/pages/webview/renderer_watchdog.h"
+#include "gui/pages/webview/robot_health_banner.h"
 #include "gui/pages/webview/robot_web_page.h"
 #include "gui/pages/webview/robot_web_profile.h"
 #include "gui/pages/webview/touch_emulation.h"
@@ -27,6 +29,7 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWebEngineHistory>
@@ -39,30 +42,36 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// The message bar of a PageMessage type: the background and icon of its type,
-// the icon in white, shown for 2 seconds.
-SnackBar snackBarOf(const QString &message, const QString &type)
+// The message bar of a PageMessage kind: the background and icon of its
+// kind, the icon in white, shown for 2 seconds.
+SnackBar snackBarOf(const QString &message, PageMessage::Kind kind)
 {
     SnackBar bar;
     bar.text = message;
     bar.foreground = Qt::white;
     bar.durationMs = 2000;
-    if (type == u"success") {
+    switch (kind) {
+    case PageMessage::Kind::success:
         bar.background = QColor(0x43, 0xA0, 0x47);  // green 600
         bar.icon = u"check_circle"_s;
-    } else if (type == u"warning") {
+        break;
+    case PageMessage::Kind::warning:
         bar.background = QColor(0xF9, 0xA8, 0x25);  // yellow 800
         bar.icon = u"warning"_s;
-    } else if (type == u"error") {
+        break;
+    case PageMessage::Kind::error:
         bar.background = QColor(0xE5, 0x39, 0x35);  // red 600
         bar.icon = u"error"_s;
-    } else if (type == u"plain") {
+        break;
+    case PageMessage::Kind::plain:
         // The toolkit's default bar: no icon.
         bar = SnackBar();
         bar.text = message;
-    } else {
+        break;
+    case PageMessage::Kind::info:
         bar.background = Qt::black;
         bar.icon = u"info"_s;
+        break;
     }
     return bar;
 }
@@ -102,18 +111,25 @@ const QKeySequence WebViewPage::backToListShortcut(Qt::ALT | Qt::Key_Home);
 
 WebViewPage::WebViewPage(const QString &url, const QString &version, const Timings &timings,
                          MqttManager *presence, QWidget *parent)
+    : WebViewPage(new RobotConnection({url, version, {}}, {timings, presence, nullptr}), parent)
+{
+}
+
+WebViewPage::WebViewPage(RobotConnection *connection, QWidget *parent)
     : Page(parent)
-    , url(url)
-    , version(version)
-    , m_rules(new ConnectionPageRules(timings, this))
-    , m_downloads(new PageDownloads(timings, this))
+    , url(connection->robot.url)
+    , version(connection->robot.version)
+    , m_connection(connection)
+    , m_rules(connection->rules())
+    , m_downloads(connection->downloads())
     , m_downloadProgress(new DownloadProgressBar(this))
+    , m_healthBanner(new RobotHealthBanner(this))
     , m_body(new QWidget(this))
 {
     setObjectName(u"webViewPage"_s);
-    m_rules->setDownloads(m_downloads);
+    m_connection->setParent(this);
     connect(m_rules, &ConnectionPageRules::stateChanged, this, &WebViewPage::redraw);
-    connect(m_rules, &ConnectionPageRules::closeRequested, this, &WebViewPage::leaveWhenSafe);
+    connect(m_connection, &RobotConnection::leaveRequested, this, &WebViewPage::leaveWhenSafe);
     connect(m_rules, &ConnectionPageRules::reloadRequested, this, [this] {
         onWebPage([this] { _webviewController->reloadPage(); });
     });
@@ -133,11 +149,15 @@ WebViewPage::WebViewPage(const QString &url, const QString &version, const Timin
     // it; why it left (the rules' bars) is shown all the same.
     const auto notifierFor = [this](quintptr owner) -> PageNotifier {
         return [host = QPointer<SnackBarHost>(SnackBarHost::of(this)), self = QPointer<WebViewPage>(this),
-                owner](const PageMessage &message) {
+                owner, robot = m_connection->robotName()](const PageMessage &message) {
             SnackBarHost *target = self ? SnackBarHost::of(self.data()) : host.data();
             if (!target)
                 return;
-            SnackBar bar = snackBarOf(message.text, message.type);
+            // With several robots open, a bar of a robot that is not the
+            // one shown says which robot it is about.
+            const bool shown = self && self->isVisible();
+            SnackBar bar = snackBarOf(shown ? message.text : S::current().robotMessage(robot, message.text),
+                                      message.kind);
             bar.durationMs = message.durationMs;
             bar.owner = owner;
             if (!message.folderFile.isEmpty()) {
@@ -159,7 +179,23 @@ WebViewPage::WebViewPage(const QString &url, const QString &version, const Timin
     // showing or hiding it never resizes the web view (a resize re-renders
     // the view at once on the GUI thread and moves the robot's page under
     // the user's pointer).
-    m_titleBar->setMiddle(m_downloadProgress);
+    // So does the robot's health, before the downloads.
+    auto *middle = new QWidget(m_titleBar);
+    auto *middleLayout = new QHBoxLayout(middle);
+    middleLayout->setContentsMargins(0, 0, 0, 0);
+    middleLayout->setSpacing(8);
+    middleLayout->addWidget(m_healthBanner, 3);
+    middleLayout->addWidget(m_downloadProgress, 2);
+    m_titleBar->setMiddle(middle);
+    connect(m_healthBanner, &RobotHealthBanner::reloadRequested, this, [this] {
+        LoggerManager().info(u"用户点击重新加载按钮"_s);
+        // The button goes with the notice: the keyboard goes to the robot's
+        // page, not to the next button of the bar (Back to List).
+        if (m_view)
+            m_view->setFocus(Qt::OtherFocusReason);
+        health()->pageReloaded();
+        onWebPage([this] { _webviewController->reloadPage(); });
+    });
     layout->addWidget(m_titleBar);
     layout->addWidget(m_body, 1);
     // The web view and the overlay share one cell; the overlay is on top.
@@ -169,21 +205,10 @@ WebViewPage::WebViewPage(const QString &url, const QString &version, const Timin
     body->addWidget(m_overlay, 0, 0);
     retranslate();
 
-    // The presence channel connects in the background, from before this page
-    // exists; the page works the same whether it does or not. A refusal of
-    // this client leaves the page (when the application is active again, if
-    // it is not) and tells the user why the page closed. Set here, so that
-    // no refusal can arrive before it is.
-    _mqttManager = presence;
-    if (_mqttManager) {
-        _mqttManager->setParent(this);
-        _mqttManager->onConnectRejected = [this](const QString &) {
-            if (!isMounted())
-                return;
-            LoggerManager().info(u"收到 ConnectRejected 消息，退出当前界面"_s);
-            _handleNavigatorPop(S::current().connectionRefusedByRobot());
-        };
-    }
+    // The robot's health, by its name.
+    m_healthBanner->setRobotName(m_connection->robotName());
+    m_healthBanner->setNotice(health()->notice());
+    connect(health(), &ConnectionHealth::noticeChanged, m_healthBanner, &RobotHealthBanner::setNotice);
 }
 
 WebViewPage::~WebViewPage()
@@ -275,6 +300,7 @@ void WebViewPage::pageEntered()
         m_rules->appStateChanged(m_lifecycle->state());
     _initializeWebView();
     createWebView();
+    m_connection->start();
 }
 
 void WebViewPage::_initializeWebView()
@@ -330,6 +356,8 @@ void WebViewPage::createWebView()
     connect(page, &RobotWebPage::documentNavigating, m_downloads,
             [downloads = m_downloads](const QUrl &url) { downloads->documentLoading(url); });
     connect(page, &RobotWebPage::pageDialogOpened, rules, &ConnectionPageRules::pageDialogOpened);
+    // A page loaded again shows the robot as it is now.
+    connect(page, &RobotWebPage::pageLoadStopped, health(), &ConnectionHealth::pageReloaded);
     connect(page, &RobotWebPage::pageDialogClosed, rules, &ConnectionPageRules::pageDialogClosed);
 
     m_rendererWatchdog =
@@ -392,17 +420,15 @@ void WebViewPage::pageRemoved()
     LoggerManager().info(u"离开连接页面"_s);
     if (m_lifecycle)
         m_lifecycle->disconnect(m_rules);
-    m_rules->close();
-    m_downloads->close();
+    // The rules and downloads close, the probes stop, and the presence
+    // channel announces the departure.
+    m_connection->close();
     if (m_dialogs)
         m_dialogs->refuseAll();
     // The host found on entry: the window may be going already (its
     // children are then being deleted and cannot be searched).
     if (m_bars)
         m_bars->dropPending(quintptr(this));
-    // Announces the departure and closes the presence channel.
-    if (_mqttManager)
-        _mqttManager->disconnect();
     if (m_rendererWatchdog)
         m_rendererWatchdog->stop();
     if (_webviewController) {
@@ -424,9 +450,9 @@ void WebViewPage::redraw()
         m_overlay->raise();
 }
 
-void WebViewPage::_handleNavigatorPop(const std::optional<QString> &message)
+void WebViewPage::_handleNavigatorPop()
 {
-    m_rules->requestLeave(message);
+    m_rules->requestLeave();
 }
 
 void WebViewPage::leaveWhenSafe()
@@ -435,13 +461,13 @@ void WebViewPage::leaveWhenSafe()
         return;
     m_leaving = true;
     if (!m_dialogs) {
-        leave();
+        Q_EMIT leaveRequested();
         return;
     }
     // A page dialog returns into the page, its view and its web page: they
     // stay until it has, and no new one opens meanwhile.
     m_dialogs->refuseAll();
-    m_dialogs->whenNoneOpen(this, [this] { leave(); });
+    m_dialogs->whenNoneOpen(this, [this] { Q_EMIT leaveRequested(); });
 }
 
 void WebViewPage::onWebPage(std::function<void()> action)
@@ -468,3 +494,4 @@ void WebViewPage::setLogViewerAvailable(bool available)
 {
     m_logViewer->setVisible(available);
 }
+

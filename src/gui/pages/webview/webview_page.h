@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/connection/connection_page_rules.h"
+#include "core/connection/robot_connection.h"
 #include "core/presence/mqtt_manager.h"
 #include "gui/widgets/page.h"
 
@@ -12,6 +13,7 @@
 #include <functional>
 #include <optional>
 
+class ConnectionHealth;
 class DownloadProgressBar;
 class EngineDownloadRequests;
 class IconButton;
@@ -24,6 +26,7 @@ class PageTitleBar;
 class QWebEngineView;
 class RendererWatchdog;
 class RobotWebPage;
+class RobotHealthBanner;
 class RobotWebProfile;
 class SnackBarHost;
 class TouchEmulation;
@@ -32,36 +35,36 @@ class WindowLifecycle;
 using WebViewTimings = ConnectionTimings;
 
 // The connection page: one robot controller's own web interface in a web
-// view below a slim title bar, for the span of one connection.
+// view below a slim title bar, for the span of one connection
+// (RobotConnection: the page's rules, its downloads, the presence channel
+// and the robot's health, made by the program's wiring and handed in).
 //
 // While a page loads an overlay shows the progress and a watchdog reloads a
-// page that does not finish within 10 seconds. The page leaves by itself,
-// back to the robot list, when the robot interface shows one of its
-// port-error pages ("/subPortError", "/reqPortError") or when a load fails
-// because the robot cannot be reached (see LoadErrorKind). Leaving waits
-// while the window is minimized or hidden (WindowLifecycle) and happens as
-// soon as it is back.
+// page that does not finish within 10 seconds. When the connection's rules
+// decide to leave (Back to List, a refusal, a port-error page, a load that
+// failed because the robot cannot be reached, a second renderer crash
+// within a minute) the page asks to leave (leaveRequested()) and the wiring
+// takes it off the stack; it never leaves by itself. Leaving waits while
+// the window is minimized or hidden (WindowLifecycle) and happens as soon
+// as it is back.
 // Navigation follows RobotWebPage's URL policy; robot data files are saved
 // through FileUtils while the view stays where it is. Blob links are saved
 // by the engine itself (EngineDownloadRequests answers the engine's
 // requests for this page). A renderer that stops responding is ended and
-// the page reloaded; one that crashes is reloaded once, and a second crash
-// within a minute leaves the page.
+// the page reloaded; one that crashes is reloaded once.
 //
 // The robot page's own dialogs are shown inside the page (PageDialogs), so
 // that Back to List (also Alt+Home) and the window's close always work.
-// When the rules decide to leave, the page closes its open dialogs first
-// (answered as cancelled) and leaves its stack once the last dialog's call
-// has returned into the engine: nothing of the page, its web view or its web
-// page is deleted while one of them is open. Back and Refresh close them
-// first too.
+// Before it asks to leave, the page closes its open dialogs (answered as
+// cancelled) and waits until the last dialog's call has returned into the
+// engine: nothing of the page, its web view or its web page can be deleted
+// while one of them is open. Back and Refresh close them first too.
 //
-// The page's load and leave rules live in ConnectionPageRules, its downloads
-// in PageDownloads; this widget feeds them the web page's reports and the
-// user's input, and draws what they decide. The page scripts and the bridge
-// (PageScriptHost) hand the robot interface's calls to ScriptHandlers. The
-// log viewer button only asks for the log viewer (logViewerRequested); the
-// program's wiring opens it and says whether the button is offered.
+// The title bar shows the robot's health (RobotHealthBanner) and the
+// downloads' strip. The page scripts and the bridge (PageScriptHost) hand
+// the robot interface's calls to ScriptHandlers. The log viewer button only
+// asks for the log viewer (logViewerRequested); the program's wiring opens
+// it and says whether the button is offered.
 //
 // Every step is logged through LoggerManager with fixed Chinese texts.
 class WebViewPage : public Page
@@ -71,15 +74,17 @@ class WebViewPage : public Page
 public:
     using Timings = WebViewTimings;
 
-    // `url`: the robot interface's address with its language parameter;
-    // `version`: the robot's software version as discovery reported it;
-    // `presence`: the connection's presence channel, already connecting
-    // (ConnectionPresence::start); the page takes it over and closes it at
-    // its exit. A page given none (tools, tests of other matters) has none.
+    // The page of `connection`, which it takes over: started once the page
+    // is shown, closed when it has left.
+    explicit WebViewPage(RobotConnection *connection, QWidget *parent = nullptr);
+    // The page of a connection to `url` made of these parts alone, without
+    // the robot's health (tools, tests of other matters): `presence`, when
+    // given, is already connecting (ConnectionPresence::start).
     WebViewPage(const QString &url, const QString &version, const Timings &timings = Timings(),
                 MqttManager *presence = nullptr, QWidget *parent = nullptr);
     ~WebViewPage() override;
 
+    // The connection's robot: its page's address and its version.
     const QString url;
     const QString version;
 
@@ -99,7 +104,8 @@ public:
     DownloadProgressBar *downloadProgress() const { return m_downloadProgress; }
     bool emulatesTouch() const { return m_touchEmulation != nullptr; }
     LoadingOverlay *overlay() const { return m_overlay; }
-    MqttManager *mqttManager() const { return _mqttManager; }
+    MqttManager *mqttManager() const { return m_connection->presence(); }
+    RobotConnection *connection() const { return m_connection; }
 
     PageDialogs *dialogs() const { return m_dialogs; }
     PageScriptHost *scriptHost() const { return m_scriptHost; }
@@ -110,6 +116,9 @@ public:
 
     // Whether the title bar offers the log viewer.
     void setLogViewerAvailable(bool available);
+
+    ConnectionHealth *health() const { return m_connection->health(); }
+    RobotHealthBanner *healthBanner() const { return m_healthBanner; }
 
 Q_SIGNALS:
     // The log viewer button, pressed while the application is active.
@@ -126,18 +135,19 @@ private:
     void createWebView();
     void onWebViewCreated();
 
-    // Leaves at once while the application is active, otherwise as soon as
-    // it is again; `message` is shown as a "warning" bar at once either way.
-    void _handleNavigatorPop(const std::optional<QString> &message = std::nullopt);
+    // Asks the rules to leave: at once while the application is active,
+    // otherwise as soon as it is again.
+    void _handleNavigatorPop();
 
     void redraw();
     // The rules decided to leave: once no page dialog is open (they are
-    // closed first), the page leaves its stack.
+    // closed first), the page asks to leave its stack.
     void leaveWhenSafe();
     // Runs `action` on the web page once no page dialog is open (they are
     // closed first); not once the page is leaving.
     void onWebPage(std::function<void()> action);
 
+    RobotConnection *m_connection;
     ConnectionPageRules *m_rules;
     PageDownloads *m_downloads;
     RobotWebPage *_webviewController = nullptr;
@@ -147,7 +157,6 @@ private:
     QAction *m_backToListAction = nullptr;
     bool m_leaving = false;
     bool _isWebViewReady = false;
-    MqttManager *_mqttManager = nullptr;  // the presence channel, handed in at construction
 
     PageTitleBar *m_titleBar = nullptr;
     IconButton *m_backToList = nullptr;
@@ -155,6 +164,7 @@ private:
     IconButton *m_refresh = nullptr;
     IconButton *m_logViewer = nullptr;
     DownloadProgressBar *m_downloadProgress;
+    RobotHealthBanner *m_healthBanner;
     QWidget *m_body;
     LoadingOverlay *m_overlay = nullptr;
     RobotWebProfile *m_profile = nullptr;
