@@ -461,10 +461,10 @@ void ProgramWiring::markOpenRobots()
 {
     if (!m_home)
         return;
-    QSet<QString> keys;
+    QSet<QString> hosts;
     for (const OpenRobots::Robot &robot : m_openRobots.robots())
-        keys.insert(robot.key);
-    m_home->tableModel()->setOpenRobots(keys);
+        hosts.insert(robot.host);
+    m_home->tableModel()->setOpenRobots(hosts);
 }
 
 void ProgramWiring::showTabsFull()

@@ -31,7 +31,7 @@ OpenRobots::Outcome OpenRobots::open(const QString &address, const QString &name
     if (isFull())
         return Outcome::full;
     const QString title = name.trimmed().isEmpty() ? address.trimmed() : name.trimmed();
-    m_robots.append(Robot{key, title});
+    m_robots.append(Robot{key, QUrl(u"http://"_s + key).host(), title});
     if (index)
         *index = count() - 1;
     return Outcome::opened;

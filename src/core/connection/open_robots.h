@@ -23,6 +23,8 @@ public:
     struct Robot
     {
         QString key;
+        // The host part of the key.
+        QString host;
         // The robot's name, or its address when it has none.
         QString title;
     };

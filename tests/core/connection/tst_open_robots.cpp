@@ -67,6 +67,7 @@ void TestOpenRobots::openingAnOpenRobotSwitchesToIt()
     QCOMPARE(index, 1);
     QCOMPARE(robots.count(), 2);
     QCOMPARE(robots.at(1).title, u"R6"_s);
+    QCOMPARE(robots.at(1).host, u"10.0.0.6"_s);
     // A robot on another port of the same host is another robot.
     QCOMPARE(robots.open(u"10.0.0.6:8080"_s, QString(), &index), OpenRobots::Outcome::opened);
     QCOMPARE(index, 2);

@@ -1,6 +1,5 @@
 #include "gui/pages/home/robot_table_model.h"
 
-#include "core/connection/open_robots.h"
 #include "core/generated/l10n.h"
 #include "core/outside_text.h"
 #include "gui/colors.h"
@@ -95,11 +94,11 @@ QVariant RobotTableModel::data(const QModelIndex &index, int role) const
     return {};
 }
 
-void RobotTableModel::setOpenRobots(const QSet<QString> &keys)
+void RobotTableModel::setOpenRobots(const QSet<QString> &hosts)
 {
-    if (keys == m_openRobots)
+    if (hosts == m_openRobots)
         return;
-    m_openRobots = keys;
+    m_openRobots = hosts;
     if (!m_rows.isEmpty())
         Q_EMIT dataChanged(index(0, 0), index(int(m_rows.size()) - 1, ColumnCount - 1),
                            {OpenRole, Qt::ToolTipRole});
@@ -107,7 +106,7 @@ void RobotTableModel::setOpenRobots(const QSet<QString> &keys)
 
 bool RobotTableModel::isOpen(const RobotDevice &device) const
 {
-    return !m_openRobots.isEmpty() && m_openRobots.contains(OpenRobots::keyOf(device.ip()));
+    return m_openRobots.contains(device.ip());
 }
 
 QVariant RobotTableModel::headerData(int section, Qt::Orientation orientation, int role) const

@@ -51,9 +51,9 @@ public:
     // language: asks views to draw them anew.
     void retranslate();
 
-    // The robots open in tabs, by their keys (OpenRobots::keyOf()): their
-    // rows are marked.
-    void setOpenRobots(const QSet<QString> &keys);
+    // The hosts of the robots open in tabs (a robot's web interface on any
+    // port): the rows of these addresses are marked.
+    void setOpenRobots(const QSet<QString> &hosts);
     bool isOpen(const RobotDevice &device) const;
 
     // The label and the colour of a status in the table.
