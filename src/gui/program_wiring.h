@@ -75,8 +75,9 @@ struct ProgramCollaborators
     ConnectionTimings connectionTimings;
     // How often the robot of an open page is asked whether it is there.
     HealthTimings healthTimings;
-    // Makes the connection pages, given the timings above and `presence`;
-    // unset, no page can be made (the address goes to the system browser).
+    // Makes the connection pages, each handed its connection (made by the
+    // wiring from the options above, for pages that hold one); unset, no
+    // page can be made (the address goes to the system browser).
     ConnectionPages connectionPages;
     // The language switch (the application root's).
     std::function<void()> toggleLanguage;

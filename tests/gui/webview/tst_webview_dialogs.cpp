@@ -206,7 +206,10 @@ void TestWebViewDialogs::whileShown(QTimer &poll, QWidget *window, std::function
         QElapsedTimer sinceShown;
     };
     auto state = std::make_shared<State>();
-    connect(&poll, &QTimer::timeout, this, [this, window, step, state] {
+    // With the window as the context, a poll that outlives the window stops
+    // with it instead of looking into it.
+    QObject *context = window ? static_cast<QObject *>(window) : this;
+    connect(&poll, &QTimer::timeout, context, [this, window, step, state] {
         QWidget *dialog = shownDialog(window);
         if (!dialog)
             return;
@@ -461,8 +464,8 @@ void TestWebViewDialogs::windowCloseWorksWhileADialogIsOpen()
     QCOMPARE(evaluate(page, u"ask('alert')"_s).toBool(), true);
     WAIT_COMPARE(answers(u"alert"_s), QStringList{u"closed"_s}, loadWait);
     QVERIFY(asked && closedWhileOpen);
-    // What the program does after its event loop: the root goes (and the
-    // poll that looks into it stops first).
+    // What the program does after its event loop: the root goes, and with
+    // it the window the poll looks into.
     poll.stop();
     root.reset();
     pause(300);

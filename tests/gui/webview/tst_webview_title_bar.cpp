@@ -40,6 +40,7 @@ private Q_SLOTS:
     void pendingLeaveWaitsForTheActiveApplication_data();
     void pendingLeaveWaitsForTheActiveApplication();
     void titleBarButtons();
+    void pageAsksToLeaveAndStaysUntilTaken();
 };
 
 void TestWebViewTitleBar::entryLoadAndExitAreLoggedInOrder()
@@ -296,6 +297,29 @@ void TestWebViewTitleBar::titleBarButtons()
     QCOMPARE(logged(u"用户点击后退按钮，退出当前页面"_s), 1);
     // The button's line comes before the page's exit line.
     QVERIFY(indexOf(u"用户点击后退按钮，退出当前页面"_s) < indexOf(u"离开连接页面"_s));
+}
+
+// The page never takes itself off its stack: Back to List asks, once, and
+// the page stays until its owner takes it (the program's wiring does at
+// once, PageStack::removeWhenAsked).
+void TestWebViewTitleBar::pageAsksToLeaveAndStaysUntilTaken()
+{
+    auto *page = new WebViewPage(address(u"/"_s), u"7.6.0"_s);
+    m_frame->pageStack()->push(page);
+    WAIT_VERIFY(page->isPageLoaded(), loadWait);
+    QSignalSpy asked(page, &Page::leaveRequested);
+    QSignalSpy closed(page, &Page::closed);
+    button(page, u"backToListButton"_s)->click();
+    QCOMPARE(asked.count(), 1);
+    pause(300);
+    QVERIFY(page->isMounted());
+    QCOMPARE(closed.count(), 0);
+    QCOMPARE(m_frame->pageStack()->top(), page);
+
+    m_frame->pageStack()->removeWhenAsked(page);
+    Q_EMIT page->leaveRequested();
+    QCOMPARE(closed.count(), 1);
+    QCOMPARE(m_frame->pageStack()->top(), m_home);
 }
 
 KESTROVA_GUI_TEST_MAIN(TestWebViewTitleBar)
