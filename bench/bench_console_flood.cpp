@@ -93,7 +93,7 @@ private:
 qint64 logBytes()
 {
     LoggerManager().flush();
-    return QFileInfo(createDirectory() + u'/' + QDate::currentDate().toString(u"yyyyMMdd"_s) + u".log"_s).size();
+    return QFileInfo(logFolder() + u'/' + QDate::currentDate().toString(u"yyyyMMdd"_s) + u".log"_s).size();
 }
 
 // A web page that drops its console messages: what the engine costs alone.

@@ -4,7 +4,7 @@
 #include "core/logger/logger_manager.h"
 #include "core/presence/mqtt_client_host.h"
 #include "core/settings/preferences.h"
-#include "gui/cobots.h"
+#include "gui/main_window.h"
 #include "gui/pages/webview/shared_gl_context.h"
 #ifdef KESTROVA_WEBVIEW
 #include "gui/pages/webview/webview_pages.h"
@@ -119,11 +119,11 @@ int main(int argc, char *argv[])
 
     // 2. Logging: the first use starts the retention sweep and opens the
     //    day's file in the background.
-    LoggerManager().initLogger().waitForFinished();
+    LoggerManager().reopenDayFile();
 
     // 3. The language chosen in an earlier run (the store is read here,
     //    before any window exists).
-    const std::optional<AppLocale> savedLocale = Cobots::_loadSavedLocale();
+    const std::optional<AppLocale> savedLocale = MainWindow::loadSavedLocale();
 
     // 4. Landscape only, where the system has orientations.
     Platform::instance().requestLandscapeOrientation();
@@ -137,7 +137,7 @@ int main(int argc, char *argv[])
     // The Windows test build has no web view: a notice stands for the page.
     collaborators.connectionPages = robotPageNotices();
 #endif
-    auto root = std::make_unique<Cobots>(savedLocale, std::move(collaborators));
+    auto root = std::make_unique<MainWindow>(savedLocale, std::move(collaborators));
 
     // The program's departure, once, however it ends: the window's place is
     // remembered, the root goes (an open connection page tells the robot

@@ -20,7 +20,6 @@
 #include "gui/pages/home/home_screen.h"
 #include "gui/pages/home/robot_table_model.h"
 #include "gui/pages/licenses/license_page.h"
-#include "gui/pages/log_viewer/log_viewer_page.h"
 #include "gui/pages/tabs/robot_tabs.h"
 #include "gui/splash.h"
 #include "gui/widgets/page_stack.h"
@@ -75,8 +74,6 @@ void openInBrowser(const QString &url)
 }
 } // namespace
 
-const QString ProgramWiring::logViewerRoute = u"/logViewer"_s;
-
 ProgramWiring::ProgramWiring(PageStack *stack, ProgramCollaborators collaborators, QObject *parent)
     : QObject(parent)
     , m_stack(stack)
@@ -85,11 +82,6 @@ ProgramWiring::ProgramWiring(PageStack *stack, ProgramCollaborators collaborator
 }
 
 ProgramWiring::~ProgramWiring() = default;
-
-void ProgramWiring::registerRoutes()
-{
-    m_stack->registerRoute(logViewerRoute, [] { return static_cast<Page *>(new LogViewerPage); });
-}
 
 SplashScreen *ProgramWiring::showSplashScreen()
 {
@@ -161,7 +153,8 @@ void ProgramWiring::wireHomeScreen(HomeScreen *home, DeviceManager *discovery)
     });
     connect(home, &Page::removed, discovery, &DeviceManager::stopDiscovery);
 
-    home->setLogViewerAvailable([this] { return isLogViewerAvailable(); });
+    const HomeActions &actions = home->actions();
+    actions.logViewer->setVisible(isLogViewerAvailable());
 
     // A remembered address comes with no known version: the robot is asked
     // for its record first.
@@ -173,7 +166,7 @@ void ProgramWiring::wireHomeScreen(HomeScreen *home, DeviceManager *discovery)
 
     connect(home, &HomeScreen::connectRequested, this,
             [this, home](const RobotDevice &device) { answerRobotChosen(home, device); });
-    connect(home, &HomeScreen::manualConnectionRequested, home, [this, home, self] {
+    connect(actions.manualConnection, &QAction::triggered, home, [this, home, self] {
         prepareConnectionPage();
         showManualConnectDialog(
             home, m_typedAddress,
@@ -186,28 +179,28 @@ void ProgramWiring::wireHomeScreen(HomeScreen *home, DeviceManager *discovery)
                     self->connectToTyped(address);
             });
     });
-    connect(home, &HomeScreen::historyRequested, this, [this, home, connectByAddress] {
+    connect(actions.history, &QAction::triggered, this, [this, home, connectByAddress] {
         prepareConnectionPage();
         showHistoryDialog(home, &m_history, connectByAddress);
     });
-    connect(home, &HomeScreen::languageToggleRequested, this, [this] {
+    connect(actions.language, &QAction::triggered, this, [this] {
         if (m_collaborators.toggleLanguage)
             m_collaborators.toggleLanguage();
     });
     // Help, About, the licences and the log viewer open over the tabs and
     // return to the tab they came from.
-    connect(home, &HomeScreen::helpRequested, home, [this, home] {
+    connect(actions.help, &QAction::triggered, home, [this, home] {
         if (home->isMounted())
             m_stack->push(new HelpPage);
     });
-    connect(home, &HomeScreen::aboutRequested, home, [this, home] {
+    connect(actions.about, &QAction::triggered, home, [this, home] {
         if (home->isMounted())
             m_stack->push(new AboutPage);
     });
-    connect(home, &HomeScreen::robotNetworksRequested, this,
+    connect(actions.robotNetworks, &QAction::triggered, this,
             [this, home] { showRobotNetworksDialog(home, &m_robotNetworks); });
-    connect(home, &HomeScreen::licensesRequested, this, [this, home] { showLicensePage(home); });
-    connect(home, &HomeScreen::logViewerRequested, this, &ProgramWiring::showLogViewer);
+    connect(actions.licenses, &QAction::triggered, this, [this, home] { showLicensePage(home); });
+    connect(actions.logViewer, &QAction::triggered, this, &ProgramWiring::showLogViewer);
     connect(home, &HomeScreen::deviceNotFoundHelpRequested, home, [home] { showDeviceNotFoundHelpDialog(home); });
     connect(home, &HomeScreen::copyAddressRequested, home,
             [](const QString &ip) { QGuiApplication::clipboard()->setText(ip); });
@@ -333,12 +326,13 @@ void ProgramWiring::showLicensePage(HomeScreen *home)
 
 bool ProgramWiring::isLogViewerAvailable() const
 {
-    return m_stack->hasRoute(logViewerRoute);
+    return bool(m_collaborators.logViewerPage);
 }
 
 void ProgramWiring::showLogViewer()
 {
-    m_stack->pushNamed(logViewerRoute);
+    if (m_collaborators.logViewerPage)
+        m_stack->push(m_collaborators.logViewerPage());
 }
 
 void ProgramWiring::_addToHistory(const RobotDevice &device)

@@ -79,12 +79,17 @@ struct ProgramCollaborators
     // wiring from the options above, for pages that hold one); unset, no
     // page can be made (the address goes to the system browser).
     ConnectionPages connectionPages;
+    // Makes the log viewer page; unset, the program offers no log viewer.
+    // The application root (MainWindow) puts in the product's when it is
+    // given none.
+    std::function<Page *()> logViewerPage;
     // The language switch (the application root's).
     std::function<void()> toggleLanguage;
 };
 
 // What the program does when the user acts, in one place. Screens and pages
-// draw and emit requests; every request is answered here.
+// draw, and offer their commands as actions or emit requests; every one is
+// answered here.
 //
 //   who asks                    request                      answer
 //   --------------------------  ---------------------------  -----------------------------------------
@@ -107,13 +112,13 @@ struct ProgramCollaborators
 //                                                            ("deviceOccupied" / "deviceUnavailable")
 //   confirmation dialog         Confirm                      _addToHistory(robot), then
 //                                                            _openWebView(robot's address, version)
-//   HomeScreen                  manualConnectionRequested    manual-connection dialog with the text kept
+//   HomeScreen                  manualConnection action      manual-connection dialog with the text kept
 //                                                            from last time (the pages prepare as
 //                                                            above); its Connect hands over the parsed
 //                                                            address: connectToTyped(it) adds the
 //                                                            "Manual Add" record in canonical form,
 //                                                            clears the kept text and connects
-//   HomeScreen                  historyRequested             history dialog (the pages prepare as above);
+//   HomeScreen                  history action               history dialog (the pages prepare as above);
 //                                                            a row: connectToAddress(its
 //                                                            address); Clear History empties the
 //                                                            history and its stored form
@@ -126,17 +131,17 @@ struct ProgramCollaborators
 //                                                            _openWebView(address, its version); occupied
 //                                                            / unavailable: the table's 1-second bar. No
 //                                                            answer: _openWebView(address, "v0.0.0.0")
-//   HomeScreen                  robotNetworksRequested       the robot-networks dialog; each change it
+//   HomeScreen                  robotNetworks action         the robot-networks dialog; each change it
 //                                                            makes is stored (RobotNetworkStore) and
 //                                                            asked by the discovery service at once
-//   HomeScreen                  languageToggleRequested      the root's language switch
-//   HomeScreen                  helpRequested                HelpPage over the tabs
-//   HomeScreen                  aboutRequested               AboutPage over the tabs
-//   HomeScreen                  licensesRequested            LicensePage (name, version.build) once the
+//   HomeScreen                  language action              the root's language switch
+//   HomeScreen                  help action                  HelpPage over the tabs
+//   HomeScreen                  about action                 AboutPage over the tabs
+//   HomeScreen                  licenses action              LicensePage (name, version.build) once the
 //                                                            version is known; when it closes, the saved
 //                                                            language is loaded again
-//   HomeScreen                  logViewerRequested           the route logViewerRoute (the "more" menu
-//                                                            offers it only while it is registered)
+//   HomeScreen                  logViewer action             showLogViewer() (the action is visible
+//                                                            only when the program has a log viewer)
 //   HomeScreen                  deviceNotFoundHelpRequested  the "Robot Not Found" help dialog
 //   HomeScreen                  copyAddressRequested(ip)     the address to the clipboard
 //   HomeScreen                  openInBrowserRequested(ip)   its web interface (in the language shown)
@@ -155,8 +160,8 @@ struct ProgramCollaborators
 //                                                            shown when it was the tab shown).
 //                                                            A page that cannot be made: logged, the
 //                                                            address goes to the system browser
-//   connection page             showLogViewer (its request)  the route logViewerRoute (its button is
-//                                                            shown only while the route is registered)
+//   connection page             showLogViewer (its request)  showLogViewer() (its button is shown only
+//                                                            when the program has a log viewer)
 //   connection page             leaveRequested (its          the page is taken off its tab's stack
 //                               connection's rules: Back to  (PageStack::removeWhenAsked) and deleted
 //                               List, Back on the first      from the event loop; the page asks only
@@ -176,16 +181,12 @@ class ProgramWiring : public QObject
     Q_OBJECT
 
 public:
-    // The named routes.
-    static const QString logViewerRoute;  // "/logViewer": the log viewer
     // How long the bar about an occupied or unavailable robot stays.
     static constexpr int robotMessageMsecs = 1000;
 
     ProgramWiring(PageStack *stack, ProgramCollaborators collaborators, QObject *parent = nullptr);
     ~ProgramWiring() override;
 
-    // Puts the named routes on the stack.
-    void registerRoutes();
     // Pushes the start-up screen.
     SplashScreen *showSplashScreen();
     // Puts the robot tabs, with a home screen (its own discovery service)
@@ -216,13 +217,17 @@ public:
     // `robotName` names the robot's tab (its address when empty).
     void _openWebView(const QString &address, const QString &version, const QString &robotName = QString());
 
+    // Whether the program has a log viewer (ProgramCollaborators::logViewerPage).
+    bool isLogViewerAvailable() const;
+    // Opens the log viewer over the top page; nothing when there is none.
+    void showLogViewer();
+
     // Connects to an address the user gave by hand or chose in the history,
     // whose robot's version and status are not known: `address` in its
     // canonical form (ManualAddress; "10.0.0.010" is 10.0.0.10) is asked for
-    // its robot's record first. Logs "查询设备信息: " + the address; then
-    // "设备信息: " + name (address) + version + status, or "设备未应答: " +
-    // the address. An address that is not four decimal parts (with an
-    // optional port) cannot be asked and is opened as it is.
+    // its robot's record first; the question and its answer (or silence) are
+    // logged. An address that is not four decimal parts (with an optional
+    // port) cannot be asked and is opened as it is.
     void connectToAddress(const QString &address);
     // The manual dialog's Connect: the typed address goes to the front of
     // the history as a "Manual Add" record (named in the language shown now,
@@ -243,8 +248,6 @@ private:
     // silence) as a row of the table.
     void answerRecord(const QString &address, const QString &host, const std::optional<RobotDevice> &record);
     void showLicensePage(HomeScreen *home);
-    void showLogViewer();
-    bool isLogViewerAvailable() const;
     void prepareConnectionPage() const;
     // The page, and in `made` its connection when the page holds one.
     Page *makeConnectionPage(const QString &url, const QString &version, const QString &robotName,

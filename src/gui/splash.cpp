@@ -1,6 +1,6 @@
 #include "gui/splash.h"
 
-#include "gui/colors.h"
+#include "gui/palette.h"
 #include "gui/widgets/page_stack.h"
 
 #include <QPainter>
@@ -58,7 +58,7 @@ void SplashScreen::resizeEvent(QResizeEvent *event)
 void SplashScreen::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), CobotsColors::splashBackground.color());
+    painter.fillRect(rect(), Palette::splashBackground.color());
     if (m_picture.isNull())
         return;
     const qreal dpr = devicePixelRatioF();

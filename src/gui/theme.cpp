@@ -1,6 +1,6 @@
 #include "gui/theme.h"
 
-#include "gui/colors.h"
+#include "gui/palette.h"
 #include "gui/widgets/icon_font.h"
 
 #include <QApplication>
@@ -31,10 +31,10 @@ void apply(QApplication &app)
     palette.setColor(QPalette::Base, Qt::white);
     palette.setColor(QPalette::Highlight, deepOrange);
     palette.setColor(QPalette::HighlightedText, Qt::white);
-    palette.setColor(QPalette::Link, CobotsColors::primaryColor.color());
+    palette.setColor(QPalette::Link, Palette::primaryColor.color());
     app.setPalette(palette);
 
-    const QString menuBackground = CobotsColors::headerBackground.color().name();
+    const QString menuBackground = Palette::headerBackground.color().name();
     app.setStyleSheet(QStringLiteral(
         "QMenu { background-color: %1; padding: 8px 0px; border: 1px solid #e8ddd8; border-radius: 4px; }"
         "QMenu::item { min-height: 48px; padding: 0px 24px 0px 12px; color: #4a4a4a; }"

@@ -82,7 +82,10 @@ public:
     // Hands the address to the system's default handler. GUI thread only.
     virtual bool launchUrl(const QUrl &url) = 0;
 
-    // Permission to manage external storage. Desktop systems grant it.
+    // The storage permission and the landscape orientation below are mobile
+    // notions that both desktop systems always grant; they stay because the
+    // downloads and start-up ask for them as steps of their own.
+    // Permission to manage external storage.
     virtual PermissionStatus storagePermissionStatus() const = 0;
     virtual PermissionStatus requestStoragePermission() = 0;
 

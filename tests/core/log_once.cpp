@@ -15,7 +15,7 @@ int main(int argc, char *argv[])
     // The log folder of the test that started it.
     TestSupport::adoptTemporaryHome();
     QCoreApplication app(argc, argv);
-    LoggerManager().initLogger().waitForFinished();
+    LoggerManager().reopenDayFile();
     const QString text = QCoreApplication::arguments().value(1);
     LoggerManager().info(text);
     if (QCoreApplication::arguments().contains(QStringLiteral("--workers"))) {

@@ -149,7 +149,7 @@ private:
         return m_base + m_nativeSeparator + subFolder + m_nativeSeparator + name;
     }
 
-private slots:
+private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(m_server.listen());

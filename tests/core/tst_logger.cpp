@@ -3,6 +3,7 @@
 
 #include "core/clock.h"
 #include "core/logger/log_formatter.h"
+#include "core/logger/log_retention.h"
 #include "core/logger/logger_manager.h"
 #include "support/stdout_capture.h"
 #include "support/test_main.h"
@@ -46,7 +47,7 @@ void setClock(qint64 msecs)
 
 QString logDirectory()
 {
-    return createDirectory();
+    return logFolder();
 }
 
 QByteArray readDayFile(const QString &day)
@@ -115,7 +116,7 @@ public:
     {
         // The writer goes back to a plain file before the reading end closes.
         ::unlink(QFile::encodeName(m_path).constData());
-        LoggerManager().initLogger();
+        LoggerManager().reopenDayFile();
         if (isOpen())
             LoggerManager().flush();
     }
@@ -440,7 +441,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, stem);
         QFETCH(QDateTime, expected);
-        const std::optional<QDateTime> parsed = LoggerManager::getDateTime(stem);
+        const std::optional<QDateTime> parsed = LogRetention::getDateTime(stem);
         QCOMPARE(parsed.has_value(), expected.isValid());
         if (parsed)
             QCOMPARE(*parsed, expected);
@@ -485,14 +486,14 @@ private Q_SLOTS:
         StalledDayFile stalled(u"20240801"_s);
         QVERIFY(stalled.made());
         StdoutCapture capture;
-        LoggerManager().initLogger();  // the writer is stuck opening the FIFO
+        LoggerManager().reopenDayFile();  // the writer is stuck opening the FIFO
         LoggerManager().info(u"while the file is stalled"_s);
         // On the console within moments, although the writer cannot go on.
         QTRY_VERIFY(capture.shown().endsWith(u"💡 while the file is stalled\n"_s.toUtf8()));
 
         // Starting the file anew neither waits for the stuck writer nor
         // starts a second one beside it (this call would hang otherwise).
-        LoggerManager().initLogger();
+        LoggerManager().reopenDayFile();
         LoggerManager().warning(u"after starting anew"_s);
         QTRY_VERIFY(capture.shown().endsWith(u"\u26A0\uFE0F after starting anew\n"_s.toUtf8()));
 
@@ -516,7 +517,7 @@ private Q_SLOTS:
         // The echo of about 100 MB need not fill the test log; it is written
         // on a thread of its own, so the capture lasts until the end.
         StdoutCapture quiet;
-        LoggerManager().initLogger();
+        LoggerManager().reopenDayFile();
         // About 100 MB while the writer is stuck: the queue takes 64 MiB.
         const QString padding(2000, u'.');
         for (int i = 0; i < 50000; ++i)
@@ -660,12 +661,12 @@ private Q_SLOTS:
         const auto unmount = qScopeGuard([dir] {
             // Lazily: the writer still holds the day's file open in it.
             QProcess::execute(u"umount"_s, {u"-l"_s, dir});
-            LoggerManager().initLogger();
+            LoggerManager().reopenDayFile();
             LoggerManager().flush();
         });
         StdoutCapture errors(stderr);
         StdoutCapture quiet;
-        LoggerManager().initLogger();
+        LoggerManager().reopenDayFile();
         LoggerManager().info(u"before the disk is full"_s);
         LoggerManager().flush();
 
@@ -722,7 +723,7 @@ private Q_SLOTS:
         const auto restore = qScopeGuard([&] {
             QFile::remove(dir);
             QDir().rename(moved, dir);
-            LoggerManager().initLogger();
+            LoggerManager().reopenDayFile();
             LoggerManager().flush();
         });
         {
@@ -730,7 +731,7 @@ private Q_SLOTS:
             QVERIFY(blocker.open(QIODevice::WriteOnly));
         }
         StdoutCapture errors(stderr);
-        LoggerManager().initLogger();
+        LoggerManager().reopenDayFile();
         LoggerManager().info(u"nowhere to go 1"_s);
         LoggerManager().flush();
         LoggerManager().info(u"nowhere to go 2"_s);

@@ -9,7 +9,7 @@ class TestMimeTypeExtension : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void tableShape()
     {
         const auto table = MimeTypeExtension::instance().table();

@@ -50,7 +50,7 @@ class TestFaultDiscoveryFlood : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void garbageFlood()
     {
         KESTROVA_SKIP_OUTSIDE_NAMESPACES();

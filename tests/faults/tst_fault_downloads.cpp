@@ -49,7 +49,7 @@ private:
 
     QString finalPath() const { return m_folder + u'/' + kName; }
 
-private slots:
+private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(m_server.listen());

@@ -89,7 +89,7 @@ class TestFaultLogExport : public QObject
         return ended ? bars()->currentText() : u"<no bar>"_s;
     }
 
-private slots:
+private Q_SLOTS:
     void initTestCase()
     {
         Theme::apply(*qApp);

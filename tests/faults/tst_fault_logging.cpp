@@ -53,7 +53,7 @@ class TestFaultLogging : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     // The logger starts (and opens its first file) before any mount.
     void initTestCase()
     {
@@ -73,7 +73,7 @@ private slots:
             if (!mount.isMounted())
                 QSKIP(qPrintable(mount.why()));
             QVERIFY2(mount.setReadOnly(true), qPrintable(mount.why()));
-            LoggerManager().initLogger().waitForFinished();
+            LoggerManager().reopenDayFile();
             LoggerManager().info(u"while read-only"_s);
             LoggerManager().flush();
             QVERIFY(!QFile::exists(todaysFile()));
@@ -96,7 +96,7 @@ private slots:
         TmpfsMount mount(logDirectory(), 256 << 10);
         if (!mount.isMounted())
             QSKIP(qPrintable(mount.why()));
-        LoggerManager().initLogger().waitForFinished();
+        LoggerManager().reopenDayFile();
         for (int i = 0; i < 100; ++i)
             LoggerManager().info(u"before the disk filled up %1"_s.arg(i));
         LoggerManager().flush();
@@ -127,7 +127,7 @@ private slots:
         for (auto it = whole.globalMatch(QString::fromUtf8(after)); it.hasNext(); it.next())
             ++complete;
         QCOMPARE(complete, started);
-        LoggerManager().initLogger().waitForFinished();
+        LoggerManager().reopenDayFile();
     }
 };
 

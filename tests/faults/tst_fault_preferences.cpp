@@ -41,7 +41,7 @@ class TestFaultPreferences : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void init()
     {
         Preferences::instance().waitForWrites();

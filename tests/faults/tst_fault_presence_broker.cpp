@@ -50,7 +50,7 @@ class TestFaultPresenceBroker : public QObject
 
     int announcements() { return int(m_broker->payloadsOn(connectedTopic).count(m_manager->clientId.toLatin1())); }
 
-private slots:
+private Q_SLOTS:
     void init()
     {
         m_broker = std::make_unique<TestPresenceBroker>();

@@ -90,21 +90,6 @@ private Q_SLOTS:
         QCOMPARE(robotClosed.size(), 1);
     }
 
-    void namedRoutes()
-    {
-        QStringList journal;
-        AppFrame frame;
-        PageStack *stack = frame.pageStack();
-        stack->push(new JournalPage(u"home"_s, &journal));
-        QVERIFY(!stack->hasRoute(u"/logViewer"_s));
-        QCOMPARE(stack->pushNamed(u"/logViewer"_s), nullptr);
-        stack->registerRoute(u"/logViewer"_s, [&journal] { return new JournalPage(u"viewer"_s, &journal); });
-        Page *viewer = stack->pushNamed(u"/logViewer"_s);
-        QVERIFY(viewer);
-        QCOMPARE(stack->top(), viewer);
-        QCOMPARE(journal.last(), u"viewer entered"_s);
-    }
-
     void closingFrameRemovesRemainingPages()
     {
         QStringList journal;

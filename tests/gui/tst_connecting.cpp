@@ -182,7 +182,12 @@ void TestConnecting::confirmOpensThePageAndDiscoveryComesBack()
     QFETCH(QString, lang);
     S::load(locale);
     PageStack *stack = m_frame->pageStack();
-    stack->registerRoute(ProgramWiring::logViewerRoute, [] { return new StandInPage; });
+    // A program with a log viewer.
+    ProgramCollaborators collaborators = m_robots->collaborators();
+    collaborators.logViewerPage = []() -> Page * { return new StandInPage; };
+    auto wiring = std::make_unique<ProgramWiring>(stack, collaborators);
+    m_home = wiring->showHomeScreen();
+    m_wiring = std::move(wiring);
     m_robots->setRobot(u"127.0.0.30"_s, reply(u"Cell A"_s, u"connectable"_s, u"2.1.0"_s));
     RobotTableModel *model = m_home->tableModel();
     QTRY_COMPARE(model->rowCount(), 1);
@@ -209,8 +214,13 @@ void TestConnecting::confirmOpensThePageAndDiscoveryComesBack()
     QVERIFY(!m_home->deviceManager()->isDiscovering());
     QCOMPARE(model->rowCount(), 0);
     QVERIFY(LogReader::texts(log.take()).contains(u"info: 准备连接的设备地址："_s + url));
-    // The log viewer's route exists: the page offers its button.
+    // The program has a log viewer: the page offers its button, and the
+    // page's request opens it over the page.
     QVERIFY(!page->findChild<IconButton *>(u"logViewerButton"_s)->isHidden());
+    Q_EMIT page->logViewerRequested();
+    QVERIFY(dynamic_cast<StandInPage *>(shownPage(stack)));
+    QVERIFY(stack->pop());
+    QCOMPARE(shownPage(stack), page);
 
     // Remembered at the front, stored as the compact two-member text.
     QCOMPARE(m_wiring->history().entries().size(), 1);
@@ -311,13 +321,6 @@ void TestConnecting::manualEntryLoadsTheRobotInterface()
     QTRY_VERIFY_WITH_TIMEOUT(page->isPageLoaded(), loadWait);
     QVERIFY(m_web.requestCount(u"/"_s) > before);
     QCOMPARE(page->webView()->url().query(), u"lang=en"_s);
-
-    // The page's request for the log viewer opens its route over the page.
-    stack->registerRoute(ProgramWiring::logViewerRoute, [] { return new StandInPage; });
-    Q_EMIT page->logViewerRequested();
-    QVERIFY(dynamic_cast<StandInPage *>(shownPage(stack)));
-    QVERIFY(stack->pop());
-    QCOMPARE(shownPage(stack), page);
 
     // Back to List: the list again, discovery running.
     m_robots->setRobot(u"127.0.0.31"_s, reply(u"Cell B"_s, u"connectable"_s));

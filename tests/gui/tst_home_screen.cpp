@@ -6,8 +6,8 @@
 #include "core/generated/l10n.h"
 #include "core/settings/preferences.h"
 #include "gui/app_frame.h"
-#include "gui/colors.h"
-#include "gui/cobots.h"
+#include "gui/palette.h"
+#include "gui/main_window.h"
 #include "gui/dialog/rounded_dialog.h"
 #include "gui/pages/about/about_page.h"
 #include "gui/pages/help/help_page.h"
@@ -89,13 +89,24 @@ QAccessible::Role spokenRole(QObject *object)
 class StandInPage : public Page
 {
 };
+
+// The entries a menu shows.
+QList<QAction *> visibleEntries(const QMenu *menu)
+{
+    QList<QAction *> shown;
+    for (QAction *action : menu->actions()) {
+        if (action->isVisible())
+            shown.append(action);
+    }
+    return shown;
+}
 } // namespace
 
 class TestHomeScreen : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void initTestCase()
     {
         Theme::apply(*qApp);
@@ -196,8 +207,8 @@ private slots:
         QTest::mouseClick(address, Qt::LeftButton);
         const QLabel *addressTitle = address->findChild<QLabel *>();
         const QLabel *nameTitle = name->findChild<QLabel *>();
-        QCOMPARE(addressTitle->palette().color(QPalette::WindowText), CobotsColors::highlight.color());
-        QCOMPARE(nameTitle->palette().color(QPalette::WindowText), CobotsColors::text.color());
+        QCOMPARE(addressTitle->palette().color(QPalette::WindowText), Palette::highlight.color());
+        QCOMPARE(nameTitle->palette().color(QPalette::WindowText), Palette::text.color());
         QVERIFY(addressTitle->font().bold());
     }
 
@@ -291,8 +302,8 @@ private slots:
 
         bar->languageButton()->click();
         QCOMPARE(m_toggles, 1);
-        QSignalSpy manual(m_home, &HomeScreen::manualConnectionRequested);
-        QSignalSpy history(m_home, &HomeScreen::historyRequested);
+        QSignalSpy manual(m_home->actions().manualConnection, &QAction::triggered);
+        QSignalSpy history(m_home->actions().history, &QAction::triggered);
         bar->manualConnectionButton()->click();
         bar->historyButton()->click();
         QCOMPARE(manual.count(), 1);
@@ -328,20 +339,28 @@ private slots:
 
     void moreMenu()
     {
-        // The log viewer's entry is offered only while its route exists.
+        // The log viewer's entry is offered only when the program has one.
         HomeBottomBar *bar = m_home->bottomBar();
         QTest::mouseClick(bar->moreButton(), Qt::LeftButton);
         QMenu *menu = bar->moreMenu();
         QTRY_VERIFY(menu->isVisible());
-        QCOMPARE(menu->actions().size(), 2);
-        QCOMPARE(menu->actions().at(0)->data().toString(), u"license"_s);
-        QCOMPARE(menu->actions().at(1)->data().toString(), u"robot_networks"_s);
+        QCOMPARE(visibleEntries(menu).size(), 2);
+        QCOMPARE(visibleEntries(menu).at(0)->data().toString(), u"license"_s);
+        QCOMPARE(visibleEntries(menu).at(1)->data().toString(), u"robot_networks"_s);
         menu->close();
 
-        m_frame->pageStack()->registerRoute(ProgramWiring::logViewerRoute, [] { return new StandInPage; });
+        // The same screen in a program that has one.
+        ProgramCollaborators collaborators = m_robots->collaborators();
+        collaborators.logViewerPage = []() -> Page * { return new StandInPage; };
+        auto wiring = std::make_unique<ProgramWiring>(m_frame->pageStack(), collaborators);
+        m_home = wiring->showHomeScreen();
+        m_wiring = std::move(wiring);
+        bar = m_home->bottomBar();
+        menu = bar->moreMenu();
+        QTRY_VERIFY(bar->moreButton()->isVisible());
         QTest::mouseClick(bar->moreButton(), Qt::LeftButton);
         QTRY_VERIFY(menu->isVisible());
-        const QList<QAction *> entries = menu->actions();
+        const QList<QAction *> entries = visibleEntries(menu);
         QCOMPARE(entries.size(), 3);
         QCOMPARE(entries.at(0)->text(), u"Third Party Disclaimer"_s);
         QCOMPARE(entries.at(0)->data().toString(), u"license"_s);
@@ -354,7 +373,7 @@ private slots:
         QVERIFY(m_frame->geometry().contains(menu->geometry()));
         menu->close();
 
-        bar->moreMenu()->actions().at(1)->trigger();
+        entries.at(1)->trigger();
         QVERIFY(dynamic_cast<StandInPage *>(shownPage(m_frame->pageStack())));
     }
 
@@ -378,7 +397,6 @@ private slots:
         if (!savedCountry.isNull())
             Preferences::instance().setString(u"country_code"_s, savedCountry);
 
-        m_home->bottomBar()->moreMenu()->clear();
         QTest::mouseClick(m_home->bottomBar()->moreButton(), Qt::LeftButton);
         m_home->bottomBar()->moreMenu()->actions().at(0)->trigger();
         m_home->bottomBar()->moreMenu()->close();
@@ -438,10 +456,10 @@ private slots:
         QVERIFY(!m_home->isAscending());
 
         // The bottom bar's buttons: Enter and Space press them.
-        QSignalSpy manual(m_home, &HomeScreen::manualConnectionRequested);
-        QSignalSpy history(m_home, &HomeScreen::historyRequested);
-        QSignalSpy help(m_home, &HomeScreen::helpRequested);
-        QSignalSpy about(m_home, &HomeScreen::aboutRequested);
+        QSignalSpy manual(m_home->actions().manualConnection, &QAction::triggered);
+        QSignalSpy history(m_home->actions().history, &QAction::triggered);
+        QSignalSpy help(m_home->actions().help, &QAction::triggered);
+        QSignalSpy about(m_home->actions().about, &QAction::triggered);
         QTest::keyClick(bar->manualConnectionButton(), Qt::Key_Return);
         QTest::keyClick(bar->historyButton(), Qt::Key_Enter);
         QTest::keyClick(bar->helpButton(), Qt::Key_Space);
@@ -467,9 +485,9 @@ private slots:
         // The first entry is marked: Enter takes it, Down moves to the next.
         QCOMPARE(menu->activeAction(), menu->actions().at(0));
         QTest::keyClick(menu, Qt::Key_Down);
-        QCOMPARE(menu->activeAction(), menu->actions().at(1));
+        QCOMPARE(menu->activeAction(), visibleEntries(menu).at(1));
         // The last entry, the robot networks.
-        QSignalSpy networks(m_home, &HomeScreen::robotNetworksRequested);
+        QSignalSpy networks(m_home->actions().robotNetworks, &QAction::triggered);
         while (menu->activeAction() != menu->actions().constLast())
             QTest::keyClick(menu, Qt::Key_Down);
         QCOMPARE(menu->activeAction()->data().toString(), u"robot_networks"_s);
@@ -501,9 +519,9 @@ private slots:
     {
         m_frame->resize(900, 420);
         QTRY_COMPARE(m_frame->size(), QSize(900, 420));
-        for (const auto request : {&HomeBottomBar::robotNetworksSelected, &HomeBottomBar::historyClicked,
-                                   &HomeBottomBar::manualConnectionClicked}) {
-            Q_EMIT(m_home->bottomBar()->*request)();
+        const HomeActions &actions = m_home->actions();
+        for (QAction *request : {actions.robotNetworks, actions.history, actions.manualConnection}) {
+            request->trigger();
             RoundedDialog *dialog = nullptr;
             QTRY_VERIFY((dialog = m_frame->findChild<RoundedDialog *>()) && dialog->isVisible());
             QVERIFY2(dialog->height() <= 420 - 2 * RoundedDialog::windowMargin,
@@ -527,7 +545,7 @@ private slots:
             QAccessible::installUpdateHandler(nullptr);
         });
         m_frame.reset();
-        Cobots root(english, m_robots->collaborators());
+        MainWindow root(english, m_robots->collaborators());
         root.resize(1100, 700);
         HomeScreen *home = root.wiring()->showHomeScreen();
         root.show();
@@ -587,7 +605,7 @@ private slots:
     void everyTextFollowsTheLanguageSwitch()
     {
         m_frame.reset();
-        Cobots root(english, m_robots->collaborators());
+        MainWindow root(english, m_robots->collaborators());
         root.resize(1100, 700);
         HomeScreen *home = root.wiring()->showHomeScreen();
         root.show();

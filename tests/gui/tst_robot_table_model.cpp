@@ -3,7 +3,7 @@
 
 #include "core/device/device_manager.h"
 #include "core/generated/l10n.h"
-#include "gui/colors.h"
+#include "gui/palette.h"
 #include "gui/pages/home/robot_table_model.h"
 #include "support/loopback_robots.h"
 #include "support/shifted_clock.h"
@@ -38,7 +38,7 @@ class TestRobotTableModel : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void initTestCase()
     {
         S::load(AppLocale{u"en"_s, std::nullopt, u"US"_s});
@@ -187,10 +187,10 @@ private slots:
         QTest::addColumn<QString>("status");
         QTest::addColumn<QString>("label");
         QTest::addColumn<QColor>("color");
-        QTest::newRow("connectable") << u"connectable"_s << u"Connectable"_s << CobotsColors::available.color();
-        QTest::newRow("occupied") << u"occupied"_s << u"Occupied"_s << CobotsColors::occupied.color();
-        QTest::newRow("unavailable") << u"unavailable"_s << u"Unavailable"_s << CobotsColors::unavailable.color();
-        QTest::newRow("unknown text") << u"Connectable"_s << u"Unavailable"_s << CobotsColors::unavailable.color();
+        QTest::newRow("connectable") << u"connectable"_s << u"Connectable"_s << Palette::available.color();
+        QTest::newRow("occupied") << u"occupied"_s << u"Occupied"_s << Palette::occupied.color();
+        QTest::newRow("unavailable") << u"unavailable"_s << u"Unavailable"_s << Palette::unavailable.color();
+        QTest::newRow("unknown text") << u"Connectable"_s << u"Unavailable"_s << Palette::unavailable.color();
     }
 
     void statusCellsShowLabelAndColour()
@@ -207,7 +207,7 @@ private slots:
         QVERIFY(cell.data(Qt::FontRole).value<QFont>().bold());
         QCOMPARE(cell.data(Qt::TextAlignmentRole).toInt(), int(Qt::AlignCenter));
         QCOMPARE(m_model->index(0, RobotTableModel::NameColumn).data(Qt::ForegroundRole).value<QColor>(),
-                 CobotsColors::text.color());
+                 Palette::text.color());
     }
 
     // A name shows what it holds: what would steer the text (an override
@@ -259,7 +259,7 @@ private slots:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QUdpSocket *socket = m_service->findChild<QUdpSocket *>();
         QVERIFY(socket);
-        emit socket->errorOccurred(QAbstractSocket::NetworkError);
+        Q_EMIT socket->errorOccurred(QAbstractSocket::NetworkError);
         QCOMPARE(m_model->rowCount(), 0);
         QVERIFY(m_service->isDiscovering());
         m_service->stopDiscovery();

@@ -2,7 +2,7 @@
 // the home screen in its place after two seconds.
 
 #include "core/generated/l10n.h"
-#include "gui/cobots.h"
+#include "gui/main_window.h"
 #include "gui/pages/home/home_bottom_bar.h"
 #include "gui/pages/home/home_screen.h"
 #include "gui/splash.h"
@@ -44,7 +44,7 @@ class TestSplashScreen : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void initTestCase()
     {
         Theme::apply(*qApp);
@@ -119,7 +119,7 @@ private slots:
 
         QElapsedTimer shown;
         shown.start();
-        Cobots root(AppLocale{u"en"_s, std::nullopt, u"US"_s}, robots.collaborators());
+        MainWindow root(AppLocale{u"en"_s, std::nullopt, u"US"_s}, robots.collaborators());
         root.show();
         QVERIFY(qobject_cast<SplashScreen *>(shownPage(root.pageStack())));
         QTest::qWait(1500);

@@ -13,7 +13,7 @@
 #include "core/presence/connection_presence.h"
 #include "core/device/robot_device.h"
 #include "core/logger/logger_manager.h"
-#include "gui/cobots.h"
+#include "gui/main_window.h"
 #include "gui/pages/webview/webview_page.h"
 #include "gui/theme.h"
 #include "gui/widgets/page_stack.h"
@@ -58,13 +58,13 @@ int main(int argc, char *argv[])
         parser.showHelp(2);
     }
 
-    LoggerManager().initLogger().waitForFinished();
+    LoggerManager().reopenDayFile();
     Theme::apply(app);
     // The robot list never comes up here (the page below stays on top of the
     // start-up screen); its discovery would look on no network anyway.
     ProgramCollaborators collaborators;
     collaborators.discovery.interfaces = &NetworkInterfaces::none;
-    Cobots root(Cobots::_loadSavedLocale(), collaborators);
+    MainWindow root(MainWindow::loadSavedLocale(), collaborators);
     PageStack *stack = root.pageStack();
 
     // The bottom page stands in for the robot list.

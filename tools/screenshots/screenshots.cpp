@@ -26,7 +26,7 @@
 #include "core/logger/logger_manager.h"
 #include "core/presence/mqtt_manager.h"
 #include "core/settings/window_placement.h"
-#include "gui/cobots.h"
+#include "gui/main_window.h"
 #include "gui/dialog/robot_networks_dialog.h"
 #include "gui/dialog/rounded_dialog.h"
 #include "gui/pages/help/help_page.h"
@@ -158,7 +158,7 @@ void click(QWidget *widget, QPoint at = QPoint())
     QTest::mouseClick(widget, Qt::LeftButton, {}, at.isNull() ? widget->rect().center() : at);
 }
 
-HomeScreen *homeOf(Cobots &root)
+HomeScreen *homeOf(MainWindow &root)
 {
     return qobject_cast<HomeScreen *>(shownPage(root.pageStack()));
 }
@@ -188,7 +188,7 @@ bool isActionBar(const SnackBar &bar)
 // settings page; its question before a motion in the program's own dialog;
 // its backup under way and saved; a download that fails; and loading a
 // page. Leaves it again with Back to List.
-bool shootRobotPage(Cobots &root, HomeScreen *home, Shooter &shooter, WebInterface &robot, WebInterface &second)
+bool shootRobotPage(MainWindow &root, HomeScreen *home, Shooter &shooter, WebInterface &robot, WebInterface &second)
 {
     bool ok = true;
     click(home->bottomBar()->manualConnectionButton());
@@ -303,7 +303,7 @@ bool render(const QString &folder, const AppLocale &locale, quint16 robotsPort, 
     // No broker answers: the pages are shown without a presence channel.
     collaborators.presence = MqttManager::factory(freeTcpPort());
 
-    Cobots root(locale, collaborators);
+    MainWindow root(locale, collaborators);
     // At the top left, as large as the program opens where there is room,
     // and as large as fits where there is not (a scaled screen).
     root.setGeometry(QRect(QPoint(0, 0), WindowFit::preferredSize.boundedTo(root.screen()->availableGeometry().size())));
@@ -461,7 +461,7 @@ bool render(const QString &folder, const AppLocale &locale, quint16 robotsPort, 
 
     click(home->bottomBar()->moreButton());
     ok &= QTest::qWaitFor([&] { return home->bottomBar()->moreMenu()->isVisible(); }, 2000);
-    home->bottomBar()->moreMenu()->actions().first()->trigger();
+    home->actions().licenses->trigger();
     home->bottomBar()->moreMenu()->close();
     ok &= QTest::qWaitFor([&] { return qobject_cast<LicensePage *>(shownPage(root.pageStack())) != nullptr; }, 5000);
     ok &= shooter.shoot(root, u"licenses"_s);
@@ -472,7 +472,7 @@ bool render(const QString &folder, const AppLocale &locale, quint16 robotsPort, 
     addOlderLogFiles();
     click(home->bottomBar()->moreButton());
     ok &= QTest::qWaitFor([&] { return home->bottomBar()->moreMenu()->isVisible(); }, 2000);
-    home->bottomBar()->moreMenu()->actions().at(1)->trigger();
+    home->actions().logViewer->trigger();
     home->bottomBar()->moreMenu()->close();
     auto *logViewer = qobject_cast<LogViewerPage *>(shownPage(root.pageStack()));
     // Once the scroll to the end after the load is over.
@@ -537,7 +537,7 @@ int main(int argc, char *argv[])
         }
         const QString folder = QString::fromLocal8Bit(argv[1]);
         QDir().mkpath(folder);
-        LoggerManager().initLogger().waitForFinished();
+        LoggerManager().reopenDayFile();
         Theme::apply(app);
 
         const quint16 port = freeLoopbackPort();

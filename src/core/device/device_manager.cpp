@@ -8,7 +8,6 @@
 #include <QUdpSocket>
 
 #include <algorithm>
-#include <functional>
 #include <variant>
 
 using namespace Qt::StringLiterals;
@@ -18,10 +17,10 @@ namespace {
 // Replies are read in batches: the first one to arrive after a quiet spell
 // waits this long for the others, so that thousands of robots answering a
 // probe wake the event loop a few times rather than once per reply.
-constexpr int kGatherMsecs = 10;
+constexpr int gatherMsecs = 10;
 // Thousands of robots answer a probe within milliseconds of each other: the
 // replies wait here until a batch is read.
-constexpr int kReceiveBufferBytes = 4 * 1024 * 1024;
+constexpr int receiveBufferBytes = 4 * 1024 * 1024;
 
 // "2024-05-06 14:03:07.123456": local time, six fraction digits (the clock
 // counts milliseconds).
@@ -50,16 +49,17 @@ DeviceManager::DeviceManager(QObject *parent)
 DeviceManager::DeviceManager(DiscoveryOptions options, QObject *parent)
     : QObject(parent)
     , m_options(std::move(options))
-    , _discoveryTimer(this)
-    , _cleanupTimer(this)
+    , m_robots(&Clock::nowMsecs)
+    , m_discoveryTimer(this)
+    , m_cleanupTimer(this)
     , m_retryTimer(this)
     , m_listenRetryTimer(this)
     , m_readTimer(this)
     , m_networkSweep(RobotNetworkSweep::Options{{m_options.bindAddress, m_options.probePort,
-                                                  std::chrono::milliseconds(kGatherMsecs), kReceiveBufferBytes},
+                                                  std::chrono::milliseconds(gatherMsecs), receiveBufferBytes},
                                                  m_options.probeInterval * 9 / 10},
                      [this](QByteArrayView payload, const QHostAddress &sender) {
-                         if (_socket)
+                         if (m_socket)
                              handleResponse(payload, sender);
                      },
                      this)
@@ -67,43 +67,43 @@ DeviceManager::DeviceManager(DiscoveryOptions options, QObject *parent)
 {
     if (!m_options.interfaces)
         m_options.interfaces = &NetworkInterfaces::systemInterfaces;
-    _discoveryTimer.setInterval(m_options.probeInterval);
-    _cleanupTimer.setInterval(m_options.cleanupInterval);
+    m_discoveryTimer.setInterval(m_options.probeInterval);
+    m_cleanupTimer.setInterval(m_options.cleanupInterval);
     m_retryTimer.setInterval(m_options.retryDelay);
     m_retryTimer.setSingleShot(true);
-    connect(&_discoveryTimer, &QTimer::timeout, this, &DeviceManager::_sendDiscoveryRequest);
-    connect(&_cleanupTimer, &QTimer::timeout, this, &DeviceManager::cleanup);
+    connect(&m_discoveryTimer, &QTimer::timeout, this, &DeviceManager::sendDiscoveryRequest);
+    connect(&m_cleanupTimer, &QTimer::timeout, this, &DeviceManager::cleanup);
     connect(&m_retryTimer, &QTimer::timeout, this, &DeviceManager::tryDiscovery);
     m_listenRetryTimer.setSingleShot(true);
     connect(&m_listenRetryTimer, &QTimer::timeout, this, &DeviceManager::restartAfterListenError);
     m_readTimer.setSingleShot(true);
     connect(&m_readTimer, &QTimer::timeout, this, [this] {
-        if (_socket)
-            readResponses(_socket);
+        if (m_socket)
+            readResponses(m_socket);
     });
 }
 
 DeviceManager::~DeviceManager()
 {
-    _isDiscovering = false;
+    m_isDiscovering = false;
     m_retryTimer.stop();
     m_listenRetryTimer.stop();
-    _discoveryTimer.stop();
-    _cleanupTimer.stop();
+    m_discoveryTimer.stop();
+    m_cleanupTimer.stop();
     m_readTimer.stop();
     m_networkSweep.stop();
-    if (_socket) {
-        disconnect(_socket, nullptr, this, nullptr);
-        delete _socket;
-        _socket = nullptr;
+    if (m_socket) {
+        disconnect(m_socket, nullptr, this, nullptr);
+        delete m_socket;
+        m_socket = nullptr;
     }
 }
 
 void DeviceManager::startDiscovery()
 {
-    if (_isDiscovering)
+    if (m_isDiscovering)
         return;
-    _isDiscovering = true;
+    m_isDiscovering = true;
     m_bindAttempts = 0;
     m_logger.info(u"开始搜索设备: "_s + timestampText());
     tryDiscovery();
@@ -111,14 +111,14 @@ void DeviceManager::startDiscovery()
 
 void DeviceManager::tryDiscovery()
 {
-    if (!_isDiscovering)
+    if (!m_isDiscovering)
         return;
     m_logger.debug(u"Socket bind: "_s + m_options.bindAddress.toString());
 
     // Whatever an earlier attempt left is gone before a new socket exists:
     // one socket and one probe timer at most, whatever the order of calls.
     closeSocket();
-    _discoveryTimer.stop();
+    m_discoveryTimer.stop();
     m_networkSweep.stop();
 
     auto *socket = new QUdpSocket(this);
@@ -135,12 +135,12 @@ void DeviceManager::tryDiscovery()
         bindFailed(optionError);
         return;
     }
-    socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, kReceiveBufferBytes);
-    _socket = socket;
-    _discoveryTimer.start();
+    socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, receiveBufferBytes);
+    m_socket = socket;
+    m_discoveryTimer.start();
 
-    _listenForResponses();
-    _startCleanupTimer();
+    listenForResponses();
+    m_cleanupTimer.start();
 }
 
 void DeviceManager::bindFailed(const QString &error)
@@ -148,10 +148,10 @@ void DeviceManager::bindFailed(const QString &error)
     m_logger.error(u"绑定socket失败: "_s + error);
     ++m_bindAttempts;
     closeSocket();
-    _discoveryTimer.stop();
-    if (m_bindAttempts >= kMaxBindAttempts) {
-        _isDiscovering = false;
-        m_logger.error(u"重试次数已达上限: "_s + QString::number(kMaxBindAttempts));
+    m_discoveryTimer.stop();
+    if (m_bindAttempts >= maxBindAttempts) {
+        m_isDiscovering = false;
+        m_logger.error(u"重试次数已达上限: "_s + QString::number(maxBindAttempts));
         return;
     }
     m_logger.info(u"将在10秒后重试..."_s);
@@ -160,16 +160,16 @@ void DeviceManager::bindFailed(const QString &error)
     m_retryTimer.start();
 }
 
-void DeviceManager::_listenForResponses()
+void DeviceManager::listenForResponses()
 {
-    if (!_socket)
+    if (!m_socket)
         return;
-    QUdpSocket *socket = _socket;
+    QUdpSocket *socket = m_socket;
     // Nothing is read until the batch's time: meanwhile the socket holds the
     // replies (and, as long as none is read, wakes nobody again).
     connect(socket, &QUdpSocket::readyRead, this, [this] {
         if (!m_readTimer.isActive())
-            m_readTimer.start(kGatherMsecs);
+            m_readTimer.start(gatherMsecs);
     });
     connect(socket, &QUdpSocket::errorOccurred, this, [this, socket](QAbstractSocket::SocketError error) {
         // A read that would have waited is no failure (DatagramReader reads
@@ -179,13 +179,7 @@ void DeviceManager::_listenForResponses()
     });
 }
 
-void DeviceManager::_startCleanupTimer()
-{
-    _cleanupTimer.stop();
-    _cleanupTimer.start();
-}
-
-void DeviceManager::_sendDiscoveryRequest()
+void DeviceManager::sendDiscoveryRequest()
 {
     // The robot networks, spread over the period from now on; they need no
     // list of interfaces.
@@ -195,21 +189,21 @@ void DeviceManager::_sendDiscoveryRequest()
     if (!interfaces)
         return;  // the next tick lists them again
     const QList<QHostAddress> targets = NetworkInterfaces::probeTargets(*interfaces);
-    if (!_socket)
+    if (!m_socket)
         return;
 
     static const QByteArray payload = probePayload();
     QList<QHostAddress> failing;
     for (const QHostAddress &target : targets) {
         m_sending = true;
-        const qint64 sent = _socket->writeDatagram(payload, target, m_options.probePort);
+        const qint64 sent = m_socket->writeDatagram(payload, target, m_options.probePort);
         m_sending = false;
         if (sent == payload.size())
             continue;
         // An interface that cannot send (down, no route) fails on every tick:
         // say so when it starts failing, not every 2 seconds.
         if (!failing.contains(target) && !m_failingTargets.contains(target))
-            m_logger.warning(u"发送搜索请求失败: "_s + target.toString() + u" "_s + _socket->errorString());
+            m_logger.warning(u"发送搜索请求失败: "_s + target.toString() + u" "_s + m_socket->errorString());
         failing.append(target);
     }
     m_failingTargets = failing;
@@ -220,7 +214,7 @@ void DeviceManager::setRobotNetworks(const QList<RobotNetwork> &networks)
     m_networkSweep.setNetworks(networks);
     // Asked at once rather than at the next tick; a sweep that was running
     // has started again with the new networks.
-    if (_socket && !m_networkSweep.isSweeping())
+    if (m_socket && !m_networkSweep.isSweeping())
         m_networkSweep.sweep();
 }
 
@@ -228,11 +222,11 @@ void DeviceManager::readResponses(QUdpSocket *socket)
 {
     // A listener may stop or restart discovery meanwhile: reading stops then.
     // What the batch's time did not cover is read on the next turn.
-    const bool more = DatagramReader::readPending(socket, [this] { return _socket; },
+    const bool more = DatagramReader::readPending(socket, [this] { return m_socket; },
                                                   [this](QByteArrayView payload, const QHostAddress &sender) {
                                                       handleResponse(payload, sender);
                                                   });
-    if (more && socket == _socket)
+    if (more && socket == m_socket)
         m_readTimer.start(0);
 }
 
@@ -246,7 +240,8 @@ void DeviceManager::handleResponse(QByteArrayView payload, const QHostAddress &s
     if (isIPv4) {
         const auto known = m_knownReplies.constFind(address);
         if (known != m_knownReplies.cend() && known->payload == payload) {
-            markSeen(known->ip, {DeviceListChange::Kind::unchanged, indexOf(known->ip)});
+            m_robots.markSeen(known->ip);
+            Q_EMIT changed({DeviceListChange::Kind::unchanged, m_robots.indexOf(known->ip)});
             return;
         }
     }
@@ -263,7 +258,7 @@ void DeviceManager::handleResponse(QByteArrayView payload, const QHostAddress &s
     const RobotDevice &device = std::get<RobotDevice>(parsed);
     if (isIPv4)
         m_knownReplies.insert(address, {device.ip(), bytes});
-    _updateDeviceList(device);
+    updateDeviceList(device);
 }
 
 void DeviceManager::logUnloggedRefusals(qint64 count)
@@ -295,7 +290,7 @@ void DeviceManager::socketFailed(QUdpSocket *socket)
 {
     // A failed probe is handled where it is sent; only a failure of the
     // listening socket itself restarts discovery.
-    if (socket != _socket || m_sending)
+    if (socket != m_socket || m_sending)
         return;
     m_logger.error(u"监听响应失败: "_s + socket->errorString());
 
@@ -309,7 +304,7 @@ void DeviceManager::socketFailed(QUdpSocket *socket)
 
     stopDiscovery();
     // The stop emptied the list; listeners did not ask for it and must hear.
-    emit changed({DeviceListChange::Kind::reset, -1});
+    Q_EMIT changed({DeviceListChange::Kind::reset, -1});
     if (m_listenErrorStreak == 1) {
         startDiscovery();
         return;
@@ -320,32 +315,25 @@ void DeviceManager::socketFailed(QUdpSocket *socket)
     m_logger.info(u"监听响应重复失败，将在%1秒后重新开始搜索"_s.arg(double(wait) / 1000.0));
     // Discovering, as while a failed bind waits for its retry: a start now
     // does nothing, a stop cancels the wait.
-    _isDiscovering = true;
+    m_isDiscovering = true;
     m_listenRetryTimer.start(int(wait));
 }
 
 void DeviceManager::restartAfterListenError()
 {
-    _isDiscovering = false;
+    m_isDiscovering = false;
     startDiscovery();
 }
 
-void DeviceManager::_updateDeviceList(const RobotDevice &device)
+void DeviceManager::updateDeviceList(const RobotDevice &device)
 {
-    const QString &ip = device.ip();
-    const int index = indexOf(ip);
-    DeviceListChange change;
-    if (index < 0) {
-        m_devices.prepend(device);
-        ++m_indexBase;
-        m_index.insert(ip, -m_indexBase);
+    const DeviceListChange change = m_robots.put(device);
+    switch (change.kind) {
+    case DeviceListChange::Kind::inserted:
         m_logger.info(u"发现设备: "_s + deviceText(device));
-        change = {DeviceListChange::Kind::inserted, 0};
-    } else if (m_devices.at(index).isEqual(device)) {
-        m_logger.debug(u"设备未更新: "_s + deviceText(device));
-        change = {DeviceListChange::Kind::unchanged, index};
-    } else {
-        m_devices[index] = device;
+        break;
+    case DeviceListChange::Kind::replaced: {
+        const QString &ip = device.ip();
         auto log = m_updateLogs.find(ip);
         if (log == m_updateLogs.end())
             log = m_updateLogs.insert(ip, LogThrottle(m_options.updatesLoggedPerInterval, m_options.updateLogInterval));
@@ -353,79 +341,52 @@ void DeviceManager::_updateDeviceList(const RobotDevice &device)
         logUnloggedUpdates(ip, decision.unloggedBefore);
         if (decision.logInFull)
             m_logger.info(u"更新设备: "_s + deviceText(device));
-        change = {DeviceListChange::Kind::replaced, index};
+        break;
     }
-
-    markSeen(ip, change);
-}
-
-void DeviceManager::markSeen(const QString &ip, const DeviceListChange &change)
-{
-    auto seen = _lastSeen.find(ip);
-    if (seen == _lastSeen.end())
-        seen = _lastSeen.insert(ip, LastSeen{0, m_nextSeenOrder++});
-    seen->msecs = Clock::nowMsecs();
-
-    emit changed(change);
+    default:
+        m_logger.debug(u"设备未更新: "_s + deviceText(device));
+        break;
+    }
+    Q_EMIT changed(change);
 }
 
 void DeviceManager::cleanup()
 {
     logUnloggedRefusals(m_refusalLog.takeIfOver());
     takeUnloggedUpdates(false);
-    const qint64 now = Clock::nowMsecs();
-    QList<std::pair<quint64, QString>> expired;
-    for (auto it = _lastSeen.cbegin(); it != _lastSeen.cend(); ++it) {
-        if ((now - it->msecs) / 1000 >= kMaxAgeSeconds)
-            expired.append({it->order, it.key()});
-    }
-    // In the order the addresses were first seen.
-    std::sort(expired.begin(), expired.end());
-    for (const auto &[order, ip] : expired) {
+    const QStringList expired = m_robots.agedOut();
+    for (const QString &ip : expired) {
         // A listener may stop discovery; what is left ages out after the
         // next start.
-        if (!_isDiscovering)
+        if (!m_isDiscovering)
             return;
-        _removeDevice(ip);
+        removeDevice(ip);
     }
 }
 
-void DeviceManager::_removeDevice(const QString &ip)
+void DeviceManager::removeDevice(const QString &ip)
 {
-    const int index = indexOf(ip);
     forgetReply(ip);
     if (const auto log = m_updateLogs.find(ip); log != m_updateLogs.end()) {
         logUnloggedUpdates(ip, log->takeAll());
         m_updateLogs.erase(log);
     }
-    if (index >= 0) {
-        m_devices.removeAt(index);
-        m_index.remove(ip);
-        // Everything behind the removed entry moved one place forward.
-        for (qsizetype i = index; i < m_devices.size(); ++i)
-            --m_index[m_devices.at(i).ip()];
-    }
-    _lastSeen.remove(ip);
+    const DeviceListChange change = m_robots.remove(ip);
     m_logger.info(u"设备离线: "_s + ip);
-    if (index >= 0)
-        emit changed({DeviceListChange::Kind::removed, index});
-    else
-        emit changed({DeviceListChange::Kind::unchanged, -1});
+    Q_EMIT changed(change);
 }
 
 void DeviceManager::stopDiscovery()
 {
-    _isDiscovering = false;
+    m_isDiscovering = false;
     m_retryTimer.stop();
     m_listenRetryTimer.stop();
-    _discoveryTimer.stop();
-    _cleanupTimer.stop();
+    m_discoveryTimer.stop();
+    m_cleanupTimer.stop();
     m_readTimer.stop();
     m_networkSweep.stop();
     closeSocket();
-    m_devices.clear();
-    m_index.clear();
-    m_indexBase = 0;
+    m_robots.clear();
     m_knownReplies.clear();
     m_failingTargets.clear();
     logUnloggedRefusals(m_refusalLog.takeAll());
@@ -436,27 +397,13 @@ void DeviceManager::stopDiscovery()
 
 void DeviceManager::sort(const QString &key, bool ascending)
 {
-    std::function<bool(const RobotDevice &, const RobotDevice &)> less;
-    if (key == u"ip"_s)
-        less = [](const RobotDevice &a, const RobotDevice &b) { return a.ip() < b.ip(); };
-    else if (key == u"name"_s)
-        less = [](const RobotDevice &a, const RobotDevice &b) { return a.name() < b.name(); };
-    else if (key == u"status"_s)
-        less = [](const RobotDevice &a, const RobotDevice &b) { return int(a.status()) < int(b.status()); };
-    if (less) {
-        if (ascending)
-            std::stable_sort(m_devices.begin(), m_devices.end(), less);
-        else
-            std::stable_sort(m_devices.begin(), m_devices.end(),
-                             [&less](const RobotDevice &a, const RobotDevice &b) { return less(b, a); });
-        rebuildIndex();
-    }
-    emit changed({DeviceListChange::Kind::reordered, -1});
+    m_robots.sort(key, ascending);
+    Q_EMIT changed({DeviceListChange::Kind::reordered, -1});
 }
 
 void DeviceManager::closeSocket()
 {
-    DatagramReader::release(_socket, this);
+    DatagramReader::release(m_socket, this);
 }
 
 void DeviceManager::forgetReply(const QString &ip)
@@ -465,23 +412,4 @@ void DeviceManager::forgetReply(const QString &ip)
     const quint32 address = QHostAddress(ip).toIPv4Address(&isIPv4);
     if (isIPv4)
         m_knownReplies.remove(address);
-}
-
-int DeviceManager::indexOf(const QString &ip) const
-{
-    const auto it = m_index.constFind(ip);
-    if (it == m_index.constEnd())
-        return -1;
-    const int index = int(*it + m_indexBase);
-    Q_ASSERT(index >= 0 && index < m_devices.size() && m_devices.at(index).ip() == ip);
-    return index;
-}
-
-void DeviceManager::rebuildIndex()
-{
-    m_index.clear();
-    m_indexBase = 0;
-    m_index.reserve(m_devices.size());
-    for (qsizetype i = 0; i < m_devices.size(); ++i)
-        m_index.insert(m_devices.at(i).ip(), i);
 }

@@ -14,8 +14,7 @@
 // The rules of the list are RobotNetworks'.
 //
 // Every change the rules allow is stored at once (in the background, in call
-// order), logged as "保存机器人网络: " + the list, and announced by
-// `changed`, which the discovery services follow without a restart.
+// order), logged with the list, and announced by `changed`, which the discovery services follow without a restart.
 //
 // GUI thread only. Reads come from memory (the preferences store is read at
 // start-up).
@@ -31,8 +30,8 @@ public:
     const QList<RobotNetwork> &networks() const { return m_networks; }
 
     // Takes the stored list. An entry the rules do not allow (not a network,
-    // overlapping one before it) is logged as the warning "读取机器人网络失败: "
-    // + the reason and left out, the others kept; a stored value that is no
+    // overlapping one before it) is logged as a warning with the reason and
+    // left out, the others kept; a stored value that is no
     // list of texts, or one larger than the rules' bounds, the same way as a
     // whole, and the list is empty then. The stored value stays as it is
     // until the user changes the list. Nothing stored: an empty list. Emits

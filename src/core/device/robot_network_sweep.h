@@ -27,9 +27,9 @@
 // running starts again with the new networks.
 //
 // A network whose probes cannot be sent (no route, the socket cannot be
-// bound) logs the warning "发送搜索请求失败: " + the network + " " + the
-// socket's error text when it starts failing, not at every sweep nor again
-// when other networks are added or removed.
+// bound) logs a warning with the network and the socket's error text when
+// it starts failing, not at every sweep nor again when other networks are
+// added or removed.
 //
 // Replies go to the reply reader as they came (RobotProbe::setReplyReader).
 // GUI thread only; owns its probe and timer.

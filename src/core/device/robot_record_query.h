@@ -28,8 +28,7 @@ struct RecordQueryTimings
 // with the record (its `ip` the address asked), or unanswered() when no
 // usable reply came in time or the probe could not be sent at all. Replies
 // from other addresses are ignored; an unusable reply from the address
-// asked is logged as "解析消息失败: " + the reason (as discovery does) and
-// the wait goes on. ask() while asking drops the earlier question; cancel()
+// asked is logged with its reason (as discovery does) and the wait goes on. ask() while asking drops the earlier question; cancel()
 // drops it without a signal.
 //
 // GUI thread. Owns its probe and timers.

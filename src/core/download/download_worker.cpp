@@ -45,34 +45,34 @@ DownloadWorker &DownloadWorker::instance()
     return *current;
 }
 
-DownloadWorker::DownloadWorker() : d(std::make_unique<Private>())
+DownloadWorker::DownloadWorker() : m_private(std::make_unique<Private>())
 {
-    d->pool.setMaxThreadCount(poolThreads);
-    d->pool.setObjectName(u"downloads"_s);
-    d->networkThread.setObjectName(u"downloads-network"_s);
-    d->networkContext = new QObject;
-    d->networkContext->moveToThread(&d->networkThread);
-    d->networkThread.start();
+    m_private->pool.setMaxThreadCount(poolThreads);
+    m_private->pool.setObjectName(u"downloads"_s);
+    m_private->networkThread.setObjectName(u"downloads-network"_s);
+    m_private->networkContext = new QObject;
+    m_private->networkContext->moveToThread(&m_private->networkThread);
+    m_private->networkThread.start();
 }
 
 DownloadWorker::~DownloadWorker()
 {
-    d->pool.waitForDone();
+    m_private->pool.waitForDone();
     // Transfers under way are dropped with their context, on their own thread.
-    QObject *context = d->networkContext;
+    QObject *context = m_private->networkContext;
     QMetaObject::invokeMethod(context, [context] { delete context; }, Qt::BlockingQueuedConnection);
-    d->networkThread.quit();
-    d->networkThread.wait();
+    m_private->networkThread.quit();
+    m_private->networkThread.wait();
 }
 
 QThreadPool *DownloadWorker::pool() const
 {
-    return &d->pool;
+    return &m_private->pool;
 }
 
 void DownloadWorker::runWithNetwork(std::function<void(QNetworkAccessManager *)> task)
 {
-    Private *p = d.get();
+    Private *p = m_private.get();
     QMetaObject::invokeMethod(
         p->networkContext,
         [p, task = std::move(task)] {

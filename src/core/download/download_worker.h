@@ -44,5 +44,5 @@ private:
     QThreadPool *pool() const;
 
     class Private;
-    std::unique_ptr<Private> d;
+    std::unique_ptr<Private> m_private;
 };

@@ -50,7 +50,7 @@ const QList<AppLocale> &AppLocalizationDelegate::supportedLocales()
     return locales;
 }
 
-bool AppLocalizationDelegate::_isSupported(const AppLocale &locale)
+bool AppLocalizationDelegate::isSupported(const AppLocale &locale) const
 {
     for (const AppLocale &supported : supportedLocales()) {
         if (supported.languageCode == locale.languageCode)

@@ -251,10 +251,7 @@ public:
     // English, then Chinese, without countries.
     static const QList<AppLocale> &supportedLocales();
 
-    bool isSupported(const AppLocale &locale) const { return _isSupported(locale); }
+    bool isSupported(const AppLocale &locale) const;
     S load(const AppLocale &locale) const { return S::load(locale); }
     bool shouldReload() const { return false; }
-
-private:
-    static bool _isSupported(const AppLocale &locale);
 };

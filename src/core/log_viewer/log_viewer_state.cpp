@@ -44,7 +44,7 @@ LogViewerState::LogViewerState(Sources sources, QObject *parent)
     : QObject(parent)
     , m_reader(sources.reader ? std::move(sources.reader)
                               : Reader([](const QString &path) { return LogTail::readLastLines(path); }))
-    , m_directory(sources.directory ? std::move(sources.directory) : DirectorySource([] { return createDirectory(); }))
+    , m_directory(sources.directory ? std::move(sources.directory) : DirectorySource([] { return logFolder(); }))
     , m_timeoutMsecs(sources.loadingTimeoutMsecs)
 {
 }
@@ -56,17 +56,17 @@ void LogViewerState::open()
     if (m_opened)
         return;
     m_opened = true;
-    _initPackageInfoAndDeviceInfo();
-    _loadLogFiles();
-    _isLoading = true;
+    loadManifestFacts();
+    loadLogFiles();
+    m_isLoading = true;
     Q_EMIT changed();
 }
 
 void LogViewerState::close()
 {
     m_closed = true;
-    if (_loadingTimer)
-        _loadingTimer->stop();
+    if (m_loadingTimer)
+        m_loadingTimer->stop();
 }
 
 void LogViewerState::say(const QString &text)
@@ -75,41 +75,41 @@ void LogViewerState::say(const QString &text)
         Q_EMIT message(text);
 }
 
-void LogViewerState::_loadLogFiles()
+void LogViewerState::loadLogFiles()
 {
     runInBackground(this, [directory = m_directory] { return LogFiles::list(directory()); },
                     [this](const QList<LogFiles::Entry> &entries) {
                         if (m_closed)
                             return;
-                        _logFiles.clear();
+                        m_logFiles.clear();
                         for (const LogFiles::Entry &entry : entries) {
-                            _logFiles.append(entry.path);
+                            m_logFiles.append(entry.path);
                             m_modified.insert(entry.path, entry.lastModified);
                         }
-                        _hasLogFiles = !_logFiles.isEmpty();
-                        if (!_hasLogFiles) {
-                            _isLoading = false;
+                        m_hasLogFiles = !m_logFiles.isEmpty();
+                        if (!m_hasLogFiles) {
+                            m_isLoading = false;
                             Q_EMIT changed();
                             return;
                         }
-                        _selectedLogFile = _logFiles.first();
+                        m_selectedLogFile = m_logFiles.first();
                         Q_EMIT changed();
-                        _loadLogFileContent(_selectedLogFile);
+                        loadLogFileContent(m_selectedLogFile);
                     });
 }
 
 void LogViewerState::selectLogFile(const QString &path)
 {
-    if (m_closed || !_logFiles.contains(path))
+    if (m_closed || !m_logFiles.contains(path))
         return;
-    _selectedLogFile = path;
+    m_selectedLogFile = path;
     Q_EMIT changed();
-    _loadLogFileContent(path);
+    loadLogFileContent(path);
 }
 
-void LogViewerState::_loadLogFileContent(const QString &path)
+void LogViewerState::loadLogFileContent(const QString &path)
 {
-    _isLoading = true;
+    m_isLoading = true;
     Q_EMIT changed();
 
     // The timer of an earlier load is not cancelled: it may still end the
@@ -118,21 +118,21 @@ void LogViewerState::_loadLogFileContent(const QString &path)
     timer->setSingleShot(true);
     connect(timer, &QTimer::timeout, this, [this, timer] {
         timer->deleteLater();
-        if (m_closed || !_isLoading)
+        if (m_closed || !m_isLoading)
             return;
-        _isLoading = false;
+        m_isLoading = false;
         Q_EMIT changed();
         say(S::current().loadingTimeout());
     });
     timer->start(m_timeoutMsecs);
-    _loadingTimer = timer;
+    m_loadingTimer = timer;
 
     runInBackground(this, [reader = m_reader, path] { return reader(path); },
                     [this, path](const LogTail::Result &result) {
                         if (!m_closed) {
-                            _isLoading = false;
+                            m_isLoading = false;
                             if (result.ok()) {
-                                _logLines = result.lines;
+                                m_logLines = result.lines;
                                 m_modified.insert(path, result.lastModified);
                                 Q_EMIT changed();
                                 Q_EMIT linesReplaced();
@@ -141,37 +141,37 @@ void LogViewerState::_loadLogFileContent(const QString &path)
                                 say(S::current().loadingFailed());
                             }
                         }
-                        if (_loadingTimer) {
-                            _loadingTimer->stop();
-                            _loadingTimer->deleteLater();
+                        if (m_loadingTimer) {
+                            m_loadingTimer->stop();
+                            m_loadingTimer->deleteLater();
                         }
                     });
 }
 
-void LogViewerState::_refreshLogs()
+void LogViewerState::refresh()
 {
     if (m_closed)
         return;
-    if (_selectedLogFile.isEmpty()) {
+    if (m_selectedLogFile.isEmpty()) {
         say(S::current().selectedLogFileNotFound());
         return;
     }
-    const QString path = _selectedLogFile;
+    const QString path = m_selectedLogFile;
     runInBackground(this, [path] { return QFileInfo::exists(path); }, [this, path](bool exists) {
         if (m_closed)
             return;
         if (exists)
-            _loadLogFileContent(path);
+            loadLogFileContent(path);
         else
             say(S::current().selectedLogFileNotFound());
     });
 }
 
-void LogViewerState::_clearOldLogs()
+void LogViewerState::clearOldLogs()
 {
     if (m_closed)
         return;
-    if (_logFiles.isEmpty()) {
+    if (m_logFiles.isEmpty()) {
         say(S::current().noLogsFound());
         return;
     }
@@ -181,7 +181,7 @@ void LogViewerState::_clearOldLogs()
         QDateTime latestModified;
     };
     runInBackground(this,
-                    [files = _logFiles] {
+                    [files = m_logFiles] {
                         Cleared cleared{OldLogCleaner::clearAllButLatest(files), QDateTime()};
                         if (cleared.result.latest)
                             cleared.latestModified = QFileInfo(*cleared.result.latest).lastModified();
@@ -195,9 +195,9 @@ void LogViewerState::_clearOldLogs()
                             return;
                         }
                         const QString latest = *cleared.result.latest;
-                        _logFiles = QStringList{latest};
-                        _selectedLogFile = latest;
-                        _hasLogFiles = true;
+                        m_logFiles = QStringList{latest};
+                        m_selectedLogFile = latest;
+                        m_hasLogFiles = true;
                         if (cleared.latestModified.isValid())
                             m_modified.insert(latest, cleared.latestModified);
                         Q_EMIT changed();
@@ -205,25 +205,25 @@ void LogViewerState::_clearOldLogs()
                     });
 }
 
-QByteArray LogViewerState::_generateManifestContent() const
+QByteArray LogViewerState::manifest() const
 {
-    return ExportManifest::content(ExportManifest::currentPlatformName(), _packageInfo, _deviceInfo);
+    return ExportManifest::content(ExportManifest::currentPlatformName(), m_packageInfo, m_deviceInfo);
 }
 
-void LogViewerState::_downloadLogFiles()
+void LogViewerState::exportLogs()
 {
     if (m_closed || m_exporting)
         return;
-    if (_logFiles.isEmpty()) {
+    if (m_logFiles.isEmpty()) {
         say(S::current().noLogFilesAvailable());
         return;
     }
     m_exporting = true;
     Q_EMIT changed();
     runInBackground(this,
-                    [files = _logFiles, manifest = _generateManifestContent(), time = Clock::now()] {
+                    [files = m_logFiles, manifestText = manifest(), time = Clock::now()] {
                         const LogExport::Result result = LogExport::exportLogs(
-                            files, manifest, Platform::instance().documentsFolder(), time);
+                            files, manifestText, Platform::instance().documentsFolder(), time);
                         if (!result.ok())
                             LoggerManager().error(QStringLiteral("导出日志失败: ") + result.error);
                         return result;
@@ -237,17 +237,17 @@ void LogViewerState::_downloadLogFiles()
                     });
 }
 
-void LogViewerState::_initPackageInfoAndDeviceInfo()
+void LogViewerState::loadManifestFacts()
 {
     runInBackground(this, [] { return Platform::instance().applicationVersion(); },
                     [this](const Platform::AppVersion &version) {
-                        _packageInfo = version;
-                        _getDeviceInfo();
+                        m_packageInfo = version;
+                        loadDeviceInfo();
                     });
 }
 
-void LogViewerState::_getDeviceInfo()
+void LogViewerState::loadDeviceInfo()
 {
     runInBackground(this, [] { return ExportManifest::withoutPrivateFacts(Platform::instance().deviceInfo()); },
-                    [this](const Platform::DeviceFacts &facts) { _deviceInfo = facts; });
+                    [this](const Platform::DeviceFacts &facts) { m_deviceInfo = facts; });
 }

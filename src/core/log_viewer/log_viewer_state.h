@@ -19,7 +19,7 @@ class QTimer;
 
 // Where the log viewer's files come from and how long a load may take.
 // Unset members are the program's: the last lines read by LogTail, the log
-// directory, 10 seconds.
+// directory, defaultLoadingTimeoutMsecs.
 struct LogViewerSources
 {
     // Reads the last lines of a file; runs on a worker.
@@ -65,31 +65,32 @@ public:
     void open();
     // Closing: cancels the loading timer; nothing is reported from now on.
     void close();
-    bool isClosed() const { return m_closed; }
 
-    const QStringList &logFiles() const { return _logFiles; }
+    const QStringList &logFiles() const { return m_logFiles; }
     // The selected file's path, or an empty text for none.
-    const QString &selectedLogFile() const { return _selectedLogFile; }
+    const QString &selectedLogFile() const { return m_selectedLogFile; }
     // The selected file's time of last modification as last seen.
-    QDateTime selectedLastModified() const { return m_modified.value(_selectedLogFile); }
-    const QStringList &logLines() const { return _logLines; }
-    bool isLoading() const { return _isLoading; }
-    bool hasLogFiles() const { return _hasLogFiles; }
+    QDateTime selectedLastModified() const { return m_modified.value(m_selectedLogFile); }
+    const QStringList &logLines() const { return m_logLines; }
+    bool isLoading() const { return m_isLoading; }
+    bool hasLogFiles() const { return m_hasLogFiles; }
     bool isExporting() const { return m_exporting; }
 
-    const std::optional<Platform::AppVersion> &packageInfo() const { return _packageInfo; }
-    const std::optional<Platform::DeviceFacts> &deviceInfo() const { return _deviceInfo; }
+    const std::optional<Platform::AppVersion> &packageInfo() const { return m_packageInfo; }
+    const std::optional<Platform::DeviceFacts> &deviceInfo() const { return m_deviceInfo; }
 
     // The user picked a file of the list: select it and load its lines.
     void selectLogFile(const QString &path);
-    // Reloads the selected file, or says it is gone.
-    void _refreshLogs();
-    // Deletes every listed file but the latest.
-    void _clearOldLogs();
-    // Exports all listed files with the manifest into the documents folder.
-    void _downloadLogFiles();
-    // The manifest as an export started now would write it.
-    QByteArray _generateManifestContent() const;
+    // The page's Refresh: reloads the selected file, or says it is gone.
+    void refresh();
+    // The page's Clear Old Logs: deletes every listed file but the latest.
+    void clearOldLogs();
+    // The page's export: all listed files with manifest() into the documents
+    // folder; exportFinished tells how it ended. Ignored while one runs.
+    void exportLogs();
+    // The manifest an export started now would write: the facts known so far
+    // (packageInfo(), deviceInfo()), nothing that identifies the machine.
+    QByteArray manifest() const;
 
 Q_SIGNALS:
     // A field changed: redraw.
@@ -102,20 +103,20 @@ Q_SIGNALS:
     void exportFinished(const LogExport::Result &result);
 
 private:
-    void _loadLogFiles();
-    void _loadLogFileContent(const QString &path);
-    void _initPackageInfoAndDeviceInfo();
-    void _getDeviceInfo();
+    void loadLogFiles();
+    void loadLogFileContent(const QString &path);
+    void loadManifestFacts();
+    void loadDeviceInfo();
     void say(const QString &text);
 
-    QStringList _logFiles;
-    QString _selectedLogFile;
-    QStringList _logLines;
-    bool _isLoading = false;
-    bool _hasLogFiles = false;
-    QPointer<QTimer> _loadingTimer;
-    std::optional<Platform::AppVersion> _packageInfo;
-    std::optional<Platform::DeviceFacts> _deviceInfo;
+    QStringList m_logFiles;
+    QString m_selectedLogFile;
+    QStringList m_logLines;
+    bool m_isLoading = false;
+    bool m_hasLogFiles = false;
+    QPointer<QTimer> m_loadingTimer;
+    std::optional<Platform::AppVersion> m_packageInfo;
+    std::optional<Platform::DeviceFacts> m_deviceInfo;
 
     QHash<QString, QDateTime> m_modified;
     bool m_opened = false;

@@ -13,9 +13,9 @@
 // content) and then deleted. The first failure ends the run: later files are
 // left alone, files already deleted stay deleted.
 //
-// Logs, from the calling thread: a warning "释放文件失败（可能未被占用）: " +
-// reason when a release fails (the deletion is still tried), and an error
-// "清理日志文件失败: " + reason when the run fails.
+// Logs, from the calling thread: a warning with the reason when a release
+// fails (the deletion is still tried), and an error with the reason when the
+// run fails.
 namespace OldLogCleaner {
 
 struct Result

@@ -45,6 +45,6 @@ public:
     static QByteArray frameDescription(const std::source_location &location);
 
     // The qualified name inside a compiler's function signature:
-    // "void DeviceManager::_removeDevice(const QString&)" -> "DeviceManager::_removeDevice".
+    // "void DeviceManager::removeDevice(const QString&)" -> "DeviceManager::removeDevice".
     static QByteArray qualifiedFunctionName(const char *signature);
 };

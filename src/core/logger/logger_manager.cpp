@@ -52,7 +52,7 @@ LogDay dayOf(const LocalTimeFields &t)
 
 } // namespace
 
-QString createDirectory()
+QString logFolder()
 {
     // Reported once while it lasts, not at every entry that tries again.
     static FailureReport failure;
@@ -98,12 +98,12 @@ private:
     // Constructed before the writers, so that it outlives them at exit.
     [[maybe_unused]] const Platform &m_platform = Platform::instance();
 
-    // One writer per output serves the whole run: initLogger() opens the
+    // One writer per output serves the whole run: reopenDayFile() opens the
     // day's file anew through it (after what is queued), rather than
     // starting a second writer and waiting for the first to finish. Made
     // once, never replaced, so a logging call reaches them without a lock
     // of its own.
-    FileOutput file{&createDirectory};
+    FileOutput file{&logFolder};
     // The echo: neither a stalled file nor a standard output nobody reads
     // makes a caller, or the other output, wait for it.
     ConsoleOutput console{standardOutput()};
@@ -112,32 +112,31 @@ private:
     EntryQueue queue{{file.reader(), console.reader()}};
 };
 
-LoggerManager::Internal &LoggerManager::_singleton()
+LoggerManager::Internal &LoggerManager::singleton()
 {
     static Internal instance;
     static std::once_flag started;
     std::call_once(started, [] {
         LoggerManager handle(instance);
         handle.deleteLogsOfBefore7Day();
-        handle.initLogger();
+        handle.reopenDayFile();
     });
     return instance;
 }
 
 LoggerManager::LoggerManager()
-    : d(&_singleton())
+    : m_internal(&singleton())
 {
 }
 
 LoggerManager::LoggerManager(Internal &internal)
-    : d(&internal)
+    : m_internal(&internal)
 {
 }
 
-QFuture<void> LoggerManager::initLogger() const
+void LoggerManager::reopenDayFile() const
 {
-    d->reopen(dayOf(localTimeFields(Clock::nowMsecs())));
-    return QtFuture::makeReadyFuture();
+    m_internal->reopen(dayOf(localTimeFields(Clock::nowMsecs())));
 }
 
 void LoggerManager::log(LogLevel level, const QString &message, const std::source_location &self,
@@ -150,13 +149,13 @@ void LoggerManager::log(LogLevel level, const QString &message, const std::sourc
         const LocalTimeFields time = localTimeFields(now);
         thread_local std::string entry;
         LogFormatter::format(entry, level, message, time, self, caller);
-        d->push(entry, dayOf(time));
+        m_internal->push(entry, dayOf(time));
     } catch (const std::exception &e) {
-        d->print(QString::fromLocal8Bit(e.what()));
+        m_internal->print(QString::fromLocal8Bit(e.what()));
         for (const QString &frame : Platform::instance().currentStackTrace())
-            d->print(frame);
+            m_internal->print(frame);
     } catch (...) {
-        d->print(QStringLiteral("unknown error while logging"));
+        m_internal->print(QStringLiteral("unknown error while logging"));
     }
 }
 
@@ -183,7 +182,7 @@ void LoggerManager::error(const QString &message, std::source_location caller) c
 void LoggerManager::print(const QString &line) const
 {
     try {
-        d->print(line);
+        m_internal->print(line);
     } catch (...) {
         // Out of memory for one console line: it is not shown.
     }
@@ -191,16 +190,16 @@ void LoggerManager::print(const QString &line) const
 
 QFuture<QString> LoggerManager::getLogDirectoryPath() const
 {
-    return QtConcurrent::run(&createDirectory);
+    return QtConcurrent::run(&logFolder);
 }
 
 QFuture<void> LoggerManager::deleteLogsOfBefore7Day() const
 {
-    return QtConcurrent::run([internal = d] {
+    return QtConcurrent::run([internal = m_internal] {
         const auto print = [internal](const QString &line) { internal->print(line); };
         const auto report = [](const QString &line) { printError(line); };
         try {
-            LogRetention::sweep(createDirectory(), Clock::now(), print, report);
+            LogRetention::sweep(logFolder(), Clock::now(), print, report);
         } catch (const std::exception &e) {
             report(u"the sweep of old log files stopped: "_s + QString::fromLocal8Bit(e.what()));
         } catch (...) {
@@ -209,12 +208,7 @@ QFuture<void> LoggerManager::deleteLogsOfBefore7Day() const
     });
 }
 
-std::optional<QDateTime> LoggerManager::getDateTime(const QString &text)
-{
-    return LogRetention::getDateTime(text);
-}
-
 void LoggerManager::flush() const
 {
-    d->flush();
+    m_internal->flush();
 }

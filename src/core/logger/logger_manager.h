@@ -2,11 +2,9 @@
 
 #include "core/logger/log_level.h"
 
-#include <QDateTime>
 #include <QFuture>
 #include <QString>
 
-#include <optional>
 #include <source_location>
 
 // The process-wide logging facade.
@@ -36,9 +34,9 @@ public:
 
     // Opens today's file anew in the background, after the entries already
     // queued; the one background writer of the run does it (the first call
-    // starts that writer). Complete when it returns (the file opens later);
-    // never waits for the writer.
-    QFuture<void> initLogger() const;
+    // starts that writer). The file opens later; the call never waits for
+    // the writer.
+    void reopenDayFile() const;
 
     // One line on standard output only (not in the file), through the echo,
     // behind the entries echoed before it: the program's own console output
@@ -54,9 +52,6 @@ public:
     // Deletes daily files more than seven whole days old, in the background.
     QFuture<void> deleteLogsOfBefore7Day() const;
 
-    // A file-name stem read as an ISO 8601 date (see LogRetention::getDateTime).
-    static std::optional<QDateTime> getDateTime(const QString &text);
-
     // Blocks until every entry logged before the call is in the file and
     // echoed; an echo that standard output has taken nothing of for
     // ConsoleOutput::patience is given up on. For the end of the process,
@@ -66,16 +61,16 @@ public:
 private:
     class Internal;
     // The one manager, created on first use.
-    static Internal &_singleton();
+    static Internal &singleton();
     explicit LoggerManager(Internal &internal);
 
     void log(LogLevel level, const QString &message, const std::source_location &self,
              const std::source_location &caller) const;
 
-    Internal *d;
+    Internal *m_internal;
 };
 
 // Resolves the application-support folder, appends "/logs", creates that
 // folder when missing and returns the path. Blocks on the file system: call
 // it off the GUI thread (LoggerManager::getLogDirectoryPath does).
-QString createDirectory();
+QString logFolder();

@@ -2,8 +2,8 @@
 
 #include "core/generated/l10n.h"
 #include "core/outside_text.h"
-#include "gui/colors.h"
 #include "gui/dialog/rounded_dialog.h"
+#include "gui/palette.h"
 #include "gui/widgets/styling.h"
 
 #include <QLabel>
@@ -18,7 +18,7 @@ RoundedDialog *showConnectDialog(QWidget *context, const RobotDevice &device,
     dialog->setObjectName(u"connectDialog"_s);
     dialog->setTitle(QString(), S::current().connectionConfirmation());
 
-    QLabel *content = Styling::label(nullptr, 16, QFont::Normal, CobotsColors::text.color());
+    QLabel *content = Styling::label(nullptr, 16, QFont::Normal, Palette::text.color());
     content->setObjectName(u"connectingText"_s);
     content->setText(S::current().connecting(OutsideText::visible(device.name())));
     content->setTextFormat(Qt::PlainText);

@@ -1,8 +1,8 @@
 #include "gui/dialog/device_not_found_dialog.h"
 
 #include "core/generated/l10n.h"
-#include "gui/colors.h"
 #include "gui/dialog/rounded_dialog.h"
+#include "gui/palette.h"
 #include "gui/widgets/paragraph_label.h"
 
 #include <QScrollArea>
@@ -19,7 +19,7 @@ RoundedDialog *showDeviceNotFoundHelpDialog(QWidget *parent)
     text->setObjectName(u"deviceNotFoundContent"_s);
     text->setPixelSize(14);
     text->setLineHeight(1.6);
-    text->setColor(CobotsColors::text.color());
+    text->setColor(Palette::text.color());
     text->setParagraph(S::current().deviceNotFoundContent());
     auto *scroll = new QScrollArea;
     scroll->setFrameShape(QFrame::NoFrame);

@@ -4,8 +4,8 @@
 #include "core/generated/l10n.h"
 #include "core/outside_text.h"
 #include "core/when_finished.h"
-#include "gui/colors.h"
 #include "gui/dialog/rounded_dialog.h"
+#include "gui/palette.h"
 #include "gui/widgets/click_area.h"
 #include "gui/widgets/icon_label.h"
 #include "gui/widgets/styling.h"
@@ -29,21 +29,21 @@ ClickArea *historyRow(const RobotDevice &entry)
     row->setObjectName(u"historyRow"_s);
     row->setAttribute(Qt::WA_Hover);
     row->setStyleSheet(u"ClickArea:hover { background-color: %1; border-radius: 6px; }"_s
-                           .arg(CobotsColors::headerBackground.color().name()));
+                           .arg(Palette::headerBackground.color().name()));
     row->setAttribute(Qt::WA_StyledBackground);
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(12, 6, 12, 6);
     layout->setSpacing(16);
 
-    layout->addWidget(new IconLabel(u"precision_manufacturing"_s, CobotsColors::text.color(), 24, row));
+    layout->addWidget(new IconLabel(u"precision_manufacturing"_s, Palette::text.color(), 24, row));
 
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    QLabel *name = Styling::label(row, 15, QFont::Normal, CobotsColors::text.color());
+    QLabel *name = Styling::label(row, 15, QFont::Normal, Palette::text.color());
     name->setObjectName(u"historyName"_s);
     name->setTextFormat(Qt::PlainText);
     name->setText(OutsideText::visible(entry.name()));
-    QLabel *ip = Styling::label(row, 13, QFont::Normal, CobotsColors::cancelHighlighted.color());
+    QLabel *ip = Styling::label(row, 13, QFont::Normal, Palette::cancelHighlighted.color());
     ip->setObjectName(u"historyIp"_s);
     ip->setTextFormat(Qt::PlainText);
     ip->setText(entry.ip());
@@ -64,7 +64,7 @@ RoundedDialog *showHistoryDialog(QWidget *context, HistoryStore *history, Addres
     QWidget *content = nullptr;
     const QList<RobotDevice> entries = history->entries();
     if (entries.isEmpty()) {
-        QLabel *empty = Styling::label(nullptr, 14, QFont::Normal, CobotsColors::text.color());
+        QLabel *empty = Styling::label(nullptr, 14, QFont::Normal, Palette::text.color());
         empty->setObjectName(u"noConnectionRecords"_s);
         empty->setText(S::current().noConnectionRecordsAvailable());
         empty->setAlignment(Qt::AlignCenter);

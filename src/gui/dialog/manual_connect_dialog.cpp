@@ -2,8 +2,8 @@
 
 #include "core/connection/manual_address.h"
 #include "core/generated/l10n.h"
-#include "gui/colors.h"
 #include "gui/dialog/rounded_dialog.h"
+#include "gui/palette.h"
 #include "gui/widgets/styling.h"
 
 #include <QLabel>
@@ -16,14 +16,14 @@ using namespace Qt::StringLiterals;
 AddressForm::AddressForm(const QString &text, QWidget *parent)
     : QWidget(parent)
     , m_field(new QLineEdit(this))
-    , m_error(Styling::label(this, 12, QFont::Normal, CobotsColors::unavailable.color()))
+    , m_error(Styling::label(this, 12, QFont::Normal, Palette::unavailable.color()))
 {
     setObjectName(u"addressForm"_s);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    QLabel *hint = Styling::label(this, 14, QFont::Normal, CobotsColors::text.color());
+    QLabel *hint = Styling::label(this, 14, QFont::Normal, Palette::text.color());
     hint->setObjectName(u"enterIpAddressText"_s);
     hint->setText(S::current().enterIpAddress());
     layout->addWidget(hint);

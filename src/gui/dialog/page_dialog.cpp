@@ -1,8 +1,8 @@
 #include "gui/dialog/page_dialog.h"
 
 #include "core/generated/l10n.h"
-#include "gui/colors.h"
 #include "gui/dialog/rounded_dialog.h"
+#include "gui/palette.h"
 #include "gui/widgets/styling.h"
 
 #include <QCheckBox>
@@ -33,7 +33,7 @@ RoundedDialog *PageDialog::create(QWidget *parent, Kind kind, const QString &ori
     auto *content = new QWidget;
     auto *layout = new QVBoxLayout(content);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto *text = Styling::label(content, 15, QFont::Normal, CobotsColors::text.color());
+    auto *text = Styling::label(content, 15, QFont::Normal, Palette::text.color());
     text->setObjectName(u"pageDialogText"_s);
     text->setTextFormat(Qt::PlainText);
     text->setWordWrap(true);

@@ -1,6 +1,6 @@
 #include "gui/dialog/rounded_dialog.h"
 
-#include "gui/colors.h"
+#include "gui/palette.h"
 #include "gui/widgets/icon_label.h"
 #include "gui/widgets/styling.h"
 
@@ -17,8 +17,8 @@ using namespace Qt::StringLiterals;
 
 RoundedDialog::RoundedDialog(QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
-    , m_icon(new IconLabel(QString(), CobotsColors::primaryColor.color(), 24, this))
-    , m_title(Styling::label(this, 18, QFont::Bold, CobotsColors::text.color()))
+    , m_icon(new IconLabel(QString(), Palette::primaryColor.color(), 24, this))
+    , m_title(Styling::label(this, 18, QFont::Bold, Palette::text.color()))
     , m_layout(new QVBoxLayout(this))
     , m_actions(new QHBoxLayout)
 {
@@ -43,7 +43,7 @@ RoundedDialog::RoundedDialog(QWidget *parent)
 void RoundedDialog::setTitle(const QString &icon, const QString &title)
 {
     m_icon->setVisible(!icon.isEmpty());
-    m_icon->setIcon(icon, CobotsColors::primaryColor.color());
+    m_icon->setIcon(icon, Palette::primaryColor.color());
     m_title->setText(title);
     // The window has no frame to show it: screen readers announce it.
     setWindowTitle(title);
@@ -94,8 +94,8 @@ void RoundedDialog::styleConfirmButton(QPushButton *button)
                           " border-radius: 20px; padding: 0px 24px; font-weight: 500; }"
                           "QPushButton:hover { background-color: %2; }"
                           "QPushButton:pressed { background-color: %2; }"_s
-                              .arg(CobotsColors::confirmDefault.color().name(),
-                                   CobotsColors::confirmHighlighted.color().name()));
+                              .arg(Palette::confirmDefault.color().name(),
+                                   Palette::confirmHighlighted.color().name()));
 }
 
 void RoundedDialog::styleTextButton(QPushButton *button)
@@ -106,7 +106,7 @@ void RoundedDialog::styleTextButton(QPushButton *button)
                           " border-radius: 20px; padding: 0px 16px; font-weight: 500; }"
                           "QPushButton:hover { background-color: rgba(0, 0, 0, 12); }"
                           "QPushButton:focus { background-color: rgba(0, 0, 0, 20); }"_s
-                              .arg(CobotsColors::cancelDisabled.color().name()));
+                              .arg(Palette::cancelDisabled.color().name()));
 }
 
 void RoundedDialog::showEvent(QShowEvent *event)

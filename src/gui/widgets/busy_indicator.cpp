@@ -1,6 +1,6 @@
 #include "gui/widgets/busy_indicator.h"
 
-#include "gui/colors.h"
+#include "gui/palette.h"
 
 #include <QPainter>
 #include <QTimer>
@@ -22,7 +22,7 @@ void BusyIndicator::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    QPen pen(CobotsColors::primaryColor.color(), 4);
+    QPen pen(Palette::primaryColor.color(), 4);
     pen.setCapStyle(Qt::RoundCap);
     painter.setPen(pen);
     const QRectF arc = QRectF(rect()).adjusted(4, 4, -4, -4);

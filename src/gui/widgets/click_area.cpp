@@ -1,6 +1,6 @@
 #include "gui/widgets/click_area.h"
 
-#include "gui/colors.h"
+#include "gui/palette.h"
 #include "gui/widgets/accessibility.h"
 
 #include <QKeyEvent>
@@ -33,7 +33,7 @@ void ClickArea::paintEvent(QPaintEvent *)
         return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(CobotsColors::primaryColor.color(), 2));
+    painter.setPen(QPen(Palette::primaryColor.color(), 2));
     painter.setBrush(Qt::NoBrush);
     painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 6, 6);
 }

@@ -1,6 +1,6 @@
 #include "gui/widgets/icon_button.h"
 
-#include "gui/colors.h"
+#include "gui/palette.h"
 #include "gui/widgets/accessibility.h"
 #include "gui/widgets/icon_font.h"
 
@@ -100,12 +100,12 @@ void IconButton::paintEvent(QPaintEvent *)
     const QRectF round(circle.center().x() - side / 2, circle.center().y() - side / 2, side, side);
 
     if (m_hover > 0) {
-        QColor background = CobotsColors::headerBackground.color();
+        QColor background = Palette::headerBackground.color();
         background.setAlphaF(m_hover);
         painter.setPen(Qt::NoPen);
         painter.setBrush(background);
         painter.drawEllipse(round);
-        QColor overlay = CobotsColors::headerBackground.color();
+        QColor overlay = Palette::headerBackground.color();
         overlay.setAlphaF(0.10 * m_hover);
         painter.setBrush(overlay);
         painter.drawEllipse(round);
@@ -116,12 +116,12 @@ void IconButton::paintEvent(QPaintEvent *)
         painter.drawEllipse(round);
     }
     if (hasFocus() && focusPolicy() != Qt::NoFocus) {
-        painter.setPen(QPen(CobotsColors::primaryColor.color(), 2));
+        painter.setPen(QPen(Palette::primaryColor.color(), 2));
         painter.setBrush(Qt::NoBrush);
         painter.drawEllipse(round.adjusted(1, 1, -1, -1));
     }
 
-    QColor iconColor = mix(m_iconColor, CobotsColors::primaryColor.color(), m_hover);
+    QColor iconColor = mix(m_iconColor, Palette::primaryColor.color(), m_hover);
     if (!isEnabled())
         iconColor = QColor(0, 0, 0, 0x61);
     const QRectF iconRect(round.center().x() - m_iconSize / 2.0, round.center().y() - m_iconSize / 2.0,

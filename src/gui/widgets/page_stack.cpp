@@ -24,16 +24,6 @@ PageStack::~PageStack()
     }
 }
 
-void PageStack::registerRoute(const QString &name, RouteFactory factory)
-{
-    m_routes.insert(name, std::move(factory));
-}
-
-bool PageStack::hasRoute(const QString &name) const
-{
-    return m_routes.contains(name);
-}
-
 Page *PageStack::push(Page *page)
 {
     page->m_stack = this;
@@ -52,15 +42,6 @@ void PageStack::removeWhenAsked(Page *page)
         if (page && contains(page))
             remove(page);
     });
-}
-
-Page *PageStack::pushNamed(const QString &name)
-{
-    const auto it = m_routes.constFind(name);
-    if (it == m_routes.cend() || !*it)
-        return nullptr;
-    Page *page = (*it)();
-    return page ? push(page) : nullptr;
 }
 
 Page *PageStack::replace(Page *page)

@@ -1,36 +1,25 @@
 #pragma once
 
-#include <QHash>
 #include <QList>
 #include <QPointer>
 #include <QVariant>
 #include <QWidget>
 
-#include <functional>
-
 class Page;
 class QStackedLayout;
 
 // The application's page stack: the top page is shown, the others wait below
-// it. Pages are pushed over each other, replaced, popped, or opened by a
-// registered route name ("/logViewer").
+// it. Pages are pushed over each other, replaced or popped.
 class PageStack : public QWidget
 {
     Q_OBJECT
 
 public:
-    using RouteFactory = std::function<Page *()>;
-
     explicit PageStack(QWidget *parent = nullptr);
     ~PageStack() override;
 
-    void registerRoute(const QString &name, RouteFactory factory);
-    bool hasRoute(const QString &name) const;
-
     // Places `page` on top and shows it. The stack takes ownership.
     Page *push(Page *page);
-    // Opens the page of a registered route; nullptr for an unknown name.
-    Page *pushNamed(const QString &name);
     // Takes the top page off and puts `page` in its place.
     Page *replace(Page *page);
     // Takes the top page off with `result`. The last page stays.
@@ -57,5 +46,4 @@ private:
 
     QStackedLayout *m_layout;
     QList<QPointer<Page>> m_pages;
-    QHash<QString, RouteFactory> m_routes;
 };

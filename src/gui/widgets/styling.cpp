@@ -1,6 +1,6 @@
 #include "gui/widgets/styling.h"
 
-#include "gui/colors.h"
+#include "gui/palette.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -37,13 +37,13 @@ void setBackground(QWidget *widget, const QColor &color)
 
 void setOutlinedField(QLineEdit *field, bool error)
 {
-    const QColor red = CobotsColors::unavailable.color();
+    const QColor red = Palette::unavailable.color();
     const QColor border = error ? red : QColor(0x9E, 0x9E, 0x9E);
-    const QColor focus = error ? red : CobotsColors::primaryColor.color();
+    const QColor focus = error ? red : Palette::primaryColor.color();
     field->setStyleSheet(u"QLineEdit { border: 1px solid %1; border-radius: 4px; padding: 0px 12px;"
                          " background: white; color: %3; font-size: 16px; }"
                          "QLineEdit:focus { border: 2px solid %2; padding: 0px 11px; }"_s
-                             .arg(border.name(), focus.name(), CobotsColors::text.color().name()));
+                             .arg(border.name(), focus.name(), Palette::text.color().name()));
 }
 
 } // namespace Styling

@@ -1,6 +1,6 @@
 #include "gui/widgets/titled_page.h"
 
-#include "gui/colors.h"
+#include "gui/palette.h"
 #include "gui/widgets/page_title_bar.h"
 #include "gui/widgets/styling.h"
 
@@ -15,7 +15,7 @@ TitledPage::TitledPage(QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    m_titleBar->setBackground(CobotsColors::headerBackground.color());
+    m_titleBar->setBackground(Palette::headerBackground.color());
     connect(m_titleBar, &PageTitleBar::backClicked, this, [this] { leave(); });
     layout->addWidget(m_titleBar);
     m_content->setContentsMargins(0, 0, 0, 0);

@@ -65,7 +65,7 @@ class TestDeviceManager : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void initTestCase();
     void init();
     void cleanupTestCase();
@@ -787,7 +787,7 @@ void TestDeviceManager::listeningErrorResyncsListenersAndBacksOff()
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QUdpSocket *socket = manager.findChild<QUdpSocket *>();
         QVERIFY(socket);
-        emit socket->errorOccurred(QAbstractSocket::NetworkError);
+        Q_EMIT socket->errorOccurred(QAbstractSocket::NetworkError);
     };
 
     // The first error: at once stopped, listeners told the list is empty,

@@ -21,7 +21,7 @@ class TestDiscoveryNamespaces : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void initTestCase();
     void findsRobotsDropsTheSilentOneAndSurvivesGarbage();
     void hostileNamesCannotSteerTheLog();

@@ -18,7 +18,7 @@ class TestDiscoverySubnets : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void findsRobotsThroughTheSubnetBroadcast();
 };
 

@@ -14,7 +14,7 @@ class TestRobotDevice : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void statusValueAndFromString_data();
     void statusValueAndFromString();
     void fromJson_data();

@@ -151,7 +151,7 @@ class TestLogExport : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void manifestBeforeTheFactsAreKnown()
     {
         const QByteArray expected = "{\n"

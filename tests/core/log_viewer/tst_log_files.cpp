@@ -35,7 +35,7 @@ class TestLogFiles : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void listing_data()
     {
         QTest::addColumn<QStringList>("files");  // "name:minutesAgo"

@@ -48,7 +48,7 @@ class TestLogTail : public QObject
         return path;
     }
 
-private slots:
+private Q_SLOTS:
     void linesShown_data()
     {
         QTest::addColumn<QByteArray>("content");

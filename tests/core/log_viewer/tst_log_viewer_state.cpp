@@ -80,7 +80,7 @@ class TestLogViewerState : public QObject
 
     QString path(const QString &name) const { return logs() + u'/' + name; }
 
-private slots:
+private Q_SLOTS:
     void initTestCase() { S::load(AppLocale{u"en"_s, std::nullopt, u"US"_s}); }
     void init() { m_dir = std::make_unique<QTemporaryDir>(); }
     void cleanup()
@@ -127,8 +127,8 @@ private slots:
         QVERIFY(!state->hasLogFiles());
         QVERIFY(state->selectedLogFile().isEmpty());
         // Clearing and exporting say there is nothing.
-        state->_clearOldLogs();
-        state->_downloadLogFiles();
+        state->clearOldLogs();
+        state->exportLogs();
         QCOMPARE(messages(), (QStringList{u"No log files found"_s, u"No log files available for download"_s}));
     }
 
@@ -201,11 +201,11 @@ private slots:
         LogViewerState *state = openState();
         QTRY_VERIFY(!state->isLoading());
         makeLogFile(logs(), u"20240506.log"_s, 0, "today 1\ntoday 2\ntoday 3\n");
-        state->_refreshLogs();
+        state->refresh();
         QTRY_COMPARE(state->logLines().size(), 3);
         QCOMPARE(state->selectedLastModified(), QFileInfo(path(u"20240506.log"_s)).lastModified());
         QFile::remove(path(u"20240506.log"_s));
-        state->_refreshLogs();
+        state->refresh();
         QTRY_COMPARE(messages(), QStringList{u"Selected log file not found"_s});
         QCOMPARE(state->logLines().size(), 3);
     }
@@ -217,7 +217,7 @@ private slots:
         QTRY_VERIFY(!state->isLoading());
         state->selectLogFile(path(u"20240504.log"_s));
         QTRY_COMPARE(state->logLines(), QStringList{u"older"_s});
-        state->_clearOldLogs();
+        state->clearOldLogs();
         QTRY_COMPARE(messages(), QStringList{u"All non-latest logs have been cleared"_s});
         QCOMPARE(state->logFiles(), QStringList{path(u"20240506.log"_s)});
         QCOMPARE(state->selectedLogFile(), path(u"20240506.log"_s));
@@ -235,7 +235,7 @@ private slots:
         QTRY_VERIFY(!state->isLoading());
         const QStringList before = state->logFiles();
         QFile::remove(path(u"20240504.log"_s));  // its date can no longer be read
-        state->_clearOldLogs();
+        state->clearOldLogs();
         QTRY_COMPARE(messages().size(), 1);
         QVERIFY(messages().at(0).startsWith(u"Error clearing logs "_s));
         QVERIFY(messages().at(0).contains(u"20240504.log"_s));
@@ -272,7 +272,7 @@ private slots:
         state->selectLogFile(path(u"20240505.log"_s));
         QVERIFY(opened->tryAcquire(1, 10000));
 
-        state->_clearOldLogs();
+        state->clearOldLogs();
         QTRY_COMPARE(messages(), QStringList{u"All non-latest logs have been cleared"_s});
         QCOMPARE(state->logFiles(), QStringList{path(u"20240506.log"_s)});
         // The read still gets the file's lines; the file goes once it ends.
@@ -290,7 +290,7 @@ private slots:
         QTRY_VERIFY(!state->isLoading());
         QSignalSpy changed(state, &LogViewerState::changed);
         state->selectLogFile(path(u"20240505.log"_s));
-        state->_clearOldLogs();
+        state->clearOldLogs();
         state->close();
         changed.clear();
         gated.gate->release();
@@ -301,7 +301,7 @@ private slots:
         QVERIFY(messages().isEmpty());
         QCOMPARE(state->logFiles().size(), 3);
         // Destroying the state while work runs is safe as well.
-        state->_refreshLogs();
+        state->refresh();
         m_state.reset();
         QTest::qWait(100);
     }
@@ -313,7 +313,7 @@ private slots:
         QTRY_VERIFY(!state->isLoading());
         QTRY_VERIFY(state->deviceInfo().has_value());
         QVERIFY(state->packageInfo().has_value());
-        const QByteArray manifest = state->_generateManifestContent();
+        const QByteArray manifest = state->manifest();
         QVERIFY(manifest.contains("\"Platform\": \"" + ExportManifest::currentPlatformName().toUtf8() + "\""));
         QVERIFY(manifest.contains("\"App Version\": \"" + (state->packageInfo()->version + u'.'
                                                              + state->packageInfo()->buildNumber).toUtf8()));
@@ -321,7 +321,7 @@ private slots:
         QVERIFY(!manifest.contains("digitalProductId"));
 
         QSignalSpy finished(state, &LogViewerState::exportFinished);
-        state->_downloadLogFiles();
+        state->exportLogs();
         QVERIFY(state->isExporting());
         QTRY_COMPARE(finished.size(), 1);
         QVERIFY(!state->isExporting());

@@ -1,13 +1,13 @@
 // The log viewer page drawn from its state: the layout, the file list, the
 // lines as cards with selectable text, the jump-to-end button, the export's
-// message bars, closing while work runs, and the "/logViewer" route.
+// message bars, closing while work runs, and the root's log viewer.
 
 #include "core/generated/l10n.h"
 #include "core/logger/logger_manager.h"
 #include "core/log_viewer/log_viewer_state.h"
 #include "gui/app_frame.h"
-#include "gui/cobots.h"
-#include "gui/colors.h"
+#include "gui/main_window.h"
+#include "gui/palette.h"
 #include "gui/pages/log_viewer/jump_to_end_button.h"
 #include "gui/pages/log_viewer/log_line_delegate.h"
 #include "gui/pages/log_viewer/log_viewer_page.h"
@@ -95,7 +95,7 @@ class TestLogViewerPage : public QObject
 
     SnackBarHost *bars() const { return m_frame->snackBars(); }
 
-private slots:
+private Q_SLOTS:
     void initTestCase()
     {
         Theme::apply(*qApp);
@@ -146,8 +146,8 @@ private slots:
                 const QListWidgetItem *item = files->item(i);
                 QCOMPARE(item->font().bold(), i == selected);
                 QCOMPARE(item->foreground().color(),
-                         i == selected ? CobotsColors::highlight.color() : CobotsColors::text.color());
-                QCOMPARE(item->background().color() == CobotsColors::headerBackground.color(), i == selected);
+                         i == selected ? Palette::highlight.color() : Palette::text.color());
+                QCOMPARE(item->background().color() == Palette::headerBackground.color(), i == selected);
             }
         };
         verifySelected(0);
@@ -356,18 +356,19 @@ private slots:
         QVERIFY(!bars()->isShowing());
     }
 
-    void routeOpensTheViewerOnTheRealLogDirectory()
+    void theRootOpensTheViewerOnTheRealLogDirectory()
     {
         LoggerManager().info(u"日志查看器测试"_s);
         LoggerManager().flush();
         ProgramCollaborators nowhere;
         nowhere.discovery.interfaces = &NetworkInterfaces::none;
-        Cobots root(AppLocale{u"en"_s, std::nullopt, u"US"_s}, nowhere, QLocale(QLocale::English));
+        MainWindow root(AppLocale{u"en"_s, std::nullopt, u"US"_s}, nowhere, QLocale(QLocale::English));
         // The start-up screen goes before it would open the home screen
         // (whose discovery must not run here).
         root.pageStack()->replace(new Page);
-        QVERIFY(root.pageStack()->hasRoute(ProgramWiring::logViewerRoute));
-        auto *page = qobject_cast<LogViewerPage *>(root.pageStack()->pushNamed(ProgramWiring::logViewerRoute));
+        QVERIFY(root.wiring()->isLogViewerAvailable());
+        root.wiring()->showLogViewer();
+        auto *page = qobject_cast<LogViewerPage *>(root.pageStack()->top());
         QVERIFY(page);
         QTRY_VERIFY(page->fileList()->count() >= 1);
         QCOMPARE(page->fileList()->item(0)->text(), QDate::currentDate().toString(u"yyyyMMdd"_s) + u".log"_s);

@@ -12,7 +12,7 @@
 #include "core/presence/connection_presence.h"
 #include "core/presence/mqtt_manager.h"
 #include "gui/app_frame.h"
-#include "gui/cobots.h"
+#include "gui/main_window.h"
 #include "gui/pages/home/home_screen.h"
 #include "gui/pages/webview/page_dialogs.h"
 #include "gui/pages/webview/robot_web_page.h"
@@ -430,7 +430,7 @@ void TestWebViewDialogs::windowCloseWorksWhileADialogIsOpen()
         QSKIP("needs an X display (run under xvfb-run)");
     QVERIFY(prepare());
     LoopbackRobots robots;
-    auto root = std::make_unique<Cobots>(AppLocale{u"en"_s, std::nullopt, u"US"_s}, robots.collaborators());
+    auto root = std::make_unique<MainWindow>(AppLocale{u"en"_s, std::nullopt, u"US"_s}, robots.collaborators());
     root->resize(1024, 700);
     root->show();
     QVERIFY(QTest::qWaitForWindowExposed(root.get()));

@@ -3,7 +3,7 @@
 #include "core/generated/l10n.h"
 #include "core/when_finished.h"
 #include "gui/app_version_query.h"
-#include "gui/colors.h"
+#include "gui/palette.h"
 #include "gui/widgets/click_area.h"
 #include "gui/widgets/icon_label.h"
 #include "gui/widgets/page_title_bar.h"
@@ -25,7 +25,7 @@ AboutPage::AboutPage(QWidget *parent)
     : TitledPage(parent)
     , m_description(Styling::label(this, 16, QFont::Normal, grey))
     , m_version(Styling::label(this, 16, QFont::Normal, grey))
-    , m_website(Styling::label(this, 16, QFont::Normal, CobotsColors::primaryColor.color()))
+    , m_website(Styling::label(this, 16, QFont::Normal, Palette::primaryColor.color()))
     , m_copyright(Styling::label(this, 13, QFont::Normal, grey))
     , m_link(new ClickArea(this))
 {
@@ -83,12 +83,12 @@ AboutPage::AboutPage(QWidget *parent)
     auto *linkRow = new QHBoxLayout(m_link);
     linkRow->setContentsMargins(0, 0, 0, 0);
     linkRow->setSpacing(6);
-    linkRow->addWidget(new IconLabel(u"public"_s, CobotsColors::primaryColor.color(), 18, m_link));
+    linkRow->addWidget(new IconLabel(u"public"_s, Palette::primaryColor.color(), 18, m_link));
     QFont linkFont = m_website->font();
     linkFont.setUnderline(true);
     m_website->setFont(linkFont);
     linkRow->addWidget(m_website);
-    connect(m_link, &ClickArea::clicked, this, &AboutPage::_launchWebsite);
+    connect(m_link, &ClickArea::clicked, this, &AboutPage::launchWebsite);
     right->addWidget(m_link, 0, Qt::AlignHCenter);
     columns->addLayout(right, 0);
 
@@ -101,7 +101,7 @@ AboutPage::AboutPage(QWidget *parent)
     layout->addSpacing(40);
 
     retranslate();
-    _loadVersion();
+    loadVersion();
 }
 
 QString AboutPage::unifyVersion(const QString &version, const QString &buildNumber)
@@ -119,7 +119,7 @@ QString AboutPage::versionLine() const
     return m_version->text();
 }
 
-void AboutPage::_loadVersion()
+void AboutPage::loadVersion()
 {
     whenFinished(this, AppVersionQuery::query(), [this](const Platform::AppVersion &version) {
         // The answer may come before the page is placed on the stack (it
@@ -136,7 +136,7 @@ void AboutPage::pageRemoved()
     m_left = true;
 }
 
-void AboutPage::_launchWebsite()
+void AboutPage::launchWebsite()
 {
     const QUrl url = websiteUrl();
     if (!Platform::instance().canLaunchUrl(url))

@@ -36,8 +36,8 @@ protected:
     void retranslate() override;
 
 private:
-    void _loadVersion();
-    void _launchWebsite();
+    void loadVersion();
+    void launchWebsite();
 
     QString m_versionText;
     bool m_left = false;

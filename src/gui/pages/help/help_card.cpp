@@ -1,6 +1,6 @@
 #include "gui/pages/help/help_card.h"
 
-#include "gui/colors.h"
+#include "gui/palette.h"
 #include "gui/widgets/styling.h"
 
 #include <QLabel>
@@ -20,7 +20,7 @@ HelpCard::HelpCard(QWidget *parent)
 
 QLabel *HelpCard::makeTitle(QWidget *parent)
 {
-    QLabel *title = Styling::label(parent, 18, QFont::Bold, CobotsColors::text.color());
+    QLabel *title = Styling::label(parent, 18, QFont::Bold, Palette::text.color());
     title->setWordWrap(true);
     return title;
 }

@@ -1,8 +1,8 @@
 #include "gui/pages/help/help_page.h"
 
 #include "core/when_finished.h"
-#include "gui/colors.h"
 #include "gui/pages/help/help_card.h"
+#include "gui/palette.h"
 #include "gui/widgets/click_area.h"
 #include "gui/widgets/page_title_bar.h"
 #include "gui/widgets/paragraph_label.h"
@@ -52,7 +52,7 @@ HelpPage::HelpPage(QWidget *parent)
     row->addWidget(buildContent(), 1);
     content()->addLayout(row, 1);
 
-    m_scrollAnimation = new QPropertyAnimation(_scrollController->verticalScrollBar(), "value", this);
+    m_scrollAnimation = new QPropertyAnimation(m_scrollArea->verticalScrollBar(), "value", this);
     m_scrollAnimation->setDuration(scrollDurationMsecs);
     m_scrollAnimation->setEasingCurve(easeInOut());
 
@@ -70,7 +70,7 @@ ParagraphLabel *HelpPage::paragraph(Text text, QWidget *parent)
     auto *label = new ParagraphLabel(parent);
     label->setPixelSize(14);
     label->setLineHeight(1.6);
-    label->setColor(CobotsColors::text.color());
+    label->setColor(Palette::text.color());
     m_paragraphs.append({label, text});
     return label;
 }
@@ -90,33 +90,33 @@ QWidget *HelpPage::buildNavigation()
     entries->setContentsMargins(0, 8, 0, 8);
     entries->setSpacing(0);
 
-    _buildNavSection(&S::helpOverview, Section::overview, entries);
-    _buildNavSection(&S::commonIssues, Section::commonIssues, entries);
-    _buildNavItem(&S::deviceNotFoundTitle, Section::commonIssues, entries);
-    _buildNavItem(&S::connectionFailedTitle, Section::commonIssues, entries);
-    _buildNavItem(&S::webviewNotLoadingTitle, Section::commonIssues, entries);
-    _buildNavSection(&S::logManagement, Section::logManagement, entries);
-    _buildNavItem(&S::logDirectoryTitle, Section::logManagement, entries);
-    _buildNavItem(&S::logViewerTitle, Section::logManagement, entries);
-    _buildNavItem(&S::logAnalysisTitle, Section::logManagement, entries);
-    _buildNavSection(&S::faq, Section::faq, entries);
-    _buildNavItem(&S::faq1Question, Section::faq, entries);
-    _buildNavItem(&S::faq2Question, Section::faq, entries);
-    _buildNavItem(&S::faq3Question, Section::faq, entries);
+    buildNavSection(&S::helpOverview, Section::overview, entries);
+    buildNavSection(&S::commonIssues, Section::commonIssues, entries);
+    buildNavItem(&S::deviceNotFoundTitle, Section::commonIssues, entries);
+    buildNavItem(&S::connectionFailedTitle, Section::commonIssues, entries);
+    buildNavItem(&S::webviewNotLoadingTitle, Section::commonIssues, entries);
+    buildNavSection(&S::logManagement, Section::logManagement, entries);
+    buildNavItem(&S::logDirectoryTitle, Section::logManagement, entries);
+    buildNavItem(&S::logViewerTitle, Section::logManagement, entries);
+    buildNavItem(&S::logAnalysisTitle, Section::logManagement, entries);
+    buildNavSection(&S::faq, Section::faq, entries);
+    buildNavItem(&S::faq1Question, Section::faq, entries);
+    buildNavItem(&S::faq2Question, Section::faq, entries);
+    buildNavItem(&S::faq3Question, Section::faq, entries);
     entries->addStretch(1);
 
     scroll->setWidget(column);
     return scroll;
 }
 
-void HelpPage::_buildNavSection(Text text, Section section, QVBoxLayout *column)
+void HelpPage::buildNavSection(Text text, Section section, QVBoxLayout *column)
 {
     QLabel *label = addNavEntry(QMargins(16, 12, 16, 8), section, column);
-    Styling::setText(label, 16, QFont::Bold, CobotsColors::primaryColor.color());
+    Styling::setText(label, 16, QFont::Bold, Palette::primaryColor.color());
     translated(label, text);
 }
 
-void HelpPage::_buildNavItem(Text text, Section section, QVBoxLayout *column)
+void HelpPage::buildNavItem(Text text, Section section, QVBoxLayout *column)
 {
     QLabel *label = addNavEntry(QMargins(32, 6, 16, 6), section, column);
     Styling::setText(label, 14, QFont::Normal, nearBlack);
@@ -131,7 +131,7 @@ QLabel *HelpPage::addNavEntry(const QMargins &margins, Section section, QVBoxLay
     auto *label = new QLabel(entry);
     label->setWordWrap(true);
     box->addWidget(label);
-    connect(entry, &ClickArea::clicked, this, [this, section] { _scrollToSection(section); });
+    connect(entry, &ClickArea::clicked, this, [this, section] { scrollToSection(section); });
     column->addWidget(entry);
     m_navEntries.append(entry);
     m_navTargets.append(section);
@@ -144,12 +144,12 @@ QString HelpPage::navigationText(int entry) const
     return label ? label->text() : QString();
 }
 
-QLabel *HelpPage::_buildSectionTitle(Text text, QWidget *parent)
+QLabel *HelpPage::buildSectionTitle(Text text, QWidget *parent)
 {
-    return translated(wrappedLabel(parent, 20, QFont::Bold, CobotsColors::primaryColor.color()), text);
+    return translated(wrappedLabel(parent, 20, QFont::Bold, Palette::primaryColor.color()), text);
 }
 
-QWidget *HelpPage::_buildHelpCard(Text title, Text content, QWidget *parent)
+QWidget *HelpPage::buildHelpCard(Text title, Text content, QWidget *parent)
 {
     auto *card = new HelpCard(parent);
     card->body()->addWidget(translated(HelpCard::makeTitle(card), title));
@@ -158,7 +158,7 @@ QWidget *HelpPage::_buildHelpCard(Text title, Text content, QWidget *parent)
     return card;
 }
 
-QWidget *HelpPage::_buildLogDirectoryCard(QWidget *parent)
+QWidget *HelpPage::buildLogDirectoryCard(QWidget *parent)
 {
     auto *card = new HelpCard(parent);
     auto *titleRow = new QHBoxLayout;
@@ -173,7 +173,7 @@ QWidget *HelpPage::_buildLogDirectoryCard(QWidget *parent)
         " border-radius: 18px; padding: 0px 20px; font-weight: 500; }"
         "#copyButton:hover { background: %2; }"
         "#copyButton:disabled { color: #9e9e9e; border-color: #e0e0e0; }"_s
-            .arg(CobotsColors::primaryColor.color().name(), CobotsColors::headerBackground.color().name()));
+            .arg(Palette::primaryColor.color().name(), Palette::headerBackground.color().name()));
     m_copyButton->setEnabled(false);
     connect(m_copyButton, &QPushButton::clicked, this, &HelpPage::copyPath);
     titleRow->addWidget(m_copyButton, 0, Qt::AlignVCenter);
@@ -193,7 +193,7 @@ QWidget *HelpPage::_buildLogDirectoryCard(QWidget *parent)
     mono.setPixelSize(14);
     m_pathLabel->setFont(mono);
     m_pathLabel->setStyleSheet(u"#logDirectoryPath { background: #f5f5f5; border-radius: 4px; padding: 12px; color: %1; }"_s
-                                   .arg(CobotsColors::primaryColor.color().name()));
+                                   .arg(Palette::primaryColor.color().name()));
     m_pathLabel->setMinimumHeight(QFontMetrics(mono).height() + 24);
     card->body()->addWidget(m_pathLabel);
     card->body()->addSpacing(12);
@@ -203,11 +203,11 @@ QWidget *HelpPage::_buildLogDirectoryCard(QWidget *parent)
 
 QWidget *HelpPage::buildContent()
 {
-    _scrollController = new QScrollArea(this);
-    _scrollController->setObjectName(u"helpContent"_s);
-    _scrollController->setFrameShape(QFrame::NoFrame);
-    _scrollController->setWidgetResizable(true);
-    _scrollController->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scrollArea = new QScrollArea(this);
+    m_scrollArea->setObjectName(u"helpContent"_s);
+    m_scrollArea->setFrameShape(QFrame::NoFrame);
+    m_scrollArea->setWidgetResizable(true);
+    m_scrollArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *column = new QWidget;
     column->setObjectName(u"helpContentColumn"_s);
     column->setStyleSheet(u"#helpContentColumn { background: white; }"_s);
@@ -221,7 +221,7 @@ QWidget *HelpPage::buildContent()
         auto *box = new QVBoxLayout(widget);
         box->setContentsMargins(0, 0, 0, 0);
         box->setSpacing(0);
-        box->addWidget(_buildSectionTitle(title, widget));
+        box->addWidget(buildSectionTitle(title, widget));
         box->addSpacing(12);
         for (QWidget *card : cards) {
             box->addWidget(card);
@@ -230,52 +230,52 @@ QWidget *HelpPage::buildContent()
         layout->addWidget(widget);
         return widget;
     };
-    _overviewKey = section(&S::helpOverview,
-                           {_buildHelpCard(&S::helpOverviewTitle, &S::helpOverviewContent, column)});
-    _commonIssuesKey = section(&S::commonIssues,
-                               {_buildHelpCard(&S::deviceNotFoundTitle, &S::deviceNotFoundContent, column),
-                                _buildHelpCard(&S::connectionFailedTitle, &S::connectionFailedContent, column),
-                                _buildHelpCard(&S::webviewNotLoadingTitle, &S::webviewNotLoadingContent, column)});
-    _logManagementKey = section(&S::logManagement,
-                                {_buildLogDirectoryCard(column),
-                                 _buildHelpCard(&S::logViewerTitle, &S::logViewerContent, column),
-                                 _buildHelpCard(&S::logAnalysisTitle, &S::logAnalysisContent, column)});
-    _faqKey = section(&S::faq, {_buildHelpCard(&S::faq1Question, &S::faq1Answer, column),
-                                _buildHelpCard(&S::faq2Question, &S::faq2Answer, column),
-                                _buildHelpCard(&S::faq3Question, &S::faq3Answer, column)});
+    m_overviewSection = section(&S::helpOverview,
+                           {buildHelpCard(&S::helpOverviewTitle, &S::helpOverviewContent, column)});
+    m_commonIssuesSection = section(&S::commonIssues,
+                               {buildHelpCard(&S::deviceNotFoundTitle, &S::deviceNotFoundContent, column),
+                                buildHelpCard(&S::connectionFailedTitle, &S::connectionFailedContent, column),
+                                buildHelpCard(&S::webviewNotLoadingTitle, &S::webviewNotLoadingContent, column)});
+    m_logManagementSection = section(&S::logManagement,
+                                {buildLogDirectoryCard(column),
+                                 buildHelpCard(&S::logViewerTitle, &S::logViewerContent, column),
+                                 buildHelpCard(&S::logAnalysisTitle, &S::logAnalysisContent, column)});
+    m_faqSection = section(&S::faq, {buildHelpCard(&S::faq1Question, &S::faq1Answer, column),
+                                buildHelpCard(&S::faq2Question, &S::faq2Answer, column),
+                                buildHelpCard(&S::faq3Question, &S::faq3Answer, column)});
     layout->addStretch(1);
-    _scrollController->setWidget(column);
-    return _scrollController;
+    m_scrollArea->setWidget(column);
+    return m_scrollArea;
 }
 
 QWidget *HelpPage::sectionWidget(Section section) const
 {
     switch (section) {
     case Section::overview:
-        return _overviewKey;
+        return m_overviewSection;
     case Section::commonIssues:
-        return _commonIssuesKey;
+        return m_commonIssuesSection;
     case Section::logManagement:
-        return _logManagementKey;
+        return m_logManagementSection;
     case Section::faq:
-        return _faqKey;
+        return m_faqSection;
     }
     return nullptr;
 }
 
 void HelpPage::pageEntered()
 {
-    _getLogDirectoryPath();
+    requestLogDirectoryPath();
 }
 
-void HelpPage::_getLogDirectoryPath()
+void HelpPage::requestLogDirectoryPath()
 {
     whenFinished(
         this, m_logger.getLogDirectoryPath(),
         [this](const QString &path) {
             if (!isMounted())
                 return;
-            _logDirectoryPath = path;
+            m_logDirectoryPath = path;
             showPath();
         },
         [this](const QString &error) { m_logger.error(u"获取日志目录路径失败: "_s + error); });
@@ -283,17 +283,17 @@ void HelpPage::_getLogDirectoryPath()
 
 void HelpPage::showPath()
 {
-    m_pathLabel->setText(_logDirectoryPath);
-    m_copyButton->setEnabled(!_logDirectoryPath.isEmpty());
+    m_pathLabel->setText(m_logDirectoryPath);
+    m_copyButton->setEnabled(!m_logDirectoryPath.isEmpty());
 }
 
-void HelpPage::_scrollToSection(Section section)
+void HelpPage::scrollToSection(Section section)
 {
     QWidget *target = sectionWidget(section);
     if (!target || !target->isVisible())
         return;
-    QScrollBar *bar = _scrollController->verticalScrollBar();
-    const int top = target->mapTo(_scrollController->widget(), QPoint(0, 0)).y();
+    QScrollBar *bar = m_scrollArea->verticalScrollBar();
+    const int top = target->mapTo(m_scrollArea->widget(), QPoint(0, 0)).y();
     // As far as the column can scroll.
     const int value = qBound(bar->minimum(), top, bar->maximum());
     m_scrollAnimation->stop();
@@ -304,7 +304,7 @@ void HelpPage::_scrollToSection(Section section)
 
 void HelpPage::copyPath()
 {
-    QGuiApplication::clipboard()->setText(_logDirectoryPath);
+    QGuiApplication::clipboard()->setText(m_logDirectoryPath);
     setCopied(true);
     // Each press schedules its own return to "Copy".
     QTimer::singleShot(copiedMsecs, Qt::PreciseTimer, this, [this] {
@@ -315,8 +315,8 @@ void HelpPage::copyPath()
 
 void HelpPage::setCopied(bool copied)
 {
-    _isCopied = copied;
-    m_copyButton->setText(_isCopied ? S::current().copied() : S::current().copy());
+    m_isCopied = copied;
+    m_copyButton->setText(m_isCopied ? S::current().copied() : S::current().copy());
 }
 
 void HelpPage::retranslate()
@@ -327,5 +327,5 @@ void HelpPage::retranslate()
         label->setText((s.*text)());
     for (const auto &[label, text] : std::as_const(m_paragraphs))
         label->setParagraph((s.*text)());
-    setCopied(_isCopied);
+    setCopied(m_isCopied);
 }

@@ -17,9 +17,10 @@ class QVBoxLayout;
 // The help page: a navigation column of 13 entries at the left, and at the
 // right a scrolling column of four sections (overview, common problems, log
 // management, frequently asked questions) made of cards. A navigation entry
-// scrolls its section's top to the top of the view, animated over 500 ms.
-// The log-directory card shows the real log directory, selectable, and a
-// button that copies it to the clipboard ("Copied" for two seconds).
+// scrolls its section's top to the top of the view, animated over
+// scrollDurationMsecs. The log-directory card shows the real log directory,
+// selectable, and a button that copies it to the clipboard (it says so for
+// copiedMsecs).
 class HelpPage : public TitledPage
 {
     Q_OBJECT
@@ -33,7 +34,7 @@ public:
 
     explicit HelpPage(QWidget *parent = nullptr);
 
-    QScrollArea *contentArea() const { return _scrollController; }
+    QScrollArea *contentArea() const { return m_scrollArea; }
     QWidget *sectionWidget(Section section) const;
     // The 13 navigation entries, top to bottom, and the section each opens.
     const QList<ClickArea *> &navigationEntries() const { return m_navEntries; }
@@ -42,7 +43,7 @@ public:
 
     QPushButton *copyButton() const { return m_copyButton; }
     QLabel *pathLabel() const { return m_pathLabel; }
-    const QString &logDirectoryPath() const { return _logDirectoryPath; }
+    const QString &logDirectoryPath() const { return m_logDirectoryPath; }
 
 protected:
     void pageEntered() override;
@@ -51,31 +52,31 @@ protected:
 private:
     using Text = QString (S::*)() const;
 
-    void _getLogDirectoryPath();
-    void _scrollToSection(Section section);
+    void requestLogDirectoryPath();
+    void scrollToSection(Section section);
     void copyPath();
     void setCopied(bool copied);
     void showPath();
 
     QWidget *buildNavigation();
     QWidget *buildContent();
-    QLabel *_buildSectionTitle(Text text, QWidget *parent);
-    void _buildNavSection(Text text, Section section, QVBoxLayout *column);
-    void _buildNavItem(Text text, Section section, QVBoxLayout *column);
+    QLabel *buildSectionTitle(Text text, QWidget *parent);
+    void buildNavSection(Text text, Section section, QVBoxLayout *column);
+    void buildNavItem(Text text, Section section, QVBoxLayout *column);
     // A navigation entry that scrolls to `section`; returns its empty label.
     QLabel *addNavEntry(const QMargins &margins, Section section, QVBoxLayout *column);
-    QWidget *_buildHelpCard(Text title, Text content, QWidget *parent);
-    QWidget *_buildLogDirectoryCard(QWidget *parent);
+    QWidget *buildHelpCard(Text title, Text content, QWidget *parent);
+    QWidget *buildLogDirectoryCard(QWidget *parent);
     QLabel *translated(QLabel *label, Text text);
     ParagraphLabel *paragraph(Text text, QWidget *parent);
 
-    QString _logDirectoryPath;
-    bool _isCopied = false;
-    QScrollArea *_scrollController = nullptr;
-    QWidget *_overviewKey = nullptr;
-    QWidget *_commonIssuesKey = nullptr;
-    QWidget *_logManagementKey = nullptr;
-    QWidget *_faqKey = nullptr;
+    QString m_logDirectoryPath;
+    bool m_isCopied = false;
+    QScrollArea *m_scrollArea = nullptr;
+    QWidget *m_overviewSection = nullptr;
+    QWidget *m_commonIssuesSection = nullptr;
+    QWidget *m_logManagementSection = nullptr;
+    QWidget *m_faqSection = nullptr;
 
     LoggerManager m_logger;
     QPropertyAnimation *m_scrollAnimation = nullptr;

@@ -1,7 +1,7 @@
 #include "gui/pages/home/connecting_overlay.h"
 
 #include "core/generated/l10n.h"
-#include "gui/colors.h"
+#include "gui/palette.h"
 #include "gui/widgets/busy_indicator.h"
 #include "gui/widgets/styling.h"
 
@@ -20,7 +20,7 @@ const QColor veil(255, 255, 255, 200);
 ConnectingOverlay::ConnectingOverlay(QWidget *parent)
     : QWidget(parent)
     , m_indicator(new BusyIndicator(this))
-    , m_label(Styling::label(this, 16, QFont::Medium, CobotsColors::text.color()))
+    , m_label(Styling::label(this, 16, QFont::Medium, Palette::text.color()))
 {
     setObjectName(u"connectingOverlay"_s);
     setFocusPolicy(Qt::StrongFocus);

@@ -1,7 +1,7 @@
 #include "gui/pages/home/empty_robot_list.h"
 
 #include "core/generated/l10n.h"
-#include "gui/colors.h"
+#include "gui/palette.h"
 #include "gui/widgets/icon_label.h"
 #include "gui/widgets/styling.h"
 
@@ -13,7 +13,7 @@ using namespace Qt::StringLiterals;
 EmptyRobotList::EmptyRobotList(QWidget *parent)
     : QWidget(parent)
     , m_group(new ClickArea(this))
-    , m_text(Styling::label(m_group, 18, QFont::Bold, CobotsColors::cancelHighlighted.color()))
+    , m_text(Styling::label(m_group, 18, QFont::Bold, Palette::cancelHighlighted.color()))
 {
     setObjectName(u"emptyRobotList"_s);
     m_group->setObjectName(u"noDeviceFound"_s);
@@ -25,7 +25,7 @@ EmptyRobotList::EmptyRobotList(QWidget *parent)
     auto *group = new QVBoxLayout(m_group);
     group->setContentsMargins(0, 0, 0, 0);
     group->setSpacing(16);
-    group->addWidget(new IconLabel(u"search_off"_s, CobotsColors::cancelDefault.color(), 80, m_group), 0,
+    group->addWidget(new IconLabel(u"search_off"_s, Palette::cancelDefault.color(), 80, m_group), 0,
                      Qt::AlignHCenter);
 
     m_text->setAlignment(Qt::AlignCenter);

@@ -1,7 +1,7 @@
 #include "gui/pages/home/header_cell.h"
 
 #include "core/generated/l10n.h"
-#include "gui/colors.h"
+#include "gui/palette.h"
 #include "gui/widgets/icon_label.h"
 
 #include <QHBoxLayout>
@@ -13,7 +13,7 @@ HeaderCell::HeaderCell(const QString &key, QWidget *parent)
     : ClickArea(parent)
     , m_key(key)
     , m_title(new QLabel(this))
-    , m_arrow(new IconLabel(QString(), CobotsColors::highlight.color(), 24, this))
+    , m_arrow(new IconLabel(QString(), Palette::highlight.color(), 24, this))
 {
     setObjectName(u"headerCell_"_s + key);
     auto *layout = new QHBoxLayout(this);
@@ -65,11 +65,11 @@ QString HeaderCell::arrowIcon() const
 
 void HeaderCell::render()
 {
-    const QColor color = m_sorted ? CobotsColors::highlight.color() : CobotsColors::text.color();
+    const QColor color = m_sorted ? Palette::highlight.color() : Palette::text.color();
     QPalette pal = m_title->palette();
     pal.setColor(QPalette::WindowText, color);
     m_title->setPalette(pal);
     m_arrow->setVisible(m_sorted);
-    m_arrow->setIcon(arrowIcon(), CobotsColors::highlight.color());
+    m_arrow->setIcon(arrowIcon(), Palette::highlight.color());
     describe();
 }

@@ -3,8 +3,8 @@
 #include "core/generated/l10n.h"
 #include "core/when_finished.h"
 #include "gui/app_version_query.h"
-#include "gui/colors.h"
 #include "gui/pages/about/about_page.h"
+#include "gui/palette.h"
 #include "gui/widgets/accessibility.h"
 #include "gui/widgets/icon_button.h"
 #include "gui/widgets/icon_font.h"
@@ -32,10 +32,11 @@ public:
 };
 } // namespace
 
-HomeBottomBar::HomeBottomBar(QWidget *parent)
+HomeBottomBar::HomeBottomBar(const HomeActions &actions, QWidget *parent)
     : QWidget(parent)
-    , m_version(Styling::label(this, 16, QFont::Medium, CobotsColors::text.color()))
+    , m_version(Styling::label(this, 16, QFont::Medium, Palette::text.color()))
     , m_menu(new QMenu(this))
+    , m_actions(actions)
 {
     setObjectName(u"homeBottomBar"_s);
     Accessibility::setRole(this, QAccessible::ToolBar);
@@ -48,38 +49,32 @@ HomeBottomBar::HomeBottomBar(QWidget *parent)
     layout->addWidget(m_version);
     layout->addStretch(1);
 
-    m_language = addButton(u"translate"_s, u"switchLanguageButton"_s);
-    m_manual = addButton(u"rss_feed"_s, u"manualConnectionButton"_s);
-    m_history = addButton(u"history"_s, u"connectionHistoryButton"_s);
-    m_help = addButton(u"help_outline"_s, u"helpButton"_s);
-    m_about = addButton(u"info_outline"_s, u"aboutButton"_s);
-    m_more = addButton(u"more_vert"_s, u"moreButton"_s);
+    m_language = addButton(u"translate"_s, u"switchLanguageButton"_s, m_actions.language);
+    m_manual = addButton(u"rss_feed"_s, u"manualConnectionButton"_s, m_actions.manualConnection);
+    m_history = addButton(u"history"_s, u"connectionHistoryButton"_s, m_actions.history);
+    m_help = addButton(u"help_outline"_s, u"helpButton"_s, m_actions.help);
+    m_about = addButton(u"info_outline"_s, u"aboutButton"_s, m_actions.about);
+    m_more = addButton(u"more_vert"_s, u"moreButton"_s, nullptr);
     for (IconButton *button : {m_language, m_manual, m_history, m_help, m_about}) {
         layout->addWidget(button);
         layout->addSpacing(10);
     }
     layout->addWidget(m_more);
 
-    connect(m_language, &IconButton::clicked, this, &HomeBottomBar::toggleLanguageClicked);
-    connect(m_manual, &IconButton::clicked, this, &HomeBottomBar::manualConnectionClicked);
-    connect(m_history, &IconButton::clicked, this, &HomeBottomBar::historyClicked);
-    connect(m_help, &IconButton::clicked, this, &HomeBottomBar::helpClicked);
-    connect(m_about, &IconButton::clicked, this, &HomeBottomBar::aboutClicked);
     connect(m_more, &IconButton::clicked, this, &HomeBottomBar::openMoreMenu);
 
     m_menu->setObjectName(u"moreMenu"_s);
     auto *menuStyle = new MenuIconStyle;
     menuStyle->setParent(m_menu);
     m_menu->setStyle(menuStyle);
-    connect(m_menu, &QMenu::triggered, this, [this](QAction *action) {
-        const QString value = action->data().toString();
-        if (value == u"robot_networks")
-            Q_EMIT robotNetworksSelected();
-        else if (value == u"license")
-            Q_EMIT licenseSelected();
-        else if (value == u"log_viewer")
-            Q_EMIT logViewerSelected();
-    });
+    const QColor iconColor = Palette::text.color();
+    m_actions.licenses->setIcon(IconFont::icon(u"verified"_s, iconColor));
+    m_actions.licenses->setData(u"license"_s);
+    m_actions.logViewer->setIcon(IconFont::icon(u"description"_s, iconColor));
+    m_actions.logViewer->setData(u"log_viewer"_s);
+    m_actions.robotNetworks->setIcon(IconFont::icon(u"lan"_s, iconColor));
+    m_actions.robotNetworks->setData(u"robot_networks"_s);
+    m_menu->addActions({m_actions.licenses, m_actions.logViewer, m_actions.robotNetworks});
 
     // The version is asked once per run; until it is known the place
     // stays empty at its fixed width.
@@ -91,11 +86,13 @@ HomeBottomBar::HomeBottomBar(QWidget *parent)
     retranslate();
 }
 
-IconButton *HomeBottomBar::addButton(const QString &icon, const QString &objectName)
+IconButton *HomeBottomBar::addButton(const QString &icon, const QString &objectName, QAction *action)
 {
     auto *button = new IconButton(icon, this);
     button->setObjectName(objectName);
     button->setIconSize(24);
+    if (action)
+        connect(button, &IconButton::clicked, action, &QAction::trigger);
     return button;
 }
 
@@ -103,18 +100,24 @@ void HomeBottomBar::retranslate()
 {
     const S &s = S::current();
     setAccessibleName(s.toolbar());
-    m_language->setLabel(s.switchLanguage());
-    m_manual->setLabel(s.manualConnection());
-    m_history->setLabel(s.connectionHistory());
-    m_help->setLabel(s.help());
-    m_about->setLabel(s.about());
+    m_actions.language->setText(s.switchLanguage());
+    m_actions.manualConnection->setText(s.manualConnection());
+    m_actions.history->setText(s.connectionHistory());
+    m_actions.help->setText(s.help());
+    m_actions.about->setText(s.about());
+    m_actions.licenses->setText(s.thirdPartyDisclaimer());
+    m_actions.logViewer->setText(s.logViewer());
+    m_actions.robotNetworks->setText(s.robotNetworks());
+    m_language->setLabel(m_actions.language->text());
+    m_manual->setLabel(m_actions.manualConnection->text());
+    m_history->setLabel(m_actions.history->text());
+    m_help->setLabel(m_actions.help->text());
+    m_about->setLabel(m_actions.about->text());
     m_more->setLabel(s.more());
     // What the menu holds, which the button's look does not tell.
     m_more->setAccessibleDescription(
         QStringList{s.thirdPartyDisclaimer(), s.logViewer(), s.robotNetworks()}.join(u", "_s));
     m_menu->setAccessibleName(s.more());
-    if (m_menu->isVisible())
-        fillMoreMenu();
 }
 
 QString HomeBottomBar::versionText() const
@@ -134,25 +137,8 @@ QPoint HomeBottomBar::moreMenuPosition() const
     return position;
 }
 
-void HomeBottomBar::fillMoreMenu()
-{
-    m_menu->clear();
-    const QColor iconColor = CobotsColors::text.color();
-    QAction *license = m_menu->addAction(IconFont::icon(u"verified"_s, iconColor),
-                                         S::current().thirdPartyDisclaimer());
-    license->setData(u"license"_s);
-    if (!m_logViewerAvailable || m_logViewerAvailable()) {
-        QAction *logViewer = m_menu->addAction(IconFont::icon(u"description"_s, iconColor),
-                                               S::current().logViewer());
-        logViewer->setData(u"log_viewer"_s);
-    }
-    QAction *networks = m_menu->addAction(IconFont::icon(u"lan"_s, iconColor), S::current().robotNetworks());
-    networks->setData(u"robot_networks"_s);
-}
-
 void HomeBottomBar::openMoreMenu()
 {
-    fillMoreMenu();
     m_menu->popup(moreMenuPosition());
     // Opened from the keyboard (the mouse does not focus the button): the
     // first entry is marked, so that Enter takes it and the arrows move on.

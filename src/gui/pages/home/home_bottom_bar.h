@@ -1,19 +1,21 @@
 #pragma once
 
-#include <QWidget>
+#include "gui/pages/home/home_actions.h"
 
-#include <functional>
+#include <QWidget>
 
 class IconButton;
 class QLabel;
 class QMenu;
 
 // The home screen's bottom bar: the program version at the left ("v" +
-// version + "." + build; an empty 80-pixel place until the platform has
-// answered) and six icon buttons at the right: language, manual connection,
-// connection history, help, about, and "more", which opens a menu with the
-// third-party licences, the log viewer and the robot networks. The bar only reports what was
-// chosen; the home screen acts on it.
+// version + "." + build; an empty place of versionPlaceWidth until the
+// platform has answered) and six icon buttons at the right: language, manual
+// connection, connection history, help, about, and "more", which opens a menu
+// with the third-party licences, the log viewer and the robot networks. The
+// buttons and the menu show the screen's actions (HomeActions): a press
+// triggers its action, and the bar gives the actions their texts and icons;
+// a hidden action has no menu entry. The bar decides nothing.
 //
 // From the keyboard: Tab goes through the buttons from left to right, Space
 // or Enter presses one; the "more" menu opened from the keyboard has its
@@ -26,7 +28,8 @@ class HomeBottomBar : public QWidget
 public:
     static constexpr int versionPlaceWidth = 80;
 
-    explicit HomeBottomBar(QWidget *parent = nullptr);
+    // `actions` outlive the bar (the home screen owns both).
+    explicit HomeBottomBar(const HomeActions &actions, QWidget *parent = nullptr);
 
     void retranslate();
 
@@ -37,31 +40,19 @@ public:
     IconButton *helpButton() const { return m_help; }
     IconButton *aboutButton() const { return m_about; }
     IconButton *moreButton() const { return m_more; }
-    // The "more" menu; its entries are filled each time it opens.
+    // The "more" menu: the licences, the log viewer and the robot networks.
     QMenu *moreMenu() const { return m_menu; }
-    // Asked each time the "more" menu opens: whether the log viewer can be
-    // opened. Its entry is left out while it cannot. Unset: always.
-    void setLogViewerAvailable(std::function<bool()> available) { m_logViewerAvailable = std::move(available); }
-    // Where the menu opens: 10 to the right of and 130 above the button.
+    // Where the menu opens: a little to the right of and above the button,
+    // inside the window.
     QPoint moreMenuPosition() const;
-
-Q_SIGNALS:
-    void toggleLanguageClicked();
-    void manualConnectionClicked();
-    void historyClicked();
-    void helpClicked();
-    void aboutClicked();
-    void robotNetworksSelected();
-    void licenseSelected();
-    void logViewerSelected();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
     void openMoreMenu();
-    void fillMoreMenu();
-    IconButton *addButton(const QString &icon, const QString &objectName);
+    // A button that shows `action`: pressing it triggers the action.
+    IconButton *addButton(const QString &icon, const QString &objectName, QAction *action);
 
     QLabel *m_version;
     IconButton *m_language;
@@ -71,5 +62,5 @@ private:
     IconButton *m_about;
     IconButton *m_more;
     QMenu *m_menu;
-    std::function<bool()> m_logViewerAvailable;
+    HomeActions m_actions;
 };

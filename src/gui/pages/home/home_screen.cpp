@@ -3,7 +3,6 @@
 #include "core/device/device_manager.h"
 #include "core/generated/l10n.h"
 #include "core/logger/logger_manager.h"
-#include "gui/colors.h"
 #include "gui/pages/home/connecting_overlay.h"
 #include "gui/pages/home/empty_robot_list.h"
 #include "gui/pages/home/header_cell.h"
@@ -12,6 +11,7 @@
 #include "gui/pages/home/robot_search_field.h"
 #include "gui/pages/home/robot_table_model.h"
 #include "gui/pages/home/robot_table_view.h"
+#include "gui/palette.h"
 #include "gui/widgets/icon_button.h"
 #include "gui/widgets/styling.h"
 
@@ -27,18 +27,38 @@ using namespace Qt::StringLiterals;
 namespace {
 // The three columns: key passed to the service's sort, in column order.
 const QStringList columnKeys{u"name"_s, u"ip"_s, u"status"_s};
+
+HomeActions makeActions(QObject *owner)
+{
+    const auto action = [owner](const QString &objectName) {
+        auto *made = new QAction(owner);
+        made->setObjectName(objectName);
+        return made;
+    };
+    HomeActions actions;
+    actions.language = action(u"switchLanguageAction"_s);
+    actions.manualConnection = action(u"manualConnectionAction"_s);
+    actions.history = action(u"connectionHistoryAction"_s);
+    actions.help = action(u"helpAction"_s);
+    actions.about = action(u"aboutAction"_s);
+    actions.licenses = action(u"licensesAction"_s);
+    actions.logViewer = action(u"logViewerAction"_s);
+    actions.robotNetworks = action(u"robotNetworksAction"_s);
+    return actions;
+}
 } // namespace
 
 HomeScreen::HomeScreen(DeviceManager *deviceManager, QWidget *parent)
     : Page(parent)
-    , _deviceManager(deviceManager)
-    , m_model(new RobotTableModel(_deviceManager, this))
+    , m_deviceManager(deviceManager)
+    , m_actions(makeActions(this))
+    , m_model(new RobotTableModel(m_deviceManager, this))
     , m_filter(new RobotFilterModel(m_model, this))
     , m_search(new RobotSearchField(this))
     , m_tableArea(new QStackedWidget(this))
     , m_table(new RobotTableView(m_tableArea))
     , m_empty(new EmptyRobotList(m_tableArea))
-    , m_bottomBar(new HomeBottomBar(this))
+    , m_bottomBar(new HomeBottomBar(m_actions, this))
     , m_connecting(new ConnectingOverlay(this))
 {
     setObjectName(u"homeScreen"_s);
@@ -48,15 +68,8 @@ HomeScreen::HomeScreen(DeviceManager *deviceManager, QWidget *parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    // The top bar: statusBar coloured, no title, no height.
-    auto *topBar = new QWidget(this);
-    topBar->setObjectName(u"homeTopBar"_s);
-    topBar->setFixedHeight(0);
-    Styling::setBackground(topBar, CobotsColors::statusBar.color());
-    layout->addWidget(topBar);
-
     layout->addWidget(buildSearchBar());
-    layout->addWidget(_buildTableHeader());
+    layout->addWidget(buildTableHeader());
 
     m_table->setModel(m_filter);
     m_tableArea->addWidget(m_table);
@@ -66,8 +79,8 @@ HomeScreen::HomeScreen(DeviceManager *deviceManager, QWidget *parent)
 
     // The table follows the service, also when whoever runs it stops it
     // (which empties its list without a change notification).
-    connect(_deviceManager, &DeviceManager::changed, m_model, &RobotTableModel::apply);
-    connect(_deviceManager, &DeviceManager::stopped, m_model, &RobotTableModel::resync);
+    connect(m_deviceManager, &DeviceManager::changed, m_model, &RobotTableModel::apply);
+    connect(m_deviceManager, &DeviceManager::stopped, m_model, &RobotTableModel::resync);
 
     connect(m_table, &RobotTableView::rowClicked, this, &HomeScreen::onRowClicked);
     connect(m_table, &RobotTableView::rowMenuRequested, this, &HomeScreen::showRowMenu);
@@ -100,15 +113,6 @@ HomeScreen::HomeScreen(DeviceManager *deviceManager, QWidget *parent)
         m_search->setFocus(Qt::ShortcutFocusReason);
         m_search->selectAll();
     });
-
-    connect(m_bottomBar, &HomeBottomBar::toggleLanguageClicked, this, &HomeScreen::languageToggleRequested);
-    connect(m_bottomBar, &HomeBottomBar::manualConnectionClicked, this, &HomeScreen::manualConnectionRequested);
-    connect(m_bottomBar, &HomeBottomBar::historyClicked, this, &HomeScreen::historyRequested);
-    connect(m_bottomBar, &HomeBottomBar::helpClicked, this, &HomeScreen::helpRequested);
-    connect(m_bottomBar, &HomeBottomBar::aboutClicked, this, &HomeScreen::aboutRequested);
-    connect(m_bottomBar, &HomeBottomBar::robotNetworksSelected, this, &HomeScreen::robotNetworksRequested);
-    connect(m_bottomBar, &HomeBottomBar::licenseSelected, this, &HomeScreen::licensesRequested);
-    connect(m_bottomBar, &HomeBottomBar::logViewerSelected, this, &HomeScreen::logViewerRequested);
 
     // The keyboard's way through the screen follows its layout: the search,
     // the column titles, the table (or the empty state's question), the
@@ -143,24 +147,24 @@ QWidget *HomeScreen::buildSearchBar()
     return band;
 }
 
-QWidget *HomeScreen::_buildTableHeader()
+QWidget *HomeScreen::buildTableHeader()
 {
     auto *band = new QWidget(this);
     band->setObjectName(u"tableHeader"_s);
-    Styling::setBackground(band, CobotsColors::headerBackground.color());
+    Styling::setBackground(band, Palette::headerBackground.color());
     auto *row = new QHBoxLayout(band);
     row->setContentsMargins(0, 12, 0, 12);
     row->setSpacing(0);
     for (const QString &key : columnKeys)
-        row->addWidget(_buildHeaderCell(key), 1);
+        row->addWidget(buildHeaderCell(key), 1);
     return band;
 }
 
-HeaderCell *HomeScreen::_buildHeaderCell(const QString &key)
+HeaderCell *HomeScreen::buildHeaderCell(const QString &key)
 {
     auto *cell = new HeaderCell(key, this);
     cell->setMinimumHeight(24);
-    connect(cell, &HeaderCell::clicked, this, [this, key] { _sort(key); });
+    connect(cell, &HeaderCell::clicked, this, [this, key] { sortBy(key); });
     m_headerCells.append(cell);
     return cell;
 }
@@ -176,22 +180,22 @@ HeaderCell *HomeScreen::headerCell(const QString &key) const
 
 // The first click on a column sorts by it ascending, the next ones turn the
 // direction round.
-void HomeScreen::_sort(const QString &key)
+void HomeScreen::sortBy(const QString &key)
 {
-    if (key == _sortKey) {
-        _isAscending = !_isAscending;
+    if (key == m_sortKey) {
+        m_isAscending = !m_isAscending;
     } else {
-        _sortKey = key;
-        _isAscending = true;
+        m_sortKey = key;
+        m_isAscending = true;
     }
     updateHeader();
-    _deviceManager->sort(key, _isAscending);
+    m_deviceManager->sort(key, m_isAscending);
 }
 
 void HomeScreen::updateHeader()
 {
     for (HeaderCell *cell : m_headerCells)
-        cell->setSortState(cell->key() == _sortKey, _isAscending);
+        cell->setSortState(cell->key() == m_sortKey, m_isAscending);
 }
 
 void HomeScreen::updateEmptyState()
@@ -215,11 +219,6 @@ void HomeScreen::pageEntered()
 void HomeScreen::pageRemoved()
 {
     LoggerManager().info(u"离开主页面"_s);
-}
-
-void HomeScreen::setLogViewerAvailable(std::function<bool()> available)
-{
-    m_bottomBar->setLogViewerAvailable(std::move(available));
 }
 
 void HomeScreen::showConnecting(const QString &address)

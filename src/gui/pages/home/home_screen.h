@@ -1,11 +1,10 @@
 #pragma once
 
 #include "core/device/robot_device.h"
+#include "gui/pages/home/home_actions.h"
 #include "gui/widgets/page.h"
 
 #include <QList>
-
-#include <functional>
 
 class ConnectingOverlay;
 class DeviceManager;
@@ -35,11 +34,13 @@ class RobotTableView;
 // The screen draws and reports; it decides nothing beyond its own table. The
 // table follows the discovery service it is given (its change notifications,
 // row by row), whoever starts and stops that service. Every request of the
-// user is a signal, answered by the program's wiring (ProgramWiring): a robot
+// user is answered by the program's wiring (ProgramWiring): the bottom bar's
+// buttons and menu entries are the screen's actions (actions()), whose
+// `triggered` the wiring connects and whose visibility it sets; a robot
 // chosen in the table (click, or Enter on the current row, whatever its
-// status), the bottom bar's buttons and menu entries, the empty state's help,
-// and the row menu's two entries (a right click on a robot offers to copy its
-// address or to open its web interface in the system browser).
+// status), the empty state's help and the row menu's two entries (a right
+// click on a robot offers to copy its address or to open its web interface
+// in the system browser) are signals.
 //
 // The screen keeps the text of the manual-connection field between openings
 // of that dialog, and gives the keyboard to the table whenever it has it.
@@ -51,7 +52,7 @@ public:
     explicit HomeScreen(DeviceManager *deviceManager, QWidget *parent = nullptr);
     ~HomeScreen() override;
 
-    DeviceManager *deviceManager() const { return _deviceManager; }
+    DeviceManager *deviceManager() const { return m_deviceManager; }
     RobotTableModel *tableModel() const { return m_model; }
     // The rows the view shows: the table model's, less those the search hides.
     RobotFilterModel *filterModel() const { return m_filter; }
@@ -64,12 +65,11 @@ public:
     // The column the user sorted the table by last, and the direction;
     // empty until the user sorts: the table is in arrival order then, and
     // no column is marked.
-    const QString &sortKey() const { return _sortKey; }
-    bool isAscending() const { return _isAscending; }
+    const QString &sortKey() const { return m_sortKey; }
+    bool isAscending() const { return m_isAscending; }
 
-    // Asked each time the "more" menu opens: whether the log viewer can be
-    // opened (its entry is left out while it cannot).
-    void setLogViewerAvailable(std::function<bool()> available);
+    // The screen's commands, owned by the screen.
+    const HomeActions &actions() const { return m_actions; }
 
     // While the program prepares a connection to `address` (it asks the
     // address for its robot's record): the screen takes no input and, after
@@ -82,14 +82,6 @@ public:
 Q_SIGNALS:
     // A robot of the table was chosen (click, or Enter on the current row).
     void connectRequested(const RobotDevice &device);
-    void manualConnectionRequested();
-    void historyRequested();
-    void languageToggleRequested();
-    void helpRequested();
-    void aboutRequested();
-    void robotNetworksRequested();
-    void licensesRequested();
-    void logViewerRequested();
     // The empty state's "No robots found?".
     void deviceNotFoundHelpRequested();
     // The row menu's entries, for the robot at `ip`.
@@ -104,17 +96,18 @@ protected:
 
 private:
     QWidget *buildSearchBar();
-    QWidget *_buildTableHeader();
-    HeaderCell *_buildHeaderCell(const QString &key);
-    void _sort(const QString &key);
+    QWidget *buildTableHeader();
+    HeaderCell *buildHeaderCell(const QString &key);
+    void sortBy(const QString &key);
     void updateHeader();
     void updateEmptyState();
     void onRowClicked(int row);
     void showRowMenu(int row, const QPoint &position);
 
-    QString _sortKey;
-    bool _isAscending = true;
-    DeviceManager *_deviceManager;
+    QString m_sortKey;
+    bool m_isAscending = true;
+    DeviceManager *m_deviceManager;
+    HomeActions m_actions;
 
     RobotTableModel *m_model;
     RobotFilterModel *m_filter;

@@ -1,8 +1,8 @@
 #include "gui/pages/home/robot_row_delegate.h"
 
-#include "gui/colors.h"
 #include "gui/pages/home/robot_table_model.h"
 #include "gui/pages/home/robot_table_view.h"
+#include "gui/palette.h"
 #include "gui/widgets/icon_font.h"
 
 #include <QAbstractItemView>
@@ -32,7 +32,7 @@ void RobotRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
     const auto *view = qobject_cast<const QAbstractItemView *>(option.widget);
     const bool current = view && view->hasFocus() && view->currentIndex().row() == index.row();
     if (option.state & QStyle::State_MouseOver || current) {
-        QColor tint = CobotsColors::headerBackground.color();
+        QColor tint = Palette::headerBackground.color();
         if (current)
             tint = tint.darker(106);
         painter->fillRect(option.rect, tint);
@@ -54,7 +54,7 @@ void RobotRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
         const int textWidth = painter->fontMetrics().horizontalAdvance(text);
         const QRectF markRect(content.center().x() - textWidth / 2.0 - mark,
                               content.center().y() - openMarkSize / 2.0, openMarkSize, openMarkSize);
-        IconFont::paint(*painter, markRect, QStringLiteral("tab"), CobotsColors::primaryColor.color());
+        IconFont::paint(*painter, markRect, QStringLiteral("tab"), Palette::primaryColor.color());
     }
     painter->restore();
 }

@@ -1,7 +1,7 @@
 #include "gui/pages/home/robot_search_field.h"
 
 #include "core/generated/l10n.h"
-#include "gui/colors.h"
+#include "gui/palette.h"
 #include "gui/widgets/accessibility.h"
 #include "gui/widgets/icon_font.h"
 
@@ -22,13 +22,13 @@ RobotSearchField::RobotSearchField(QWidget *parent)
     setMaxLength(maxSearchLength);
     setClearButtonEnabled(true);
     setMinimumHeight(40);
-    m_searchIcon = addAction(IconFont::icon(u"search"_s, CobotsColors::cancelHighlighted.color()),
+    m_searchIcon = addAction(IconFont::icon(u"search"_s, Palette::cancelHighlighted.color()),
                              QLineEdit::LeadingPosition);
     setStyleSheet(u"QLineEdit { border: 1px solid %1; border-radius: 20px; padding: 0px 12px 0px 6px;"
                   " background: white; color: %3; font-size: 15px; }"
                   "QLineEdit:focus { border: 2px solid %2; padding: 0px 11px 0px 5px; }"_s
-                      .arg(QColor(0xBD, 0xBD, 0xBD).name(), CobotsColors::primaryColor.color().name(),
-                           CobotsColors::text.color().name()));
+                      .arg(QColor(0xBD, 0xBD, 0xBD).name(), Palette::primaryColor.color().name(),
+                           Palette::text.color().name()));
     retranslate();
 }
 

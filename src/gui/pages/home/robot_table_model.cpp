@@ -2,7 +2,7 @@
 
 #include "core/generated/l10n.h"
 #include "core/outside_text.h"
-#include "gui/colors.h"
+#include "gui/palette.h"
 
 #include <QFont>
 
@@ -42,13 +42,13 @@ QColor RobotTableModel::statusColor(RobotStatus status)
 {
     switch (status) {
     case RobotStatus::connectable:
-        return CobotsColors::available.color();
+        return Palette::available.color();
     case RobotStatus::occupied:
-        return CobotsColors::occupied.color();
+        return Palette::occupied.color();
     case RobotStatus::unavailable:
         break;
     }
-    return CobotsColors::unavailable.color();
+    return Palette::unavailable.color();
 }
 
 QVariant RobotTableModel::data(const QModelIndex &index, int role) const
@@ -74,7 +74,7 @@ QVariant RobotTableModel::data(const QModelIndex &index, int role) const
     case Qt::ForegroundRole:
         if (index.column() == StatusColumn)
             return statusColor(device.status());
-        return CobotsColors::text.color();
+        return Palette::text.color();
     case Qt::FontRole:
         if (index.column() == StatusColumn) {
             QFont bold;

@@ -1,8 +1,8 @@
 #include "gui/pages/licenses/license_page.h"
 
 #include "core/generated/l10n.h"
-#include "gui/colors.h"
 #include "gui/pages/licenses/license_catalog.h"
+#include "gui/palette.h"
 #include "gui/widgets/page_title_bar.h"
 #include "gui/widgets/styling.h"
 
@@ -20,11 +20,11 @@ const QColor grey(0x75, 0x75, 0x75);
 
 LicensePage::LicensePage(const QString &applicationName, const QString &version, QWidget *parent)
     : TitledPage(parent)
-    , m_name(Styling::label(this, 24, QFont::Bold, CobotsColors::text.color()))
+    , m_name(Styling::label(this, 24, QFont::Bold, Palette::text.color()))
     , m_version(Styling::label(this, 14, QFont::Normal, grey))
     , m_caption(Styling::label(this, 13, QFont::Normal, grey))
     , m_list(new QListWidget(this))
-    , m_componentTitle(Styling::label(this, 18, QFont::Bold, CobotsColors::text.color()))
+    , m_componentTitle(Styling::label(this, 18, QFont::Bold, Palette::text.color()))
     , m_text(new QPlainTextEdit(this))
     , m_components(LicenseCatalog::components())
 {
@@ -62,8 +62,8 @@ LicensePage::LicensePage(const QString &applicationName, const QString &version,
                           "QListWidget::item { padding: 10px 16px; border-bottom: 1px solid #f0f0f0; color: %1; }"
                           "QListWidget::item:selected { background: %2; color: %3; }"
                           "QListWidget::item:hover:!selected { background: #fafafa; }"_s
-                              .arg(CobotsColors::text.color().name(), CobotsColors::headerBackground.color().name(),
-                                   CobotsColors::primaryColor.color().name()));
+                              .arg(Palette::text.color().name(), Palette::headerBackground.color().name(),
+                                   Palette::primaryColor.color().name()));
     for (const LicenseComponent &component : std::as_const(m_components))
         new QListWidgetItem(component.name + u'\n' + component.license, m_list);
     masterLayout->addWidget(m_list, 1);
@@ -89,7 +89,7 @@ LicensePage::LicensePage(const QString &applicationName, const QString &version,
     mono.setPixelSize(12);
     m_text->setFont(mono);
     QPalette textPalette = m_text->palette();
-    textPalette.setColor(QPalette::Text, CobotsColors::text.color());
+    textPalette.setColor(QPalette::Text, Palette::text.color());
     textPalette.setColor(QPalette::Base, QColor(0xFA, 0xFA, 0xFA));
     m_text->setPalette(textPalette);
     detail->addWidget(m_text, 1);

@@ -1,6 +1,6 @@
 #include "gui/pages/log_viewer/jump_to_end_button.h"
 
-#include "gui/colors.h"
+#include "gui/palette.h"
 #include "gui/widgets/icon_font.h"
 
 #include <QPainter>
@@ -18,7 +18,7 @@ void JumpToEndButton::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
-    QColor background = CobotsColors::primaryColor.color();
+    QColor background = Palette::primaryColor.color();
     if (isDown())
         background = background.darker(115);
     painter.setBrush(background);

@@ -3,9 +3,9 @@
 #include "core/generated/l10n.h"
 #include "core/log_viewer/log_files.h"
 #include "core/log_viewer/log_viewer_state.h"
-#include "gui/colors.h"
 #include "gui/pages/log_viewer/jump_to_end_button.h"
 #include "gui/pages/log_viewer/log_line_delegate.h"
+#include "gui/palette.h"
 #include "gui/widgets/busy_indicator.h"
 #include "gui/widgets/icon_button.h"
 #include "gui/widgets/page_title_bar.h"
@@ -84,8 +84,8 @@ LogViewerPage::LogViewerPage(LogViewerState::Sources sources, QWidget *parent)
     m_refresh->setIconSize(24);
     titleBar()->addAction(m_download);
     titleBar()->addAction(m_refresh);
-    connect(m_download, &IconButton::clicked, m_state, &LogViewerState::_downloadLogFiles);
-    connect(m_refresh, &IconButton::clicked, m_state, &LogViewerState::_refreshLogs);
+    connect(m_download, &IconButton::clicked, m_state, &LogViewerState::exportLogs);
+    connect(m_refresh, &IconButton::clicked, m_state, &LogViewerState::refresh);
 
     auto *row = new QHBoxLayout;
     row->setContentsMargins(0, 0, 0, 0);
@@ -98,8 +98,8 @@ LogViewerPage::LogViewerPage(LogViewerState::Sources sources, QWidget *parent)
     m_scrollAnimation->setDuration(scrollDurationMsecs);
     m_scrollAnimation->setEasingCurve(easeOut());
     connect(m_scrollAnimation, &QPropertyAnimation::finished, this, [this] {
-        _showScrollToBottomButton = false;
-        _isAtBottom = true;
+        m_showsJumpButton = false;
+        m_isAtBottom = true;
         render();
     });
 
@@ -123,7 +123,7 @@ QWidget *LogViewerPage::buildFileColumn()
     layout->setContentsMargins(0, 8, 0, 8);
     layout->setSpacing(8);
 
-    m_heading = Styling::label(column, 18, QFont::Bold, CobotsColors::text.color());
+    m_heading = Styling::label(column, 18, QFont::Bold, Palette::text.color());
     m_heading->setContentsMargins(12, 0, 12, 0);
     layout->addWidget(m_heading);
 
@@ -147,9 +147,9 @@ QWidget *LogViewerPage::buildFileColumn()
     m_clear->setStyleSheet(u"#clearOldLogsButton { color: white; background: %1; border: none; border-radius: 18px;"
                            " padding: 0px 16px; font-weight: 500; }"
                            "#clearOldLogsButton:hover { background: %2; }"_s
-                               .arg(CobotsColors::primaryColor.color().name(),
-                                    CobotsColors::confirmHighlighted.color().name()));
-    connect(m_clear, &QPushButton::clicked, m_state, &LogViewerState::_clearOldLogs);
+                               .arg(Palette::primaryColor.color().name(),
+                                    Palette::confirmHighlighted.color().name()));
+    connect(m_clear, &QPushButton::clicked, m_state, &LogViewerState::clearOldLogs);
     auto *clearRow = new QHBoxLayout;
     clearRow->setContentsMargins(8, 0, 8, 0);
     clearRow->addWidget(m_clear);
@@ -166,7 +166,7 @@ QWidget *LogViewerPage::buildLineArea()
     m_emptyArea = new QWidget(area);
     auto *empty = new QVBoxLayout(m_emptyArea);
     m_emptyBusy = new BusyIndicator(m_emptyArea);
-    m_noFiles = Styling::label(m_emptyArea, 16, QFont::Normal, CobotsColors::text.color());
+    m_noFiles = Styling::label(m_emptyArea, 16, QFont::Normal, Palette::text.color());
     m_noFiles->setObjectName(u"noLogFilesText"_s);
     empty->addStretch(1);
     empty->addWidget(m_emptyBusy, 0, Qt::AlignCenter);
@@ -206,11 +206,11 @@ QWidget *LogViewerPage::buildLineArea()
     connect(m_lines, &QAbstractItemView::pressed, this, [this](const QModelIndex &index) { openLineText(index, true); });
     box->addWidget(m_lines);
     QScrollBar *bar = m_lines->verticalScrollBar();
-    connect(bar, &QScrollBar::valueChanged, this, &LogViewerPage::_updateScrollPosition);
-    connect(bar, &QScrollBar::rangeChanged, this, &LogViewerPage::_updateScrollPosition);
+    connect(bar, &QScrollBar::valueChanged, this, &LogViewerPage::updateScrollPosition);
+    connect(bar, &QScrollBar::rangeChanged, this, &LogViewerPage::updateScrollPosition);
 
     m_jump = new JumpToEndButton(m_lineBox);
-    connect(m_jump, &JumpToEndButton::clicked, this, &LogViewerPage::_scrollToBottom);
+    connect(m_jump, &JumpToEndButton::clicked, this, &LogViewerPage::scrollToBottom);
     m_jump->hide();
     m_lineBox->installEventFilter(this);
     column->addWidget(m_lineBox, 1);
@@ -264,7 +264,7 @@ void LogViewerPage::render()
     }
     m_linesBusy->setVisible(loading);
     m_lineBox->setVisible(!loading);
-    m_jump->setVisible(_showScrollToBottomButton);
+    m_jump->setVisible(m_showsJumpButton);
     if (m_jump->isVisible()) {
         placeJumpButton();
         m_jump->raise();
@@ -293,8 +293,8 @@ void LogViewerPage::renderFiles()
         font.setPixelSize(14);
         font.setBold(isSelected);
         item->setFont(font);
-        item->setForeground(isSelected ? CobotsColors::highlight.color() : CobotsColors::text.color());
-        item->setBackground(isSelected ? QBrush(CobotsColors::headerBackground.color()) : QBrush());
+        item->setForeground(isSelected ? Palette::highlight.color() : Palette::text.color());
+        item->setBackground(isSelected ? QBrush(Palette::headerBackground.color()) : QBrush());
     }
 }
 
@@ -303,7 +303,7 @@ void LogViewerPage::showLines()
     m_openLine = QPersistentModelIndex();
     m_lineModel->setStringList(m_state->logLines());
     // Once the new lines are laid out.
-    QMetaObject::invokeMethod(this, &LogViewerPage::_scrollToBottom, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, &LogViewerPage::scrollToBottom, Qt::QueuedConnection);
 }
 
 void LogViewerPage::openLineText(const QModelIndex &index, bool force)
@@ -321,7 +321,7 @@ void LogViewerPage::openLineText(const QModelIndex &index, bool force)
     m_openLine = index;
 }
 
-void LogViewerPage::_scrollToBottom()
+void LogViewerPage::scrollToBottom()
 {
     if (!isMounted() || !m_lines->isVisible())
         return;
@@ -335,14 +335,14 @@ void LogViewerPage::_scrollToBottom()
     m_scrollAnimation->start();
 }
 
-void LogViewerPage::_updateScrollPosition()
+void LogViewerPage::updateScrollPosition()
 {
     const QScrollBar *bar = m_lines->verticalScrollBar();
     const bool atEnd = bar->value() >= bar->maximum() - atEndTolerance;
-    if (atEnd == _isAtBottom)
+    if (atEnd == m_isAtBottom)
         return;
-    _isAtBottom = atEnd;
-    _showScrollToBottomButton = !atEnd;
+    m_isAtBottom = atEnd;
+    m_showsJumpButton = !atEnd;
     render();
 }
 

@@ -20,14 +20,15 @@ class QStringListModel;
 // The log viewer: the daily log files at the left (newest first, the
 // selected one on headerBackground, its name bold in highlight), Clear Old
 // Logs below them; at the right the selected file's "Last updated on" line
-// and its last 200 lines as cards, with a button that jumps to the end while
-// the list is more than 10 pixels above it. The title bar exports all files
-// (enabled while files are listed) and reloads the selected one.
+// and its last lines as cards, with a button that jumps to the end while
+// the list is more than atEndTolerance pixels above it. The title bar
+// exports all files (enabled while files are listed) and reloads the
+// selected one.
 //
 // What is shown and done lives in LogViewerState; this page draws it and
 // forwards input. Messages appear only while the page is on its stack; after
-// it leaves, pending work completes without touching it. Reached by the
-// route "/logViewer".
+// it leaves, pending work completes without touching it. The program makes
+// it through ProgramCollaborators::logViewerPage.
 class LogViewerPage : public TitledPage
 {
     Q_OBJECT
@@ -52,11 +53,11 @@ public:
     IconButton *refreshButton() const { return m_refresh; }
     QPushButton *clearButton() const { return m_clear; }
     JumpToEndButton *jumpToEndButton() const { return m_jump; }
-    bool isAtBottom() const { return _isAtBottom; }
-    bool showsJumpToEndButton() const { return _showScrollToBottomButton; }
+    bool isAtBottom() const { return m_isAtBottom; }
+    bool showsJumpToEndButton() const { return m_showsJumpButton; }
 
-    // Scrolls the lines to their end over 300 ms, easing out.
-    void _scrollToBottom();
+    // Scrolls the lines to their end over scrollDurationMsecs, easing out.
+    void scrollToBottom();
 
 protected:
     void pageEntered() override;
@@ -70,7 +71,7 @@ private:
     void render();
     void renderFiles();
     void showLines();
-    void _updateScrollPosition();
+    void updateScrollPosition();
     void placeJumpButton();
     void showMessage(const QString &text);
     void showExportResult(const QString &path, const QString &error);
@@ -79,8 +80,8 @@ private:
     void openLineText(const QModelIndex &index, bool force);
 
     LogViewerState *m_state;
-    bool _isAtBottom = false;
-    bool _showScrollToBottomButton = false;
+    bool m_isAtBottom = false;
+    bool m_showsJumpButton = false;
 
     IconButton *m_download = nullptr;
     IconButton *m_refresh = nullptr;

@@ -1,7 +1,7 @@
 #include "gui/pages/robot_page_notice/robot_page_notice.h"
 
 #include "core/generated/intl/messages_all.h"
-#include "gui/colors.h"
+#include "gui/palette.h"
 #include "gui/widgets/page_title_bar.h"
 #include "gui/widgets/styling.h"
 
@@ -21,9 +21,9 @@ RobotPageNotice::RobotPageNotice(const QString &url, const QString &version, QWi
     : TitledPage(parent)
     , url(url)
     , version(version)
-    , m_heading(Styling::label(this, 22, QFont::Bold, CobotsColors::text.color()))
-    , m_notice(Styling::label(this, 16, QFont::Normal, CobotsColors::text.color()))
-    , m_robot(Styling::label(this, 16, QFont::Normal, CobotsColors::text.color()))
+    , m_heading(Styling::label(this, 22, QFont::Bold, Palette::text.color()))
+    , m_notice(Styling::label(this, 16, QFont::Normal, Palette::text.color()))
+    , m_robot(Styling::label(this, 16, QFont::Normal, Palette::text.color()))
 {
     setObjectName(u"robotPageNotice"_s);
     titleBar()->setTitle(url);

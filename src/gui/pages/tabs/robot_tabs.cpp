@@ -2,7 +2,7 @@
 
 #include "core/connection/open_robots.h"
 #include "core/generated/l10n.h"
-#include "gui/colors.h"
+#include "gui/palette.h"
 
 #include <QAction>
 #include <QPainter>
@@ -46,7 +46,7 @@ RobotTabs::RobotTabs(QWidget *list, QWidget *parent)
     m_bar->setFocusPolicy(Qt::NoFocus);
     m_bar->setStyleSheet(u"QTabBar::tab { min-width: 96px; max-width: 220px; padding: 6px 10px; }"
                          "QTabBar::tab:selected { color: %1; font-weight: bold; }"_s.arg(
-                             CobotsColors::primaryColor.color().name()));
+                             Palette::primaryColor.color().name()));
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -225,16 +225,16 @@ QColor RobotTabs::healthColor(Health health)
 {
     switch (health) {
     case Health::answering:
-        return CobotsColors::available.color();
+        return Palette::available.color();
     case Health::notAnswering:
-        return CobotsColors::unavailable.color();
+        return Palette::unavailable.color();
     case Health::occupied:
     case Health::presenceLost:
-        return CobotsColors::occupied.color();
+        return Palette::occupied.color();
     case Health::unknown:
         break;
     }
-    return CobotsColors::cancelDefault.color();
+    return Palette::cancelDefault.color();
 }
 
 QString RobotTabs::healthText(Health health)

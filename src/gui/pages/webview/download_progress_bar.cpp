@@ -1,7 +1,7 @@
 #include "gui/pages/webview/download_progress_bar.h"
 
 #include "core/generated/l10n.h"
-#include "gui/colors.h"
+#include "gui/palette.h"
 #include "gui/widgets/icon_button.h"
 
 #include <QAction>
@@ -33,7 +33,7 @@ DownloadProgressBar::DownloadProgressBar(QWidget *parent)
     m_bar->setFixedHeight(6);
     m_bar->setStyleSheet(u"QProgressBar { background: #EEEEEE; border: none; border-radius: 3px; }"
                          "QProgressBar::chunk { background: %1; border-radius: 3px; }"_s
-                             .arg(CobotsColors::confirmHighlighted.color().name()));
+                             .arg(Palette::confirmHighlighted.color().name()));
     layout->addWidget(m_bar, 1);
     m_cancel->setObjectName(u"cancelDownloadButton"_s);
     m_cancel->setIconSize(18);

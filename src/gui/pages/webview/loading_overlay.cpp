@@ -1,7 +1,7 @@
 #include "gui/pages/webview/loading_overlay.h"
 
 #include "core/generated/l10n.h"
-#include "gui/colors.h"
+#include "gui/palette.h"
 #include "gui/widgets/icon_font.h"
 
 #include <QEvent>
@@ -74,7 +74,7 @@ void LoadingOverlay::paintEvent(QPaintEvent *)
     painter.translate(centerX, y + iconSize / 2.0);
     painter.rotate(90);
     IconFont::paint(painter, QRectF(-iconSize / 2.0, -iconSize / 2.0, iconSize, iconSize), u"hourglass_empty"_s,
-                    CobotsColors::confirmHighlighted.color());
+                    Palette::confirmHighlighted.color());
     painter.restore();
     y += iconSize + iconGap;
 
@@ -89,5 +89,5 @@ void LoadingOverlay::paintEvent(QPaintEvent *)
     painter.setClipPath(clip);
     painter.fillRect(track, grey200);
     painter.fillRect(QRectF(track.left(), track.top(), barWidth * std::clamp(m_progress, 0.0, 1.0), barHeight),
-                     CobotsColors::confirmHighlighted.color());
+                     Palette::confirmHighlighted.color());
 }

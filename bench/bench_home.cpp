@@ -3,12 +3,12 @@
 // home screen with its own discovery service on the system's interfaces),
 // with N simulated robots answering every probe. Run by hand, never by
 // ctest, as root, inside the namespaces of scripts/netns.sh and under a
-// display; bench/home_bench.sh does both:
+// display; bench/bench_home.sh does both:
 //
-//   bench/home_bench.sh [build-dir] [seconds]
+//   bench/bench_home.sh [build-dir] [seconds]
 //   # or by hand:
 //   scripts/netns.sh --networks 20 --robots-per-network 250 --
-//     xvfb-run -a -s "-screen 0 1920x1080x24" build/bench/home_bench --robots 5000 --seconds 30
+//     xvfb-run -a -s "-screen 0 1920x1080x24" build/bench/bench_home --robots 5000 --seconds 30
 //   (one command line)
 //
 // Reported:
@@ -29,7 +29,7 @@
 #include "core/generated/l10n.h"
 #include "core/logger/logger_manager.h"
 #include "core/settings/preferences.h"
-#include "gui/cobots.h"
+#include "gui/main_window.h"
 #include "gui/pages/home/header_cell.h"
 #include "gui/pages/home/home_screen.h"
 #include "gui/pages/home/robot_filter_model.h"
@@ -92,8 +92,8 @@ int main(int argc, char *argv[])
         // The program's start-up sequence, as in src/app/main.cpp.
         SharedGlContext::deferCreation();
         Bench::TimedApplication app(argc, argv);
-        LoggerManager().initLogger().waitForFinished();
-        const std::optional<AppLocale> savedLocale = Cobots::_loadSavedLocale();
+        LoggerManager().reopenDayFile();
+        const std::optional<AppLocale> savedLocale = MainWindow::loadSavedLocale();
         Platform::instance().requestLandscapeOrientation();
         Theme::apply(app);
 
@@ -108,12 +108,12 @@ int main(int argc, char *argv[])
         const int robots = parser.value(robotsOption).toInt();
         const int seconds = parser.value(secondsOption).toInt();
         const int referenceSeconds = parser.value(referenceOption).toInt();
-        const QStringList addresses = Bench::robotAddresses(robots, u"home_bench"_s);
+        const QStringList addresses = Bench::robotAddresses(robots, u"bench_home"_s);
         if (addresses.isEmpty())
             return 2;
 
         double splashShownAt = -1, homeShownAt = -1, rssAtHome = -1;
-        Cobots root(savedLocale, ProgramCollaborators());
+        MainWindow root(savedLocale, ProgramCollaborators());
         root.resize(1280, 800);
         new FirstPaint(root.pageStack()->top(), [&] { splashShownAt = msecsSinceProcessStart(); });
         HomeScreen *home = nullptr;
@@ -234,7 +234,7 @@ int main(int argc, char *argv[])
         sim.kill();
         sim.waitForFinished();
 
-        say(u"home_bench: %1 robots, measured %2 s"_s.arg(robots).arg(elapsed, 0, 'f', 1));
+        say(u"bench_home: %1 robots, measured %2 s"_s.arg(robots).arg(elapsed, 0, 'f', 1));
         say(u"  start-up: start-up screen painted %1 ms after process start; home screen painted %2 ms after"
             " process start, %3 ms without the start-up screen's %4 ms"_s.arg(splashShownAt, 0, 'f', 0)
                 .arg(homeShownAt, 0, 'f', 0)

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs the discovery benchmark for 100, 1,000, 5,000 and 20,000 robots, each
 # in fresh network namespaces with 250 robots per /24 network (root only).
-# Usage: bench/discovery_bench.sh [build-dir] [seconds] [robots...].
+# Usage: bench/bench_discovery.sh [build-dir] [seconds] [robots...].
 # Figures go to standard error; the client's log is discarded.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -13,5 +13,5 @@ sizes=("$@")
 for robots in "${sizes[@]}"; do
   networks=$(((robots + 249) / 250))
   "$root/scripts/netns.sh" --networks $((networks < 20 ? 20 : networks)) --robots-per-network 250 -- \
-    "$build/bench/discovery_bench" --robots "$robots" --seconds "$seconds" >/dev/null
+    "$build/bench/bench_discovery" --robots "$robots" --seconds "$seconds" >/dev/null
 done

@@ -1,6 +1,6 @@
 // The log viewer with large files, and the log export against zip(1).
 //
-//   build/bench/log_viewer_bench [tail|export] [folder]   (figures on standard error)
+//   build/bench/bench_log_viewer [tail|export] [folder]   (figures on standard error)
 //
 // Files are written into `folder` (default: a temporary folder in the
 // current directory, removed afterwards); they need about 1.8 GB.
@@ -219,7 +219,7 @@ int main(int argc, char *argv[])
     std::optional<QTemporaryDir> temporary;
     QString folder = args.value(1);
     if (folder.isEmpty()) {
-        temporary.emplace(QDir::currentPath() + u"/log_viewer_bench-XXXXXX"_s);
+        temporary.emplace(QDir::currentPath() + u"/bench_log_viewer-XXXXXX"_s);
         folder = temporary->path();
     }
     int result = 0;

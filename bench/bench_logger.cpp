@@ -1,7 +1,7 @@
 // Cost of a logging call on the calling thread, and what reaches the file,
 // beside spdlog's asynchronous logger doing the same work in the same run.
 //
-//   cmake --build build --target logger_bench && build/bench/logger_bench
+//   cmake --build build --target bench_logger && build/bench/bench_logger
 //   (figures on standard error; spdlog's figures need libspdlog-dev at
 //   configure time, see scripts/setup.sh)
 //
@@ -245,8 +245,8 @@ int main(int argc, char *argv[])
 
     const QString message = u"设备未更新: Robot-17 (10.231.4.17)"_s;
     const LoggerManager logger;
-    logger.initLogger().waitForFinished();
-    const QString logDir = createDirectory();
+    logger.reopenDayFile();
+    const QString logDir = logFolder();
     const QString today = QDate::currentDate().toString(u"yyyyMMdd"_s);
     const QString ourFile = logDir + u'/' + today + u".log"_s;
     const auto ours = [&] { logger.info(message); };
@@ -373,7 +373,7 @@ int main(int argc, char *argv[])
     });
     logger.flush();
     Clock::setSourceForTesting({});
-    logger.initLogger();  // closes the FIFO, so the reader sees its end
+    logger.reopenDayFile();  // closes the FIFO, so the reader sees its end
     reader.join();
     QFile::remove(fifo);
     std::fprintf(stderr, "after the stall: %llu of %d entries written once the device came back\n",

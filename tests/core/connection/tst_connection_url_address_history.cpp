@@ -270,4 +270,4 @@ void TestConnectionRules::longStoredListIsCut()
 
 KESTROVA_TEST_MAIN(TestConnectionRules, QCoreApplication)
 
-#include "tst_connection_rules.moc"
+#include "tst_connection_url_address_history.moc"

@@ -16,13 +16,14 @@ class ToolkitTranslations;
 
 // The application root: the main window titled "Kestrova", its frame (page
 // stack and message bars), the display language and the language switch.
-// The program's wiring (ProgramWiring) is made here, from `collaborators`,
-// and starts the first screen.
+// The program's wiring (ProgramWiring) is made here, from `collaborators`
+// (with the log viewer page when they bring none), and starts the first
+// screen.
 //
 // The window opens where the user left it in an earlier run (moved onto a
 // screen that is there now), else fitted to the screen it opens on
 // (WindowFit); rememberPlacement() keeps its place for the next start.
-class Cobots : public QMainWindow
+class MainWindow : public QMainWindow
 {
     Q_OBJECT
 
@@ -31,13 +32,13 @@ public:
     // `collaborators` what the program is made of (ProgramCollaborators()
     // for the product's); `systemLocale` the operating system's preferred
     // locale. The language switch is the root's own.
-    Cobots(std::optional<AppLocale> savedLocale, ProgramCollaborators collaborators,
-           const QLocale &systemLocale = QLocale::system(), QWidget *parent = nullptr);
-    ~Cobots() override;
+    MainWindow(std::optional<AppLocale> savedLocale, ProgramCollaborators collaborators,
+               const QLocale &systemLocale = QLocale::system(), QWidget *parent = nullptr);
+    ~MainWindow() override;
 
     // Reads the locale saved under "language_code" and "country_code": none
     // without a language code, an empty country when none is stored.
-    static std::optional<AppLocale> _loadSavedLocale();
+    static std::optional<AppLocale> loadSavedLocale();
 
     // Which locale the interface shows: the chosen one; else the first
     // supported locale with the system's language; else Chinese for China.
@@ -48,7 +49,7 @@ public:
     // and remembers the choice.
     void toggleLanguage();
 
-    const std::optional<AppLocale> &locale() const { return _locale; }
+    const std::optional<AppLocale> &locale() const { return m_locale; }
 
     // Where the window is now (its size and place when not maximised), as
     // the next start restores it.
@@ -73,9 +74,9 @@ private:
     // for the preferred size, maximised where the system does that.
     void keepFrameOnScreen();
 
-    const std::optional<AppLocale> savedLocale;
     const QLocale m_systemLocale;
-    std::optional<AppLocale> _locale;
+    // The language chosen (in an earlier run or since), if any.
+    std::optional<AppLocale> m_locale;
     AppLocalizationDelegate m_delegate;
     std::unique_ptr<ToolkitTranslations> m_toolkitTranslations;
     AppFrame *m_frame;

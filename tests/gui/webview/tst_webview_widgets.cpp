@@ -1,7 +1,7 @@
-// The connection page's fixed rules, without a web engine: the robot
-// data-file endings, the loading text and what the download strip shows
-// (the console filter's table is in tst_secret_filter, the load-error kinds
-// in tst_connection_page_rules).
+// The connection page's widgets and fixed rules, without a web engine:
+// RobotWebPage's robot data-file endings, LoadingOverlay's text and what the
+// download strip (DownloadProgressBar) shows (the console filter's table is
+// in tst_secret_filter, the load-error kinds in tst_connection_page_rules).
 
 #include "gui/pages/webview/download_progress_bar.h"
 #include "gui/pages/webview/loading_overlay.h"
@@ -17,7 +17,7 @@
 
 using namespace Qt::StringLiterals;
 
-class TestWebViewRules : public QObject
+class TestWebViewWidgets : public QObject
 {
     Q_OBJECT
 
@@ -31,7 +31,7 @@ private Q_SLOTS:
     void downloadStripWaitsAndCancels();
 };
 
-void TestWebViewRules::robotDataFiles_data()
+void TestWebViewWidgets::robotDataFiles_data()
 {
     QTest::addColumn<QString>("url");
     QTest::addColumn<bool>("saved");
@@ -46,14 +46,14 @@ void TestWebViewRules::robotDataFiles_data()
     QTest::newRow("no address") << QString() << false;
 }
 
-void TestWebViewRules::robotDataFiles()
+void TestWebViewWidgets::robotDataFiles()
 {
     QFETCH(QString, url);
     QFETCH(bool, saved);
     QCOMPARE(RobotWebPage::isRobotDataFile(QUrl(url)), saved);
 }
 
-void TestWebViewRules::loadingText_data()
+void TestWebViewWidgets::loadingText_data()
 {
     QTest::addColumn<double>("progress");
     QTest::addColumn<QString>("text");
@@ -64,7 +64,7 @@ void TestWebViewRules::loadingText_data()
     QTest::newRow("done") << 1.0 << u"Loading (100.0%)"_s;
 }
 
-void TestWebViewRules::loadingText()
+void TestWebViewWidgets::loadingText()
 {
     QFETCH(double, progress);
     QFETCH(QString, text);
@@ -73,7 +73,7 @@ void TestWebViewRules::loadingText()
     QCOMPARE(overlay.text(), text);
 }
 
-void TestWebViewRules::downloadStrip_data()
+void TestWebViewWidgets::downloadStrip_data()
 {
     // Progress reports in order: [download id, received, total (-1:
     // unknown)]; an id with received -1 has ended.
@@ -96,7 +96,7 @@ void TestWebViewRules::downloadStrip_data()
     QTest::newRow("all ended") << QList<QList<qint64>>{{1, 1024, 4096}, {1, -1, 0}} << QString() << -1;
 }
 
-void TestWebViewRules::downloadStrip()
+void TestWebViewWidgets::downloadStrip()
 {
     QFETCH(QList<QList<qint64>>, reports);
     QFETCH(QString, text);
@@ -126,7 +126,7 @@ void TestWebViewRules::downloadStrip()
 // What the strip says while robots have not answered and downloads wait
 // for their turn, and what its cancel button does with one download or with
 // several.
-void TestWebViewRules::downloadStripWaitsAndCancels()
+void TestWebViewWidgets::downloadStripWaitsAndCancels()
 {
     QWidget window;
     auto *strip = new DownloadProgressBar(&window);
@@ -173,5 +173,5 @@ void TestWebViewRules::downloadStripWaitsAndCancels()
     QVERIFY(!strip->isVisible());
 }
 
-KESTROVA_GUI_TEST_MAIN(TestWebViewRules)
-#include "tst_webview_rules.moc"
+KESTROVA_GUI_TEST_MAIN(TestWebViewWidgets)
+#include "tst_webview_widgets.moc"

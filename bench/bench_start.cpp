@@ -4,9 +4,9 @@
 // runs anywhere without namespaces and sends nothing. Run by hand, never by
 // ctest, under a display:
 //
-//   cmake --build build --target start_bench
+//   cmake --build build --target bench_start
 //   QTWEBENGINE_DISABLE_SANDBOX=1 xvfb-run -a -s "-screen 0 1920x1080x24"
-//       ./build/bench/start_bench --runs 7 [--maps] [--compare] [--dialog-ms 500]
+//       ./build/bench/bench_start --runs 7 [--maps] [--compare] [--dialog-ms 500]
 //
 // Each run is a process of its own (this program started again with
 // --child). Reported per run and as medians:
@@ -33,7 +33,7 @@
 #include "core/device/network_interfaces.h"
 #include "core/logger/logger_manager.h"
 #include "core/settings/preferences.h"
-#include "gui/cobots.h"
+#include "gui/main_window.h"
 #include "gui/dialog/rounded_dialog.h"
 #include "gui/pages/home/home_screen.h"
 #include "gui/pages/webview/shared_gl_context.h"
@@ -43,6 +43,7 @@
 #include "gui/theme.h"
 #include "gui/widgets/page_stack.h"
 #include "platform/platform.h"
+#include "gui/support/shown_page.h"
 #include "support/bench_report.h"
 #include "support/start_timing.h"
 #include "support/test_main.h"
@@ -112,8 +113,8 @@ int child(int argc, char *argv[], bool contextAtStart)
     QCoreApplication::setOrganizationName(u"Kestrova"_s);
     QCoreApplication::setApplicationName(u"Kestrova"_s);
     QApplication::setWindowIcon(QIcon(u":/assets/icons/hicolor/256x256/apps/kestrova.png"_s));
-    LoggerManager().initLogger().waitForFinished();
-    const std::optional<AppLocale> savedLocale = Cobots::_loadSavedLocale();
+    LoggerManager().reopenDayFile();
+    const std::optional<AppLocale> savedLocale = MainWindow::loadSavedLocale();
     Platform::instance().requestLandscapeOrientation();
     Theme::apply(app);
 
@@ -131,7 +132,7 @@ int child(int argc, char *argv[], bool contextAtStart)
     collaborators.discovery.interfaces = &NetworkInterfaces::none;
     collaborators.connectionPages = webViewPages();
     double splashShownAt = -1, homeShownAt = -1, rssAtHome = -1;
-    Cobots root(savedLocale, collaborators);
+    MainWindow root(savedLocale, collaborators);
     root.resize(1280, 800);
     new Bench::FirstPaint(root.pageStack()->top(), [&] { splashShownAt = Bench::msecsSinceProcessStart(); });
     HomeScreen *home = nullptr;
@@ -170,7 +171,7 @@ int child(int argc, char *argv[], bool contextAtStart)
     QElapsedTimer pageTimer;
     pageTimer.start();
     confirm->click();
-    auto *page = qobject_cast<WebViewPage *>(root.pageStack()->top());
+    auto *page = qobject_cast<WebViewPage *>(shownPage(root.pageStack()));
     if (!page || !Bench::waitUntil([page] { return page->isPageLoaded(); }, 60000))
         return 1;
     const double pageMs = double(pageTimer.nsecsElapsed()) / 1e6;
@@ -237,7 +238,7 @@ int main(int argc, char *argv[])
             arguments << u"--context-at-start"_s;
         process.start(QCoreApplication::applicationFilePath(), arguments);
         if (!process.waitForFinished(180000) || process.exitCode() != 0) {
-            std::fprintf(stderr, "start_bench: run %d failed\n", run + 1);
+            std::fprintf(stderr, "bench_start: run %d failed\n", run + 1);
             return 1;
         }
         QList<double> values;
@@ -248,7 +249,7 @@ int main(int argc, char *argv[])
             }
         }
         if (values.size() != 7) {
-            std::fprintf(stderr, "start_bench: run %d gave no figures\n", run + 1);
+            std::fprintf(stderr, "bench_start: run %d gave no figures\n", run + 1);
             return 1;
         }
         splash.append(values[0]);

@@ -1,7 +1,8 @@
-#include "gui/cobots.h"
+#include "gui/main_window.h"
 
 #include "core/settings/saved_locale.h"
 #include "gui/app_frame.h"
+#include "gui/pages/log_viewer/log_viewer_page.h"
 #include "gui/toolkit_translations.h"
 #include "gui/widgets/page_stack.h"
 
@@ -31,12 +32,11 @@ QList<QRect> availableAreas(int *primary)
 }
 } // namespace
 
-Cobots::Cobots(std::optional<AppLocale> savedLocale, ProgramCollaborators collaborators,
-               const QLocale &systemLocale, QWidget *parent)
+MainWindow::MainWindow(std::optional<AppLocale> savedLocale, ProgramCollaborators collaborators,
+                       const QLocale &systemLocale, QWidget *parent)
     : QMainWindow(parent)
-    , savedLocale(std::move(savedLocale))
     , m_systemLocale(systemLocale)
-    , _locale(this->savedLocale)
+    , m_locale(std::move(savedLocale))
     , m_toolkitTranslations(std::make_unique<ToolkitTranslations>())
     , m_frame(new AppFrame(this))
     , m_wiring(nullptr)
@@ -46,19 +46,20 @@ Cobots::Cobots(std::optional<AppLocale> savedLocale, ProgramCollaborators collab
     placeWindow();
     applyLocale();
     collaborators.toggleLanguage = [this] { toggleLanguage(); };
+    if (!collaborators.logViewerPage)
+        collaborators.logViewerPage = [] { return static_cast<Page *>(new LogViewerPage); };
     m_wiring = new ProgramWiring(pageStack(), std::move(collaborators), this);
-    m_wiring->registerRoutes();
     m_wiring->showSplashScreen();
 }
 
-Cobots::~Cobots() = default;
+MainWindow::~MainWindow() = default;
 
-std::optional<AppLocale> Cobots::_loadSavedLocale()
+std::optional<AppLocale> MainWindow::loadSavedLocale()
 {
     return SavedLocale::load();
 }
 
-AppLocale Cobots::resolveLocale(const std::optional<AppLocale> &chosen, const QLocale &system)
+AppLocale MainWindow::resolveLocale(const std::optional<AppLocale> &chosen, const QLocale &system)
 {
     if (chosen)
         return *chosen;
@@ -72,7 +73,7 @@ AppLocale Cobots::resolveLocale(const std::optional<AppLocale> &chosen, const QL
     return AppLocale{u"zh"_s, std::nullopt, u"CN"_s};
 }
 
-void Cobots::placeWindow()
+void MainWindow::placeWindow()
 {
     const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
     int primary = 0;
@@ -91,16 +92,16 @@ void Cobots::placeWindow()
         setWindowState(windowState() | Qt::WindowMaximized);
 }
 
-void Cobots::showEvent(QShowEvent *event)
+void MainWindow::showEvent(QShowEvent *event)
 {
     QMainWindow::showEvent(event);
     if (std::exchange(m_shown, true))
         return;
     // Where the window system draws a frame, its size is known only now.
-    QTimer::singleShot(0, this, &Cobots::keepFrameOnScreen);
+    QTimer::singleShot(0, this, &MainWindow::keepFrameOnScreen);
 }
 
-void Cobots::keepFrameOnScreen()
+void MainWindow::keepFrameOnScreen()
 {
     if (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized))
         return;
@@ -126,36 +127,36 @@ void Cobots::keepFrameOnScreen()
         setGeometry(placed.geometry);
 }
 
-WindowPlacement Cobots::placement() const
+WindowPlacement MainWindow::placement() const
 {
     return WindowPlacement{normalGeometry(), isMaximized()};
 }
 
-void Cobots::rememberPlacement() const
+void MainWindow::rememberPlacement() const
 {
     SavedWindowPlacement::save(placement());
 }
 
-PageStack *Cobots::pageStack() const
+PageStack *MainWindow::pageStack() const
 {
     return m_frame->pageStack();
 }
 
-void Cobots::toggleLanguage()
+void MainWindow::toggleLanguage()
 {
     // Decided from the language on screen: on a system shown in English
     // because nothing was chosen yet, the first press gives Chinese.
-    const bool english = resolveLocale(_locale, m_systemLocale).languageCode == u"en";
+    const bool english = resolveLocale(m_locale, m_systemLocale).languageCode == u"en";
     const AppLocale next = english ? AppLocale{u"zh"_s, std::nullopt, u"CN"_s}
                                    : AppLocale{u"en"_s, std::nullopt, u"US"_s};
-    _locale = next;
+    m_locale = next;
     applyLocale();
     SavedLocale::save(next);
 }
 
-void Cobots::applyLocale()
+void MainWindow::applyLocale()
 {
-    const AppLocale shown = resolveLocale(_locale, m_systemLocale);
+    const AppLocale shown = resolveLocale(m_locale, m_systemLocale);
     if (m_delegate.isSupported(shown))
         m_delegate.load(shown);
     m_toolkitTranslations->use(shown.languageCode);

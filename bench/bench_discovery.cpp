@@ -1,11 +1,11 @@
 // Discovery under load: N simulated robots answer every probe of the real
 // discovery service (system interfaces, 2-second probes and age-out, port
 // 5688). Run by hand, never by ctest, as root, inside the namespaces of
-// scripts/netns.sh; bench/discovery_bench.sh runs all three sizes:
+// scripts/netns.sh; bench/bench_discovery.sh runs all three sizes:
 //
-//   bench/discovery_bench.sh [build-dir]
+//   bench/bench_discovery.sh [build-dir]
 //   # one size:
-//   scripts/netns.sh --networks 20 --robots-per-network 250 -- build/bench/discovery_bench --robots 5000 --seconds 30
+//   scripts/netns.sh --networks 20 --robots-per-network 250 -- build/bench/bench_discovery --robots 5000 --seconds 30
 //
 // The client has one address in each /24 network, so each probe tick sends
 // one broadcast per network; robot-sim plays the robots, 250 per network.
@@ -115,7 +115,7 @@ int main(int argc, char *argv[])
         const int robots = parser.value(robotsOption).toInt();
         const int seconds = parser.value(secondsOption).toInt();
 
-        const QStringList used = Bench::robotAddresses(robots, u"discovery_bench"_s);
+        const QStringList used = Bench::robotAddresses(robots, u"bench_discovery"_s);
         if (used.isEmpty())
             return 2;
         const QSet<QString> expected(used.cbegin(), used.cend());

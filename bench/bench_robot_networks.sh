@@ -4,7 +4,7 @@
 # in each network, the first 1,000 used), and 200 robots on the client's own
 # link that broadcast discovery finds; under a virtual display, in fresh
 # network namespaces (root only).
-# Usage: bench/robot_networks_bench.sh [build-dir] [seconds] [rounds]. Figures
+# Usage: bench/bench_robot_networks.sh [build-dir] [seconds] [rounds]. Figures
 # go to standard error; the client's log is discarded.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -13,4 +13,4 @@ seconds=${2:-30}
 rounds=${3:-2}
 "$root/scripts/netns.sh" --router --networks 16 --robots-per-network 63 --link-robots 200 -- \
   xvfb-run -a -s "-screen 0 1920x1080x24" \
-  "$build/bench/robot_networks_bench" --robots 1000 --seconds "$seconds" --rounds "$rounds" >/dev/null
+  "$build/bench/bench_robot_networks" --robots 1000 --seconds "$seconds" --rounds "$rounds" >/dev/null

@@ -4,10 +4,10 @@
 // scripts/netns.sh --router, with 16 robot networks of 256 addresses behind
 // the router and 1,000 robots answering among them, beside robots on the
 // client's own link that broadcast discovery finds. Run by hand, never by
-// ctest, as root and under a display; bench/robot_networks_bench.sh does
+// ctest, as root and under a display; bench/bench_robot_networks.sh does
 // both:
 //
-//   bench/robot_networks_bench.sh [build-dir] [seconds] [rounds]
+//   bench/bench_robot_networks.sh [build-dir] [seconds] [rounds]
 //
 // Each round measures the same screen twice, for `seconds` each: first with
 // no robot network (broadcast discovery alone, the reference), then with
@@ -182,7 +182,7 @@ int main(int argc, char *argv[])
         const int seconds = parser.value(secondsOption).toInt();
         const int rounds = parser.value(roundsOption).toInt();
 
-        const QStringList routed = Bench::robotAddresses(robots, u"robot_networks_bench"_s);
+        const QStringList routed = Bench::robotAddresses(robots, u"bench_robot_networks"_s);
         const QStringList link = NetnsRun::linkRobotAddresses();
         if (routed.isEmpty() || NetnsRun::routerNamespace().isEmpty())
             return 2;
@@ -294,7 +294,7 @@ int main(int argc, char *argv[])
         for (const QString &network : networks)
             addresses += std::get<RobotNetwork>(RobotNetworks::parse(network)).probedCount();
         const double networkRate = double(addresses) / 1.8;
-        say(u"robot_networks_bench: %1 robots in %2 networks (%3 addresses) behind the router, %4 on the "
+        say(u"bench_robot_networks: %1 robots in %2 networks (%3 addresses) behind the router, %4 on the "
             "client's link; %5 s per phase, %6 rounds"_s.arg(robots)
                 .arg(networks.size())
                 .arg(addresses)

@@ -4,8 +4,8 @@
 #include "core/generated/intl/messages_all.h"
 #include "core/settings/preferences.h"
 #include "core/settings/window_placement.h"
-#include "gui/cobots.h"
-#include "gui/colors.h"
+#include "gui/main_window.h"
+#include "gui/palette.h"
 #include "gui/pages/home/home_screen.h"
 #include "gui/theme.h"
 #include "gui/widgets/page.h"
@@ -95,7 +95,7 @@ public:
 
 } // namespace
 
-class TestCobots : public QObject
+class TestMainWindow : public QObject
 {
     Q_OBJECT
 
@@ -108,7 +108,7 @@ private Q_SLOTS:
 
     void windowTitleAndFont()
     {
-        Cobots root(std::nullopt, m_collaborators, QLocale(QLocale::English, QLocale::UnitedStates));
+        MainWindow root(std::nullopt, m_collaborators, QLocale(QLocale::English, QLocale::UnitedStates));
         QCOMPARE(root.windowTitle(), u"Kestrova"_s);
         QCOMPARE(QApplication::font().family(), u"SourceHanSansSC"_s);
         // Served by the same design under its Noto name, so Chinese renders.
@@ -147,18 +147,18 @@ private Q_SLOTS:
 
     void palette()
     {
-        QCOMPARE(CobotsColors::values.size(), std::size_t(15));
-        for (std::size_t i = 0; i < CobotsColors::values.size(); ++i)
-            QCOMPARE(CobotsColors::values[i].index, int(i));
-        QCOMPARE(CobotsColors::text.color().rgba(), 0xFF4A4A4Au);
-        QCOMPARE(CobotsColors::confirmDisabled.color(), CobotsColors::cancelDisabled.color());
-        QCOMPARE(CobotsColors::confirmDisabled.color().rgba(), 0xFF646464u);
-        QCOMPARE(CobotsColors::headerBackground.color(), CobotsColors::splashBackground.color());
-        QCOMPARE(CobotsColors::splashBackground.color().rgba(), 0xFFFFF5F0u);
-        for (const CobotsColor &orange : {CobotsColors::primaryColor, CobotsColors::highlight,
-                                          CobotsColors::statusBar, CobotsColors::confirmDefault})
+        QCOMPARE(Palette::values.size(), std::size_t(15));
+        for (std::size_t i = 0; i < Palette::values.size(); ++i)
+            QCOMPARE(Palette::values[i].index, int(i));
+        QCOMPARE(Palette::text.color().rgba(), 0xFF4A4A4Au);
+        QCOMPARE(Palette::confirmDisabled.color(), Palette::cancelDisabled.color());
+        QCOMPARE(Palette::confirmDisabled.color().rgba(), 0xFF646464u);
+        QCOMPARE(Palette::headerBackground.color(), Palette::splashBackground.color());
+        QCOMPARE(Palette::splashBackground.color().rgba(), 0xFFFFF5F0u);
+        for (const PaletteColor &orange : {Palette::primaryColor, Palette::highlight,
+                                          Palette::statusBar, Palette::confirmDefault})
             QCOMPARE(orange.color().rgba(), 0xFFD65E39u);
-        QCOMPARE(CobotsColor(0, 256 + 1, -1, 512).color().rgba(), 0xFF01FF00u);
+        QCOMPARE(PaletteColor(0, 256 + 1, -1, 512).color().rgba(), 0xFF01FF00u);
     }
 
     void resolveLocale_data()
@@ -181,12 +181,12 @@ private Q_SLOTS:
         QFETCH(std::optional<AppLocale>, chosen);
         QFETCH(QLocale, system);
         QFETCH(AppLocale, shown);
-        QCOMPARE(Cobots::resolveLocale(chosen, system), shown);
+        QCOMPARE(MainWindow::resolveLocale(chosen, system), shown);
     }
 
     void germanSystemStartsChineseAndFirstToggleGivesEnglish()
     {
-        Cobots root(Cobots::_loadSavedLocale(), m_collaborators, QLocale(QLocale::German, QLocale::Germany));
+        MainWindow root(MainWindow::loadSavedLocale(), m_collaborators, QLocale(QLocale::German, QLocale::Germany));
         QCOMPARE(Intl::currentLocaleName(), u"zh_CN"_s);
         QCOMPARE(S::current().about(), u"关于"_s);
         root.toggleLanguage();
@@ -198,7 +198,7 @@ private Q_SLOTS:
     {
         // Nothing chosen yet, English shown because of the system: the first
         // press switches, as the button promises.
-        Cobots root(Cobots::_loadSavedLocale(), m_collaborators, QLocale(QLocale::English, QLocale::UnitedStates));
+        MainWindow root(MainWindow::loadSavedLocale(), m_collaborators, QLocale(QLocale::English, QLocale::UnitedStates));
         QCOMPARE(S::current().about(), u"About"_s);
         QVERIFY(!root.locale().has_value());
 
@@ -218,7 +218,7 @@ private Q_SLOTS:
         Preferences::instance().setString(u"country_code"_s, u"CN"_s);
         Preferences::instance().waitForWrites();
         Preferences::instance().reload();  // as at the next start
-        Cobots root(Cobots::_loadSavedLocale(), m_collaborators, QLocale(QLocale::English, QLocale::UnitedStates));
+        MainWindow root(MainWindow::loadSavedLocale(), m_collaborators, QLocale(QLocale::English, QLocale::UnitedStates));
         QCOMPARE(Intl::currentLocaleName(), u"zh_CN"_s);
         QCOMPARE(S::current().switchLanguage(), u"Switch to English"_s);
     }
@@ -228,10 +228,10 @@ private Q_SLOTS:
         Preferences::instance().setString(u"language_code"_s, u"en"_s);
         Preferences::instance().waitForWrites();
         Preferences::instance().reload();
-        const std::optional<AppLocale> saved = Cobots::_loadSavedLocale();
+        const std::optional<AppLocale> saved = MainWindow::loadSavedLocale();
         QVERIFY(saved.has_value());
         QCOMPARE(saved->countryCode, std::optional<QString>(QString()));
-        Cobots root(saved, m_collaborators, QLocale(QLocale::German));
+        MainWindow root(saved, m_collaborators, QLocale(QLocale::German));
         QCOMPARE(Intl::currentLocaleName(), u"en"_s);
         QCOMPARE(S::current().about(), u"About"_s);
         root.toggleLanguage();
@@ -241,7 +241,7 @@ private Q_SLOTS:
 
     void openScreenIsRedrawnInTheNewLanguage()
     {
-        Cobots root(std::nullopt, m_collaborators, QLocale(QLocale::English));
+        MainWindow root(std::nullopt, m_collaborators, QLocale(QLocale::English));
         auto *page = new LabelPage;
         root.pageStack()->push(page);
         root.show();
@@ -257,7 +257,7 @@ private Q_SLOTS:
     // 1280x800 and the system maximises such windows, it is maximised.
     void firstStartFitsTheScreen()
     {
-        Cobots root(std::nullopt, m_collaborators, QLocale(QLocale::English));
+        MainWindow root(std::nullopt, m_collaborators, QLocale(QLocale::English));
         const QRect area = root.screen()->availableGeometry();
         const bool maximises = Platform::instance().maximisesWindowsThatDoNotFit();
         QCOMPARE(root.geometry(), centredOn(area, QSize(1280, 800).boundedTo(area.size())));
@@ -277,7 +277,7 @@ private Q_SLOTS:
     {
         const QRect chosen(100, 80, 1000, 640);
         {
-            Cobots root(std::nullopt, m_collaborators, QLocale(QLocale::English));
+            MainWindow root(std::nullopt, m_collaborators, QLocale(QLocale::English));
             root.show();
             QVERIFY(QTest::qWaitForWindowExposed(&root));
             root.setGeometry(chosen);
@@ -286,7 +286,7 @@ private Q_SLOTS:
         }
         Preferences::instance().waitForWrites();
         Preferences::instance().reload();
-        Cobots next(std::nullopt, m_collaborators, QLocale(QLocale::English));
+        MainWindow next(std::nullopt, m_collaborators, QLocale(QLocale::English));
         QCOMPARE(next.geometry(), chosen);
         next.show();
         QVERIFY(QTest::qWaitForWindowExposed(&next));
@@ -300,14 +300,14 @@ private Q_SLOTS:
         const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
         QVERIFY2(area.width() >= 1100 && area.height() >= 700, "a screen with room for the window");
         storePlacement(WindowPlacement{{area.right() + 280, area.top() + 100, 1100, 700}, false});
-        Cobots root(std::nullopt, m_collaborators, QLocale(QLocale::English));
+        MainWindow root(std::nullopt, m_collaborators, QLocale(QLocale::English));
         QCOMPARE(root.geometry(), centredOn(area, QSize(1100, 700)));
     }
 
     void maximisedStaysMaximised()
     {
         storePlacement(WindowPlacement{{150, 120, 1000, 640}, true});
-        Cobots root(std::nullopt, m_collaborators, QLocale(QLocale::English));
+        MainWindow root(std::nullopt, m_collaborators, QLocale(QLocale::English));
         QVERIFY(root.windowState() & Qt::WindowMaximized);
         // The place it returns to when it is no longer maximised.
         QCOMPARE(root.placement(), (WindowPlacement{{150, 120, 1000, 640}, true}));
@@ -320,5 +320,5 @@ private:
     const ProgramCollaborators m_collaborators = m_robots.collaborators();
 };
 
-KESTROVA_GUI_TEST_MAIN(TestCobots)
-#include "tst_cobots.moc"
+KESTROVA_GUI_TEST_MAIN(TestMainWindow)
+#include "tst_main_window.moc"
