@@ -10,7 +10,9 @@
 // Each robot's tab holds its own page with its own presence channel and
 // downloads; a refusal ends only its own tab; a robot opened again is shown;
 // the tab keys move between the tabs; the frame's end (as the program
-// departs) leaves every robot with "Exited" and a clean DISCONNECT.
+// departs) leaves every robot with "Exited" and a clean DISCONNECT, and so
+// does the real program (KESTROVA_APP) asked to end by SIGTERM with three
+// robots open in tabs from the keyboard (xdotool).
 
 #include "core/download/file_utils.h"
 #include "core/generated/l10n.h"
@@ -45,6 +47,8 @@
 #include <QWebEngineView>
 
 #include <memory>
+
+#include <signal.h>
 
 using namespace Qt::StringLiterals;
 using DiscoveryTest::RobotSim;
@@ -82,6 +86,69 @@ private:
     QProcess m_process;
     QString m_output;
 };
+
+// The real program, killed if it is still running when the test ends; its
+// output gathered as it comes.
+class Program
+{
+public:
+    Program() { m_process.setProcessChannelMode(QProcess::MergedChannels); }
+    ~Program()
+    {
+        if (m_process.state() == QProcess::NotRunning)
+            return;
+        m_process.kill();
+        m_process.waitForFinished(5000);
+    }
+    bool start()
+    {
+        m_process.start(qEnvironmentVariable("KESTROVA_APP"), {});
+        return m_process.waitForStarted();
+    }
+    qint64 pid() const { return m_process.processId(); }
+    bool waitForEnd(int ms) { return m_process.waitForFinished(ms); }
+    bool endedNormally() const
+    {
+        return m_process.state() == QProcess::NotRunning && m_process.exitStatus() == QProcess::NormalExit
+            && m_process.exitCode() == 0;
+    }
+    const QString &output()
+    {
+        m_output += QString::fromUtf8(m_process.readAll());
+        return m_output;
+    }
+
+private:
+    QProcess m_process;
+    QString m_output;
+};
+
+bool xdotool(const QStringList &arguments, QString *output = nullptr)
+{
+    QProcess process;
+    process.start(u"xdotool"_s, arguments);
+    if (!process.waitForFinished(15000) || process.exitCode() != 0) {
+        qWarning("xdotool %s: %s", qPrintable(arguments.join(u' ')), process.readAllStandardError().constData());
+        return false;
+    }
+    if (output)
+        *output = QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+    return true;
+}
+
+// The plain listener of each robot's broker, by the robot's address, as
+// robot-sim announced them.
+QHash<QString, QString> plainListeners(const QString &simOutput)
+{
+    static const QRegularExpression plainListener(
+        uR"(presence broker on ws://([\d.]+):5617/ \(mosquitto pid \d+, plain listener 127\.0\.0\.1:(\d+)\))"_s);
+    QHash<QString, QString> ports;
+    for (QRegularExpressionMatchIterator it = plainListener.globalMatch(simOutput); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        ports.insert(match.captured(1), match.captured(2));
+    }
+    return ports;
+}
 } // namespace
 
 class TestRobotTabsFlow : public QObject
@@ -98,8 +165,11 @@ private Q_SLOTS:
     void robotOpenedTwiceIsShown();
     void tabKeys();
     void departureLeavesEveryRobot();
+    void quitBySignalLeavesEveryRobot();
 
 private:
+    // Independent subscribers to the brokers of robots 1 to `count`.
+    std::vector<std::unique_ptr<Subscriber>> subscribe(int count);
     // The address of the `n`th robot (1 the first).
     QString robot(int n) const { return m_addresses.value(n - 1); }
     QString key(int host) const { return OpenRobots::keyOf(robot(host)); }
@@ -361,22 +431,9 @@ void TestRobotTabsFlow::departureLeavesEveryRobot()
 {
     if (QStandardPaths::findExecutable(u"mosquitto_sub"_s).isEmpty())
         QSKIP("mosquitto_sub is missing (scripts/setup.sh installs it)");
-    static const QRegularExpression plainListener(
-        uR"(presence broker on ws://([\d.]+):5617/ \(mosquitto pid \d+, plain listener 127\.0\.0\.1:(\d+)\))"_s);
-    QHash<QString, QString> plainPorts;
-    for (QRegularExpressionMatchIterator it = plainListener.globalMatch(m_sim->output()); it.hasNext();) {
-        const QRegularExpressionMatch match = it.next();
-        plainPorts.insert(match.captured(1), match.captured(2));
-    }
-    std::vector<std::unique_ptr<Subscriber>> subscribers;
-    for (int host = 1; host <= 3; ++host) {
-        QVERIFY2(plainPorts.contains(robot(host)), qPrintable(tail()));
-        auto subscriber = std::make_unique<Subscriber>();
-        const QString id = u"kestrova-tabs-subscriber-%1"_s.arg(host);
-        QVERIFY(subscriber->start(plainPorts.value(robot(host)), id));
-        QTRY_VERIFY2_WITH_TIMEOUT(m_sim->output().contains(u"as "_s + id), qPrintable(tail()), 10000);
-        subscribers.push_back(std::move(subscriber));
-    }
+    std::vector<std::unique_ptr<Subscriber>> subscribers = subscribe(3);
+    if (QTest::currentTestFailed())
+        return;
     QStringList ids;
     for (int host = 1; host <= 3; ++host) {
         WebViewPage *opened = openLoaded(host, QString());
@@ -404,6 +461,124 @@ void TestRobotTabsFlow::departureLeavesEveryRobot()
         const QString id = ids.at(host - 1);
         QCOMPARE(subscribers.at(host - 1)->count(u"CobotClient/Exited "_s + id), 1);
         QVERIFY2(!m_sim->output().contains(u"Client "_s + id + u" closed its connection"_s), qPrintable(tail()));
+    }
+}
+
+std::vector<std::unique_ptr<Subscriber>> TestRobotTabsFlow::subscribe(int count)
+{
+    const QHash<QString, QString> plainPorts = plainListeners(m_sim->output());
+    std::vector<std::unique_ptr<Subscriber>> subscribers;
+    for (int host = 1; host <= count; ++host) {
+        [&] {
+            QVERIFY2(plainPorts.contains(robot(host)), qPrintable(tail()));
+            auto subscriber = std::make_unique<Subscriber>();
+            const QString id = u"kestrova-tabs-subscriber-%1-%2"_s.arg(host).arg(QTest::currentTestFunction());
+            QVERIFY(subscriber->start(plainPorts.value(robot(host)), id));
+            QTRY_VERIFY2_WITH_TIMEOUT(m_sim->output().contains(u"as "_s + id), qPrintable(tail()), 10000);
+            subscribers.push_back(std::move(subscriber));
+        }();
+    }
+    return subscribers;
+}
+
+// The real program, three robots opened from the keyboard as a user opens
+// them (search, Down to the row, Enter, Enter to confirm; Ctrl+1 back to
+// the list), then SIGTERM, as a logout or a shutdown sends it: it ends by
+// itself, and each robot hears "Exited" once, followed by a DISCONNECT, so
+// its will is never published.
+void TestRobotTabsFlow::quitBySignalLeavesEveryRobot()
+{
+    if (QStandardPaths::findExecutable(u"mosquitto_sub"_s).isEmpty())
+        QSKIP("mosquitto_sub is missing (scripts/setup.sh installs it)");
+    if (QStandardPaths::findExecutable(u"xdotool"_s).isEmpty())
+        QSKIP("xdotool is missing (scripts/setup.sh installs it)");
+    QVERIFY2(!qEnvironmentVariable("KESTROVA_APP").isEmpty(), "KESTROVA_APP is not set");
+    // Only the program's window on the display.
+    m_frame.reset();
+    m_wiring.reset();
+    std::vector<std::unique_ptr<Subscriber>> subscribers = subscribe(3);
+    if (QTest::currentTestFailed())
+        return;
+
+    Program program;
+    QVERIFY(program.start());
+    const auto programTail = [&] { return program.output().right(6000) + u"\nrobot-sim: "_s + tail(); };
+    QTRY_VERIFY2_WITH_TIMEOUT(program.output().contains(u"进入主页面"_s)
+                                  && program.output().contains(u"发现设备: Gamma"_s),
+                              qPrintable(programTail()), 40000);
+
+    const QStringList names{u"Alpha"_s, u"Beta"_s, u"Gamma"_s};
+    QStringList ids;
+    for (int host = 1; host <= 3; ++host) {
+        // Looked for each time: the window is made again once it holds a
+        // web view.
+        QString window;
+        QVERIFY(xdotool({u"search"_s, u"--sync"_s, u"--onlyvisible"_s, u"--pid"_s, QString::number(program.pid()),
+                         u"--name"_s, u"^Kestrova$| — Kestrova$"_s},
+                        &window));
+        QVERIFY(xdotool({u"windowfocus"_s, u"--sync"_s, window.section(u'\n', 0, 0)}));
+        QTest::qWait(300);
+        // The list, found again.
+        const QString found = u"发现设备: "_s + names.at(host - 1);
+        const qsizetype foundBefore = program.output().count(found);
+        QVERIFY(xdotool({u"key"_s, u"ctrl+1"_s}));
+        QTRY_VERIFY2_WITH_TIMEOUT(program.output().count(found) > foundBefore || host == 1,
+                                  qPrintable(program.output().right(3000)), 15000);
+        QVERIFY(xdotool({u"key"_s, u"ctrl+f"_s}));
+        QVERIFY(xdotool({u"type"_s, names.at(host - 1)}));
+        QTest::qWait(300);
+        QVERIFY(xdotool({u"key"_s, u"Down"_s}));  // to its row
+        QTest::qWait(200);
+        QVERIFY(xdotool({u"key"_s, u"Return"_s}));  // the confirmation opens
+        QTest::qWait(800);
+        QVERIFY(xdotool({u"key"_s, u"Return"_s}));  // Confirm
+        static const QRegularExpression arrived(u"(\\S+): client (TovinClient_\\w+) arrived"_s);
+        QString id;
+        const bool opened = QTest::qWaitFor(
+            [&] {
+                for (QRegularExpressionMatchIterator it = arrived.globalMatch(m_sim->output()); it.hasNext();) {
+                    const QRegularExpressionMatch match = it.next();
+                    if (match.captured(1) == robot(host) && !ids.contains(match.captured(2)))
+                        id = match.captured(2);
+                }
+                return !id.isEmpty() && program.output().count(u"页面加载完成: "_s) >= host;
+            },
+            30000);
+        if (!opened) {
+            qWarning("%s", qPrintable(programTail()));
+            QFAIL(qPrintable(u"%1 (%2) did not open"_s.arg(names.at(host - 1), robot(host))));
+        }
+        ids.append(id);
+    }
+    // Three tabs, and no robot left meanwhile.
+    QTRY_VERIFY2_WITH_TIMEOUT(program.output().count(u"MQTT 客户端已连接"_s) >= 3, qPrintable(programTail()), 20000);
+    for (const QString &id : std::as_const(ids))
+        QVERIFY2(!m_sim->output().contains(u"client "_s + id + u" left"_s), qPrintable(programTail()));
+
+    QElapsedTimer ending;
+    ending.start();
+    QCOMPARE(::kill(pid_t(program.pid()), SIGTERM), 0);
+    QVERIFY2(program.waitForEnd(10000), qPrintable(programTail()));
+    const qint64 endedAfterMs = ending.elapsed();
+    qInfo("the program with three robots open ended %lld ms after SIGTERM", static_cast<long long>(endedAfterMs));
+    QVERIFY2(program.endedNormally(), qPrintable(programTail()));
+    // Within the time a session's end leaves it.
+    QVERIFY2(endedAfterMs <= 3000, qPrintable(programTail()));
+
+    for (int host = 1; host <= 3; ++host) {
+        const QString id = ids.at(host - 1);
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            m_sim->output().contains(u"%1: broker: Client %2 disconnected."_s.arg(robot(host), id)),
+            qPrintable(programTail()), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(subscribers.at(host - 1)->count(u"CobotClient/Exited "_s + id), 1, 10000);
+    }
+    // A will would be a second "Exited" after the broker noticed the end.
+    QTest::qWait(3000);
+    for (int host = 1; host <= 3; ++host) {
+        const QString id = ids.at(host - 1);
+        QCOMPARE(subscribers.at(host - 1)->count(u"CobotClient/Exited "_s + id), 1);
+        QVERIFY2(!m_sim->output().contains(u"Client "_s + id + u" closed its connection"_s),
+                 qPrintable(programTail()));
     }
 }
 
