@@ -19,11 +19,19 @@
 //    the newly shown robot's web view, against showing another bare view of
 //    a QStackedWidget to its first paint (goal <= 50 ms);
 //  - opening a second robot while one is open against opening the first,
-//    _openWebView() to its load stop, --rounds pairs (goal <= 1.1).
-// The presence channel of each robot finds no broker on loopback and is
-// refused at once, as a robot without one.
+//    _openWebView() to its load stop, --rounds pairs (goal <= 1.1);
+//  - quitting with 8 robots open, each connected to a real broker of its
+//    own (Debian's mosquitto, one per robot, each robot on a loopback
+//    address of its own), as the program quits (its window's root goes,
+//    then the channels' last messages leave): from the start of the quit
+//    to every broker having logged its client's DISCONNECT, against the
+//    same with 1 robot open (goal <= 3 s), --rounds each.
+// In the other parts the presence channel of each robot finds no broker on
+// loopback and is refused at once, as a robot without one.
 
+#include "core/device/network_interfaces.h"
 #include "core/presence/mqtt_client_host.h"
+#include "core/presence/mqtt_manager.h"
 #include "gui/app_frame.h"
 #include "gui/pages/tabs/robot_tabs.h"
 #include "gui/pages/webview/robot_web_page.h"
@@ -31,6 +39,7 @@
 #include "gui/pages/webview/webview_pages.h"
 #include "gui/program_wiring.h"
 #include "gui/widgets/page_stack.h"
+#include "mosquitto_broker.h"
 #include "support/engine_memory.h"
 #include "support/test_main.h"
 #include "support/web_view_timing.h"
@@ -101,16 +110,38 @@ qint64 settledKiB()
 class TabsBench
 {
 public:
-    explicit TabsBench(const QStringList &addresses)
+    explicit TabsBench(const QStringList &addresses, const PresenceFactory &presence = MqttManager::factory())
         : m_addresses(addresses)
+        , m_frame(std::make_unique<AppFrame>())
     {
-        m_frame.resize(1280, 760);
-        m_frame.show();
+        m_frame->resize(1280, 760);
+        m_frame->show();
         ProgramCollaborators collaborators;
         collaborators.connectionPages = webViewPages();
-        m_wiring = std::make_unique<ProgramWiring>(m_frame.pageStack(), collaborators);
+        collaborators.presence = presence;
+        // The list's discovery probes nothing: no interface to broadcast on,
+        // and the robots' health probes stay on loopback.
+        collaborators.discovery.interfaces = &NetworkInterfaces::none;
+        collaborators.discovery.bindAddress = QHostAddress::LocalHost;
+        m_wiring = std::make_unique<ProgramWiring>(m_frame->pageStack(), collaborators);
         m_wiring->showHomeScreen();
-        QTest::qWaitForWindowExposed(&m_frame);
+        QTest::qWaitForWindowExposed(m_frame.get());
+    }
+
+    // The presence channel of robot `i`, once its page is open.
+    MqttManager *presence(int i) const
+    {
+        auto *page = qobject_cast<WebViewPage *>(m_wiring->robotPage(OpenRobots::keyOf(m_addresses.at(i))));
+        return page ? page->mqttManager() : nullptr;
+    }
+
+    // As the program departs: the window's root goes (each open page tells
+    // its robot "Exited" and closes its channel), then the channels' last
+    // messages leave.
+    void depart()
+    {
+        m_frame.reset();
+        MqttClientHost::drain();
     }
 
     // Opens robot `i` and waits for its load stop; the time in ms, -1 when
@@ -144,9 +175,9 @@ public:
     // that has one after it.
     qint64 switchMs(PaintWatch &watch)
     {
-        if (!m_frame.isActiveWindow()) {
-            m_frame.activateWindow();
-            QTest::qWaitForWindowActive(&m_frame);
+        if (!m_frame->isActiveWindow()) {
+            m_frame->activateWindow();
+            QTest::qWaitForWindowActive(m_frame.get());
         }
         RobotTabs *tabs = m_wiring->tabs();
         const QStringList keys = tabs->robotKeys();
@@ -173,9 +204,91 @@ public:
 
 private:
     const QStringList m_addresses;
-    AppFrame m_frame;
+    std::unique_ptr<AppFrame> m_frame;
     std::unique_ptr<ProgramWiring> m_wiring;
 };
+
+// Robots on loopback addresses of their own (127.0.0.11 …), each with its
+// own presence broker; the program's presence channels reach each robot's.
+class RobotsWithBrokers
+{
+public:
+    bool start(int count, QString *error)
+    {
+        for (int i = 0; i < count; ++i) {
+            const QString host = u"127.0.0.%1"_s.arg(11 + i);
+            auto robot = std::make_unique<WebInterface>();
+            if (!robot->listen(QHostAddress(host), 0, 0, error))
+                return false;
+            auto broker = std::make_unique<MosquittoBroker>();
+            if (!broker->start(0, error))
+                return false;
+            m_ports.insert(host, broker->webSocketPort());
+            m_addresses << u"%1:%2"_s.arg(host).arg(robot->port());
+            m_robots.push_back(std::move(robot));
+            m_brokers.push_back(std::move(broker));
+        }
+        return true;
+    }
+    const QStringList &addresses() const { return m_addresses; }
+    PresenceFactory presence() const
+    {
+        return [ports = m_ports](const QString &host, const QString &clientId, QObject *parent) {
+            return new MqttManager(host, clientId, ports.value(host), parent);
+        };
+    }
+    // Whether robot `i`'s broker has logged `text` about client `id`.
+    bool logged(int i, const QString &id, const QString &text) const
+    {
+        const QString line = u"Client "_s + id + text;
+        const QStringList lines = m_brokers.at(i)->logLines();
+        return std::any_of(lines.cbegin(), lines.cend(), [&](const QString &l) { return l.contains(line); });
+    }
+
+private:
+    std::vector<std::unique_ptr<WebInterface>> m_robots;
+    std::vector<std::unique_ptr<MosquittoBroker>> m_brokers;
+    QHash<QString, quint16> m_ports;
+    QStringList m_addresses;
+};
+
+struct Departure
+{
+    qint64 departedMs = -1;  // the quit's start to the channels' last messages gone (drain() returned)
+    qint64 closedMs = -1;    // … to every broker having logged its client's DISCONNECT
+    int unclean = 0;         // brokers that saw the connection end without one (their will published)
+};
+
+// Opens `count` robots, waits until each channel is connected, and quits.
+Departure departWith(RobotsWithBrokers &robots, int count)
+{
+    Departure result;
+    TabsBench tabs(robots.addresses(), robots.presence());
+    QStringList ids;
+    for (int i = 0; i < count; ++i) {
+        if (tabs.open(i) < 0
+            || !Bench::waitUntil([&] { return tabs.presence(i) && tabs.presence(i)->isConnected(); }, 15000))
+            return result;
+        ids << tabs.presence(i)->clientId;
+    }
+    QElapsedTimer timer;
+    timer.start();
+    tabs.depart();
+    result.departedMs = timer.elapsed();
+    const auto allClosed = [&] {
+        for (int i = 0; i < count; ++i) {
+            if (!robots.logged(i, ids.at(i), u" disconnected."_s) && !robots.logged(i, ids.at(i), u" closed its connection"_s))
+                return false;
+        }
+        return true;
+    };
+    if (Bench::waitUntil(allClosed, 10000))
+        result.closedMs = timer.elapsed();
+    for (int i = 0; i < count; ++i)
+        result.unclean += robots.logged(i, ids.at(i), u" closed its connection"_s);
+    Bench::settle();
+    return result;
+}
 
 // The reference: bare views of the same pages, in a stacked widget.
 class BareViews
@@ -332,6 +445,40 @@ int main(int argc, char *argv[])
     std::printf("open to load stop, median of %d: first robot %lld ms, second while one is open %lld ms, "
                 "ratio %.2f (goal <= 1.1)\n",
                 rounds, static_cast<long long>(f), static_cast<long long>(s), f > 0 ? double(s) / double(f) : 0.0);
+
+    // Quitting with robots connected to real brokers.
+    {
+        RobotsWithBrokers withBrokers;
+        QString error;
+        if (!withBrokers.start(robotCount, &error)) {
+            std::fprintf(stderr, "bench_robot_tabs: %s\n", qPrintable(error));
+            return 1;
+        }
+        std::printf("\nquitting, each robot connected to a broker of its own:\n");
+        for (const int count : {1, robotCount}) {
+            QList<qint64> departed, closed;
+            int unclean = 0;
+            for (int i = 0; i < rounds; ++i) {
+                const Departure d = departWith(withBrokers, count);
+                if (d.closedMs < 0) {
+                    std::fprintf(stderr, "bench_robot_tabs: a channel did not open or close\n");
+                    return 1;
+                }
+                departed << d.departedMs;
+                closed << d.closedMs;
+                unclean += d.unclean;
+                std::printf("  %d open, round %d: last messages gone %lld ms, every channel closed at its broker "
+                            "%lld ms\n",
+                            count, i + 1, static_cast<long long>(d.departedMs), static_cast<long long>(d.closedMs));
+            }
+            std::printf("  %d open, median of %d: last messages gone %lld ms, every channel closed %lld ms (max %lld); "
+                        "connections ended without DISCONNECT: %d%s\n",
+                        count, rounds, static_cast<long long>(Bench::median(departed)),
+                        static_cast<long long>(Bench::median(closed)),
+                        static_cast<long long>(*std::max_element(closed.cbegin(), closed.cend())), unclean,
+                        count == robotCount ? " (goal <= 3000 ms)" : "");
+        }
+    }
     TestSupport::tearDownTemporaryHome();
     return 0;
 }

@@ -8,8 +8,9 @@
 //   after it arrived
 //
 // Each robot's tab holds its own page with its own presence channel and
-// downloads; a refusal ends only its own tab; a robot opened again is shown;
-// the tab keys move between the tabs; the frame's end (as the program
+// downloads; a refusal, a load error or a second renderer crash ends only
+// its own tab; a robot opened again is shown; the tab keys move between the
+// tabs; the frame's end (as the program
 // departs) leaves every robot with "Exited" and a clean DISCONNECT, and so
 // does the real program (KESTROVA_APP) asked to end by SIGTERM with three
 // robots open in tabs from the keyboard (xdotool).
@@ -41,6 +42,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryFile>
 #include <QTest>
@@ -161,7 +163,8 @@ private Q_SLOTS:
     void cleanup();
     void cleanupTestCase();
     void twoRobotsEachWithItsOwnChannelAndFiles();
-    void refusalEndsOnlyItsOwnTab();
+    void endOfOneTabLeavesTheOther_data();
+    void endOfOneTabLeavesTheOther();
     void robotOpenedTwiceIsShown();
     void tabKeys();
     void departureLeavesEveryRobot();
@@ -315,29 +318,93 @@ void TestRobotTabsFlow::twoRobotsEachWithItsOwnChannelAndFiles()
              true);
 }
 
-void TestRobotTabsFlow::refusalEndsOnlyItsOwnTab()
+void TestRobotTabsFlow::endOfOneTabLeavesTheOther_data()
 {
+    QTest::addColumn<QString>("end");
+    QTest::addColumn<QString>("message");
+    // Robot "Refuser" refuses its client 4 s after it arrived.
+    QTest::newRow("the robot's refusal") << u"refusal"_s << S::current().connectionRefusedByRobot();
+    // Nothing answers at Gamma's port 5699: the load fails, and so does
+    // the watchdog's reload.
+    QTest::newRow("a load error") << u"loadError"_s << S::current().connectionInterruptedError(QString());
+    // Gamma's renderer crashes, is reloaded, and crashes again.
+    QTest::newRow("a second renderer crash") << u"crash"_s << S::current().pageCrashedError(QString());
+}
+
+// A refusal, a load error or a second renderer crash of the robot shown
+// ends its tab only: the list is shown with why, and the other robot's tab
+// stays, its page loaded in its own renderer, its channel connected.
+void TestRobotTabsFlow::endOfOneTabLeavesTheOther()
+{
+    QFETCH(QString, end);
+    QFETCH(QString, message);
     WebViewPage *alpha = openLoaded(1, u"Alpha"_s);
     QVERIFY2(alpha, qPrintable(tail()));
-    QPointer<WebViewPage> refuser = openLoaded(4, u"Refuser"_s);
-    QVERIFY2(refuser, qPrintable(tail()));
-    const QString refusedId = refuser->mqttManager()->clientId;
-    // The robot refuses its client 4 s after it arrived: that tab ends.
-    QTRY_VERIFY2_WITH_TIMEOUT(!refuser, qPrintable(tail()), 15000);
-    QVERIFY(m_sim->output().contains(u"refusing client %1"_s.arg(refusedId)));
+    const qint64 alphaRenderer = alpha->webPage()->renderProcessPid();
+    QVERIFY(alphaRenderer > 0);
+    QString address = robot(end == u"refusal" ? 4 : 3);
+    QPointer<WebViewPage> ending;
+    if (end != u"crash") {
+        // Not waited on: the robot refuses 4 s after the client arrived,
+        // however far its page has come.
+        if (end == u"loadError")
+            address += u":5699"_s;
+        m_wiring->_openWebView(address, u"7.6.0"_s, end == u"refusal" ? u"Refuser"_s : u"Gamma"_s);
+        ending = qobject_cast<WebViewPage *>(m_wiring->robotPage(OpenRobots::keyOf(address)));
+        QVERIFY(ending);
+    } else {
+        ending = openLoaded(3, u"Gamma"_s);
+        QVERIFY2(ending, qPrintable(tail()));
+    }
+    const QString endingKey = OpenRobots::keyOf(address);
+    QCOMPARE(m_wiring->tabs()->currentKey(), endingKey);
+    const QString endingId = ending->mqttManager()->clientId;
+
+    if (end == u"crash") {
+        const auto crash = [&](int signal) {
+            const qint64 pid = ending->webPage()->renderProcessPid();
+            QVERIFY(pid > 0);
+            // Each robot's page in a renderer of its own.
+            QVERIFY(pid != alphaRenderer);
+            QSignalSpy ended(ending->webPage(), &QWebEnginePage::renderProcessTerminated);
+            QCOMPARE(::kill(pid_t(pid), signal), 0);
+            QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, loadWait);
+        };
+        crash(SIGSEGV);
+        if (QTest::currentTestFailed())
+            return;
+        // Reloaded into a new renderer once; the second crash ends it.
+        QTRY_VERIFY_WITH_TIMEOUT(ending && ending->isPageLoaded() && ending->webPage()->renderProcessPid() > 0,
+                                 loadWait);
+        crash(SIGKILL);
+        if (QTest::currentTestFailed())
+            return;
+    }
+    QTRY_VERIFY2_WITH_TIMEOUT(!ending, qPrintable(tail()), loadWait);
+    if (end == u"refusal")
+        QVERIFY(m_sim->output().contains(u"refusing client %1"_s.arg(endingId)));
     RobotTabs *tabs = m_wiring->tabs();
     QCOMPARE(tabs->robotKeys(), QStringList({key(1)}));
-    QVERIFY(!m_wiring->openRobots().isOpen(key(4)));
+    QVERIFY(!m_wiring->openRobots().isOpen(endingKey));
     // It was shown: the list is, with why it ended.
     QVERIFY(tabs->isListShown());
-    QTRY_COMPARE(m_frame->snackBars()->currentText(), S::current().connectionRefusedByRobot());
+    QTRY_VERIFY(m_frame->snackBars()->currentText().startsWith(message));
     // The other is untouched, connected, and its page still loaded.
     QVERIFY(page(1) == alpha);
     QVERIFY(alpha->isMounted());
+    QVERIFY(alpha->isPageLoaded());
+    QCOMPARE(alpha->webPage()->renderProcessPid(), alphaRenderer);
     QVERIFY(alpha->mqttManager()->isConnected());
     QTest::qWait(1000);
     QVERIFY(alpha->mqttManager()->isConnected());
     QVERIFY(!m_sim->output().contains(u"%1: client %2 left"_s.arg(robot(1), alpha->mqttManager()->clientId)));
+    QCOMPARE(WebViewHarness::evaluate(alpha, u"document.readyState"_s).toString(), u"complete"_s);
+    // The robot whose tab ended heard it leave if it had heard it arrive (a
+    // page that fails at once leaves before its channel announced it), and
+    // never its will.
+    QCOMPARE(m_sim->output().count(u"client %1 left"_s.arg(endingId)),
+             m_sim->output().count(u"client %1 arrived"_s.arg(endingId)));
+    QVERIFY2(!m_sim->output().contains(u"Client "_s + endingId + u" closed its connection"_s), qPrintable(tail()));
 }
 
 void TestRobotTabsFlow::robotOpenedTwiceIsShown()
