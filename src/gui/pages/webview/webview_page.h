@@ -90,7 +90,7 @@ public:
 
     // The page's state, for tests and tools.
     QWebEngineView *webView() const { return m_view; }
-    RobotWebPage *webPage() const { return _webviewController; }
+    RobotWebPage *webPage() const { return m_webPage; }
     bool isWebViewReady() const { return _isWebViewReady; }
     bool isPageLoaded() const { return m_rules->isPageLoaded(); }
     double loadingProgress() const { return m_rules->loadingProgress(); }
@@ -130,14 +130,14 @@ protected:
     void retranslate() override;
 
 private:
-    void _initializeWebView();
-    PageTitleBar *_buildWindowsAppBar();
+    void initializeWebView();
+    PageTitleBar *buildTitleBar();
     void createWebView();
     void onWebViewCreated();
 
     // Asks the rules to leave: at once while the application is active,
     // otherwise as soon as it is again.
-    void _handleNavigatorPop();
+    void backToList();
 
     void redraw();
     // The rules decided to leave: once no page dialog is open (they are
@@ -150,7 +150,7 @@ private:
     RobotConnection *m_connection;
     ConnectionPageRules *m_rules;
     PageDownloads *m_downloads;
-    RobotWebPage *_webviewController = nullptr;
+    RobotWebPage *m_webPage = nullptr;
     PageDialogs *m_dialogs = nullptr;
     PageScriptHost *m_scriptHost = nullptr;
     QPointer<SnackBarHost> m_bars;  // the window's, while the page is on it
