@@ -294,16 +294,10 @@ void WebViewPage::pageEntered()
     logger.info(u"进入连接页面"_s);
     if (m_lifecycle->state() != Qt::ApplicationActive)
         m_rules->appStateChanged(m_lifecycle->state());
-    initializeWebView();
+    redraw();
+    logger.info(u"WebView 初始化完成"_s);
     createWebView();
     m_connection->start();
-}
-
-void WebViewPage::initializeWebView()
-{
-    _isWebViewReady = true;
-    redraw();
-    LoggerManager().info(u"WebView 初始化完成"_s);
 }
 
 void WebViewPage::createWebView()
@@ -393,22 +387,18 @@ void WebViewPage::createWebView()
         m_dialogs->closeAll();
     });
 
-    onWebViewCreated();
-    page->load(QUrl(url));
-    m_rendererWatchdog->start();
-}
-
-void WebViewPage::onWebViewCreated()
-{
     // Robot interfaces before 7.5.0 are made for the controller's touch
     // panel: the mouse reaches them as touch input.
     if (Version::parse(version) < Version({u"7"_s, u"5"_s, u"0"_s}))
         m_touchEmulation = new TouchEmulation(m_view);
-    // The script handlers (ScriptHandlers::names(), in that order) answer through the bridge attached in createWebView().
 
-    // The presence channel has been connecting since the robot was chosen
-    // (see the constructor).
+    // The log line keeps its place and text, but the presence channel is
+    // not started here: the connection started it when it was made
+    // (RobotConnection::make), before the page was shown, so that its
+    // connect, which can take a second, runs while the view is built.
     LoggerManager().info(u"WebView 创建完成，开始连接 MQTT"_s);
+    page->load(QUrl(url));
+    m_rendererWatchdog->start();
 }
 
 void WebViewPage::pageRemoved()
@@ -474,11 +464,6 @@ void WebViewPage::onWebPage(std::function<void()> action)
         if (isMounted() && !m_leaving)
             action();
     });
-}
-
-bool WebViewPage::isPageDialogOpen() const
-{
-    return m_dialogs && m_dialogs->isOpen();
 }
 
 bool WebViewPage::isDownloading() const
