@@ -13,6 +13,7 @@
 #include "core/generated/l10n.h"
 #include "core/settings/preferences.h"
 #include "gui/app_frame.h"
+#include "gui/dialog/address_form.h"
 #include "gui/dialog/connect_dialog.h"
 #include "gui/dialog/history_dialog.h"
 #include "gui/dialog/manual_connect_dialog.h"
