@@ -96,7 +96,6 @@ public:
     bool isAppActive() const { return m_rules->isAppActive(); }
     bool hasPendingPop() const { return m_rules->hasPendingPop(); }
     bool isLoadWatchdogRunning() const { return m_rules->isLoadWatchdogRunning(); }
-    ConnectionPageRules *rules() const { return m_rules; }
     PageDownloads *downloads() const { return m_downloads; }
     DownloadProgressBar *downloadProgress() const { return m_downloadProgress; }
     bool emulatesTouch() const { return m_touchEmulation != nullptr; }
