@@ -31,6 +31,7 @@
 #include "gui/pages/webview/webview_pages.h"
 #include "gui/program_wiring.h"
 #include "gui/widgets/page_stack.h"
+#include "gui/support/shown_page.h"
 #include "support/loopback_robots.h"
 #include "support/test_main.h"
 #include "support/web_view_timing.h"
@@ -115,7 +116,7 @@ int main(int argc, char *argv[])
         QElapsedTimer timer;
         timer.start();
         button->click();
-        auto *page = qobject_cast<WebViewPage *>(frame.pageStack()->top());
+        auto *page = qobject_cast<WebViewPage *>(shownPage(frame.pageStack()));
         if (!page)
             return -1;
         QObject::connect(page->webPage(), &RobotWebPage::pageLoadStopped, page, [&] { done = true; });

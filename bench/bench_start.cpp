@@ -43,6 +43,7 @@
 #include "gui/theme.h"
 #include "gui/widgets/page_stack.h"
 #include "platform/platform.h"
+#include "gui/support/shown_page.h"
 #include "support/bench_report.h"
 #include "support/start_timing.h"
 #include "support/test_main.h"
@@ -170,7 +171,7 @@ int child(int argc, char *argv[], bool contextAtStart)
     QElapsedTimer pageTimer;
     pageTimer.start();
     confirm->click();
-    auto *page = qobject_cast<WebViewPage *>(root.pageStack()->top());
+    auto *page = qobject_cast<WebViewPage *>(shownPage(root.pageStack()));
     if (!page || !Bench::waitUntil([page] { return page->isPageLoaded(); }, 60000))
         return 1;
     const double pageMs = double(pageTimer.nsecsElapsed()) / 1e6;

@@ -2,8 +2,8 @@
 // input the result is never empty, never leaves the downloads folder, is
 // neither a reserved Windows device name nor a name Windows or Linux
 // refuses, holds no character that hides or reorders what it shows, is no
-// name Explorer acts on; and fitted to the file system it keeps to 255
-// bytes with the ending it had.
+// name Explorer acts on; and fitted to a file system's limit (Linux's
+// bytes, Windows' units, Wine's both) it keeps the ending it had.
 #include "core/download/download_file_name.h"
 #include "support/fuzz_support.h"
 
@@ -27,6 +27,19 @@ bool isReserved(const QString &name)
         return list;
     }();
     return reserved.contains(stem, Qt::CaseInsensitive);
+}
+
+// A cut inside a pair would leave a surrogate without its partner.
+qsizetype unpairedSurrogates(const QString &text)
+{
+    qsizetype count = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+            ++i;
+        else if (text.at(i).isSurrogate())
+            ++count;
+    }
+    return count;
 }
 
 void check(const QString &name)
@@ -60,12 +73,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     for (const QString &name : {QString::fromUtf8(Fuzz::bytes(data, size)), Fuzz::utf16(data, size)}) {
         const QString saved = DownloadFileName::forSaving(name, QStringLiteral("download"));
         check(saved);
-        const QString fitted = DownloadFileName::fitted(saved, DownloadFileName::Limit());
-        check(fitted);
-        Fuzz::require(fitted.toUtf8().size() <= 255 || fitted.size() <= 1, "fitted to 255 bytes");
-        const qsizetype dot = saved.lastIndexOf(u'.');
-        if (dot > 0 && saved.size() - dot <= DownloadFileName::maxKeptEnding)
-            Fuzz::require(fitted.endsWith(saved.mid(dot)), "the ending is kept");
+        // Linux, Windows in a folder that leaves 40 units, and Wine (both).
+        for (const DownloadFileName::Limit limit : {DownloadFileName::Limit{0, 255}, DownloadFileName::Limit{40, 0},
+                                                    DownloadFileName::Limit{255, 255}}) {
+            const QString fitted = DownloadFileName::fitted(saved, limit);
+            check(fitted);
+            const qsizetype dot = saved.lastIndexOf(u'.');
+            const QString ending = dot > 0 && saved.size() - dot <= DownloadFileName::maxKeptEnding ? saved.mid(dot)
+                                                                                                  : QString();
+            // Each of these limits leaves room for a character and the
+            // longest kept ending, so the name always fits.
+            Fuzz::require(limit.utf8Bytes == 0 || fitted.toUtf8().size() <= limit.utf8Bytes, "fitted to its bytes");
+            Fuzz::require(limit.utf16Units == 0 || fitted.size() <= limit.utf16Units, "fitted to its units");
+            Fuzz::require(fitted.endsWith(ending), "the ending is kept");
+            Fuzz::require(unpairedSurrogates(fitted) <= unpairedSurrogates(saved), "no surrogate pair split");
+        }
         const QString cleaned = DownloadFileName::cleaned(name);
         if (!cleaned.isEmpty())
             check(cleaned);

@@ -1,5 +1,6 @@
 #include "gui/program_wiring.h"
 
+#include "core/connection/connection_health.h"
 #include "core/connection/connection_url.h"
 #include "core/connection/manual_address.h"
 #include "core/generated/intl/messages_all.h"
@@ -17,7 +18,9 @@
 #include "gui/pages/about/about_page.h"
 #include "gui/pages/help/help_page.h"
 #include "gui/pages/home/home_screen.h"
+#include "gui/pages/home/robot_table_model.h"
 #include "gui/pages/licenses/license_page.h"
+#include "gui/pages/tabs/robot_tabs.h"
 #include "gui/splash.h"
 #include "gui/widgets/page_stack.h"
 #include "gui/widgets/snack_bar.h"
@@ -41,6 +44,26 @@ namespace {
 QString webInterfaceUrl(const QString &address)
 {
     return ConnectionUrl::compose(address, Intl::languageOf(Intl::currentLocaleName()));
+}
+
+// The window's title; the robot shown goes before it.
+const QString windowTitle = u"Kestrova"_s;
+
+// What a robot's tab dot says of its connection's health.
+RobotTabs::Health tabHealth(const HealthNotice &notice)
+{
+    switch (notice.kind) {
+    case HealthNotice::Kind::notAnswering:
+        return RobotTabs::Health::notAnswering;
+    case HealthNotice::Kind::occupiedByOther:
+        return RobotTabs::Health::occupied;
+    case HealthNotice::Kind::presenceLost:
+        return RobotTabs::Health::presenceLost;
+    case HealthNotice::Kind::none:
+    case HealthNotice::Kind::answeringAgain:
+        break;
+    }
+    return RobotTabs::Health::answering;
 }
 
 void openInBrowser(const QString &url)
@@ -79,11 +102,44 @@ HomeScreen *ProgramWiring::showHomeScreen()
     m_home = home;
     m_discovery = discovery;
     wireHomeScreen(home, discovery);
+    // The list is the first tab; it has a stack of its own so that the
+    // home screen lives as a page (entered, removed) while it is there.
+    auto *list = new PageStack;
+    auto *tabs = new RobotTabs(list);
+    wireTabs(tabs, home);
+    m_tabs = tabs;
+    list->push(home);
     if (m_stack->depth() > 0)
-        m_stack->replace(home);
+        m_stack->replace(tabs);
     else
-        m_stack->push(home);
+        m_stack->push(tabs);
     return home;
+}
+
+void ProgramWiring::wireTabs(RobotTabs *tabs, HomeScreen *home)
+{
+    connect(tabs, &RobotTabs::closeRequested, this, &ProgramWiring::leaveRobot);
+    // Discovery runs while the list is shown and pauses while a robot is.
+    connect(tabs, &RobotTabs::currentChanged, home, [this, home, tabs](const QString &key) {
+        const QString robot = tabs->currentTitle();
+        m_stack->window()->setWindowTitle(robot.isEmpty() ? windowTitle : robot + u" — "_s + windowTitle);
+        if (!home->isMounted() || !m_discovery)
+            return;
+        if (key.isEmpty())
+            m_discovery->startDiscovery();
+        else
+            m_discovery->stopDiscovery();
+    });
+}
+
+RobotTabs *ProgramWiring::tabs() const
+{
+    return m_tabs;
+}
+
+Page *ProgramWiring::robotPage(const QString &key) const
+{
+    return m_robotPages.value(key);
 }
 
 void ProgramWiring::wireHomeScreen(HomeScreen *home, DeviceManager *discovery)
@@ -131,13 +187,15 @@ void ProgramWiring::wireHomeScreen(HomeScreen *home, DeviceManager *discovery)
         if (m_collaborators.toggleLanguage)
             m_collaborators.toggleLanguage();
     });
-    connect(actions.help, &QAction::triggered, home, [home] {
+    // Help, About, the licences and the log viewer open over the tabs and
+    // return to the tab they came from.
+    connect(actions.help, &QAction::triggered, home, [this, home] {
         if (home->isMounted())
-            home->pageStack()->push(new HelpPage);
+            m_stack->push(new HelpPage);
     });
-    connect(actions.about, &QAction::triggered, home, [home] {
+    connect(actions.about, &QAction::triggered, home, [this, home] {
         if (home->isMounted())
-            home->pageStack()->push(new AboutPage);
+            m_stack->push(new AboutPage);
     });
     connect(actions.robotNetworks, &QAction::triggered, this,
             [this, home] { showRobotNetworksDialog(home, &m_robotNetworks); });
@@ -249,7 +307,7 @@ void ProgramWiring::answerRecord(const QString &address, const QString &host, co
 
 void ProgramWiring::showLicensePage(HomeScreen *home)
 {
-    whenFinished(home, AppVersionQuery::query(), [home](const Platform::AppVersion &version) {
+    whenFinished(home, AppVersionQuery::query(), [this, home](const Platform::AppVersion &version) {
         if (!home->isMounted())
             return;
         auto *page = new LicensePage(version.appName, version.versionWithBuild());
@@ -262,7 +320,7 @@ void ProgramWiring::showLicensePage(HomeScreen *home)
             QEvent languageChange(QEvent::LanguageChange);
             QCoreApplication::sendEvent(home, &languageChange);
         });
-        home->pageStack()->push(page);
+        m_stack->push(page);
     });
 }
 
@@ -288,7 +346,8 @@ void ProgramWiring::prepareConnectionPage() const
         m_collaborators.connectionPages.prepare();
 }
 
-Page *ProgramWiring::makeConnectionPage(const QString &url, const QString &version, const QString &robotName)
+Page *ProgramWiring::makeConnectionPage(const QString &url, const QString &version, const QString &robotName,
+                                        RobotConnection **made)
 {
     const ConnectionPages &pages = m_collaborators.connectionPages;
     if (!pages.make)
@@ -316,50 +375,118 @@ Page *ProgramWiring::makeConnectionPage(const QString &url, const QString &versi
             self->showLogViewer();
     };
     Page *page = pages.make(request);
+    if (page && connection && made)
+        *made = connection.get();
     if (page && connection)
         connection.release();  // the page's now
     return page;
 }
 
-std::optional<QString> ProgramWiring::pushConnectionPage(const QString &url, const QString &version,
-                                                         const QString &robotName)
+std::optional<QString> ProgramWiring::openRobotTab(const QString &address, const QString &url,
+                                                   const QString &version, const QString &robotName)
 {
     const QPointer<HomeScreen> home = m_home;
-    if (!home || !home->isMounted())
+    const QPointer<RobotTabs> tabs = m_tabs;
+    if (!home || !home->isMounted() || !tabs)
         return u"the robot list is not shown"_s;
-    if (m_discovery)
-        m_discovery->stopDiscovery();
     Page *page = nullptr;
+    RobotConnection *connection = nullptr;
     try {
-        page = makeConnectionPage(url, version, robotName);
+        page = makeConnectionPage(url, version, robotName, &connection);
     } catch (const std::exception &e) {
         return QString::fromUtf8(e.what());
     }
     if (!page)
         return u"the connection page could not be made"_s;
-    connect(page, &Page::closed, home, [home, discovery = m_discovery] {
-        if (home->isMounted() && discovery)
-            discovery->startDiscovery();
-    });
+    m_openRobots.open(address, robotName);
+    const QString key = OpenRobots::keyOf(address);
+    const int index = m_openRobots.indexOf(key);
+    m_robotPages.insert(key, page);
+    // Each robot's page has a stack of its own in its tab.
+    auto *stack = new PageStack;
+    tabs->addRobot(key, m_openRobots.at(index).title, stack);
+    connect(page, &Page::closed, this, [this, key] { robotPageClosed(key); });
+    // The tab's dot tells the robot's health.
+    if (connection && connection->health()) {
+        const auto showHealth = [tabs, key](const HealthNotice &notice) {
+            if (tabs)
+                tabs->setHealth(key, tabHealth(notice));
+        };
+        connect(connection->health(), &ConnectionHealth::noticeChanged, tabs, showHealth);
+        showHealth(connection->health()->notice());
+    }
     // The page asks to leave once none of its dialogs is open, and is taken
-    // off the stack then.
-    home->pageStack()->removeWhenAsked(page);
-    home->pageStack()->push(page);
+    // off its stack then.
+    stack->removeWhenAsked(page);
+    stack->push(page);
+    tabs->showRobot(key);
+    markOpenRobots();
     return std::nullopt;
+}
+
+void ProgramWiring::robotPageClosed(const QString &key)
+{
+    m_robotPages.remove(key);
+    m_openRobots.close(key);
+    markOpenRobots();
+    if (!m_tabs)
+        return;
+    // The list comes back when the robot shown leaves, as Back to List
+    // always did; why it left is shown there.
+    if (m_tabs->currentKey() == key)
+        m_tabs->showList();
+    if (QWidget *stack = m_tabs->removeRobot(key))
+        stack->deleteLater();
+}
+
+void ProgramWiring::leaveRobot(const QString &key)
+{
+    Page *page = m_robotPages.value(key);
+    if (!page)
+        return;
+    // As its own Back to List: the page's rules log it and leave.
+    if (auto *backToList = page->findChild<QAction *>(u"backToListAction"_s))
+        backToList->trigger();
+    else
+        page->leave();
+}
+
+void ProgramWiring::markOpenRobots()
+{
+    if (!m_home)
+        return;
+    QSet<QString> hosts;
+    for (const OpenRobots::Robot &robot : m_openRobots.robots())
+        hosts.insert(robot.host);
+    m_home->tableModel()->setOpenRobots(hosts);
+}
+
+void ProgramWiring::showTabsFull()
+{
+    SnackBar bar;
+    bar.text = S::current().tabsFull(QString::number(m_openRobots.limit()));
+    bar.icon = u"tab"_s;
+    SnackBarHost::post(m_stack, bar);
 }
 
 void ProgramWiring::_openWebView(const QString &address, const QString &version, const QString &robotName)
 {
+    const QString key = OpenRobots::keyOf(address);
+    if (m_tabs && m_openRobots.isOpen(key)) {
+        m_tabs->showRobot(key);
+        return;
+    }
+    if (m_openRobots.isFull()) {
+        showTabsFull();
+        return;
+    }
     const QString url = webInterfaceUrl(address);
     const LoggerManager logger;
     logger.info(u"准备连接的设备地址："_s + filterAddress(url));
     prepareConnectionPage();
-    const std::optional<QString> failure = pushConnectionPage(url, version, robotName);
+    const std::optional<QString> failure = openRobotTab(address, url, version, robotName);
     if (!failure)
         return;
     logger.error(u"WebView 打开失败: "_s + *failure);
     openInBrowser(url);
-    // The robot list must not stay empty behind the browser.
-    if (m_home && m_home->isMounted() && m_discovery)
-        m_discovery->startDiscovery();
 }

@@ -2,6 +2,7 @@
 
 #include "core/connection/connection_timings.h"
 #include "core/connection/history_store.h"
+#include "core/connection/open_robots.h"
 #include "core/connection/manual_address.h"
 #include "core/connection/robot_connection.h"
 #include "core/device/device_manager.h"
@@ -9,6 +10,7 @@
 #include "core/device/robot_record_query.h"
 #include "core/presence/mqtt_manager.h"
 
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -19,6 +21,7 @@
 class HomeScreen;
 class Page;
 class PageStack;
+class RobotTabs;
 class SplashScreen;
 
 // What one connection page is made from.
@@ -90,10 +93,17 @@ struct ProgramCollaborators
 //
 //   who asks                    request                      answer
 //   --------------------------  ---------------------------  -----------------------------------------
-//   SplashScreen                finished (2 s, on top)       the home screen takes its place
+//   SplashScreen                finished (2 s, on top)       the robot tabs take its place, the home
+//                                                            screen in their first tab (RobotTabs)
 //   HomeScreen                  entered                      the history and the robot networks are
 //                                                            loaded, discovery starts
 //   HomeScreen                  removed                      discovery stops
+//   RobotTabs                   currentChanged(robot)        the list shown: discovery runs; a robot
+//                                                            shown: discovery pauses. The window's
+//                                                            title names the robot shown
+//   RobotTabs                   closeRequested(robot)        that robot's page leaves as by its Back
+//                                                            to List (its "CobotClient/Exited", its
+//                                                            downloads' rule, its log lines)
 //   HomeScreen                  connectRequested(robot)      connectable: confirmation dialog (meanwhile
 //                                                            the connection pages prepare, e.g. the web
 //                                                            view's OpenGL context is made in the
@@ -125,8 +135,8 @@ struct ProgramCollaborators
 //                                                            makes is stored (RobotNetworkStore) and
 //                                                            asked by the discovery service at once
 //   HomeScreen                  language action              the root's language switch
-//   HomeScreen                  help action                  HelpPage over the list
-//   HomeScreen                  about action                 AboutPage over the list
+//   HomeScreen                  help action                  HelpPage over the tabs
+//   HomeScreen                  about action                 AboutPage over the tabs
 //   HomeScreen                  licenses action              LicensePage (name, version.build) once the
 //                                                            version is known; when it closes, the saved
 //                                                            language is loaded again
@@ -136,29 +146,34 @@ struct ProgramCollaborators
 //   HomeScreen                  copyAddressRequested(ip)     the address to the clipboard
 //   HomeScreen                  openInBrowserRequested(ip)   its web interface (in the language shown)
 //                                                            in the system browser
-//   _openWebView(address, ver,  -                            logs the address, stops discovery, makes the
-//     name)                                                  connection (RobotConnection: its rules,
-//                                                            downloads, presence channel, started at
-//                                                            once, and the robot's health probes) and
-//                                                            opens its page (ConnectionPages::make) over
-//                                                            the list; when that page closes, discovery
-//                                                            starts again.
+//   _openWebView(address, ver,  -                            a robot open already: its tab is shown.
+//     name)                                                  Eight open: a bar asks the user to close
+//                                                            one first ("tabsFull"). Otherwise logs the
+//                                                            address, makes the connection
+//                                                            (RobotConnection: its rules, downloads,
+//                                                            presence channel, started at once, and the
+//                                                            robot's health probes) and opens its page
+//                                                            (ConnectionPages::make) in a tab of its
+//                                                            own, shown and named by the robot; the
+//                                                            robot is marked open in the list; when
+//                                                            that page closes, its tab goes (the list is
+//                                                            shown when it was the tab shown).
 //                                                            A page that cannot be made: logged, the
-//                                                            address goes to the system browser,
-//                                                            discovery resumes
+//                                                            address goes to the system browser
 //   connection page             showLogViewer (its request)  showLogViewer() (its button is shown only
 //                                                            when the program has a log viewer)
-//   connection page             leaveRequested (its          the page is taken off the stack
+//   connection page             leaveRequested (its          the page is taken off its tab's stack
 //                               connection's rules: Back to  (PageStack::removeWhenAsked) and deleted
 //                               List, Back on the first      from the event loop; the page asks only
 //                               page, the robot's refusal,   once none of its dialogs is open, so no
 //                               errors, a second renderer    nested event loop returns into a page that
-//                               crash)                       has gone; its closing starts discovery
-//                                                            again (above)
+//                               crash)                       has gone; its closing takes its tab away
+//                                                            (above)
 //   the connection's health     noticeChanged                drawn in the page's title bar (not
 //                                                            answering, answering again with Reload,
 //                                                            occupied by another client, presence
-//                                                            lost and reconnecting); nothing else
+//                                                            lost and reconnecting) and as the dot of
+//                                                            the robot's tab; nothing else
 //
 // Lives on the GUI thread, as long as the page stack it serves.
 class ProgramWiring : public QObject
@@ -174,9 +189,15 @@ public:
 
     // Pushes the start-up screen.
     SplashScreen *showSplashScreen();
-    // Puts a home screen, with its own discovery service, in the place of the
-    // top page (on an empty stack: pushes it).
+    // Puts the robot tabs, with a home screen (its own discovery service)
+    // in their list tab, in the place of the top page (on an empty stack:
+    // pushes them). Returns the home screen.
     HomeScreen *showHomeScreen();
+    // The robot tabs made last, and the robots open in them.
+    RobotTabs *tabs() const;
+    const OpenRobots &openRobots() const { return m_openRobots; }
+    // The connection page of the robot with `key` (OpenRobots::keyOf()).
+    Page *robotPage(const QString &key) const;
 
     HistoryStore &history() { return m_history; }
     // The robot networks every home screen's discovery service asks.
@@ -185,15 +206,15 @@ public:
     // Remembers `device` at the front of the connection history.
     void _addToHistory(const RobotDevice &device);
     // Connects to `address` (an IPv4 address, with or without a port, or an
-    // "http://" address): logs "准备连接的设备地址：" + the web-interface URL
-    // (in the language shown now), stops discovery (the table empties),
-    // makes the connection (its presence channel starts) and opens its page
-    // over the home screen;
-    // discovery starts again when that page has closed. When the page
-    // cannot be opened: logs "WebView 打开失败: " + the reason, hands the URL
-    // to the system browser when the platform can open it, and resumes
-    // discovery.
-    // `robotName` names the robot on its page (its address when empty).
+    // "http://" address): a robot open already is shown in its tab; with
+    // OpenRobots::defaultLimit open, a bar asks the user to close one first.
+    // Otherwise logs "准备连接的设备地址：" + the web-interface URL (in the
+    // language shown now), starts the connection's presence channel and
+    // opens the connection page with the URL, `version` and that channel in
+    // a tab of its own, shown (discovery pauses while it is). When the page
+    // cannot be opened: logs "WebView 打开失败: " + the reason and hands the
+    // URL to the system browser when the platform can open it.
+    // `robotName` names the robot's tab (its address when empty).
     void _openWebView(const QString &address, const QString &version, const QString &robotName = QString());
 
     // Whether the program has a log viewer (ProgramCollaborators::logViewerPage).
@@ -228,9 +249,20 @@ private:
     void answerRecord(const QString &address, const QString &host, const std::optional<RobotDevice> &record);
     void showLicensePage(HomeScreen *home);
     void prepareConnectionPage() const;
-    Page *makeConnectionPage(const QString &url, const QString &version, const QString &robotName);
-    // Pushes the connection page; the reason it could not, if it could not.
-    std::optional<QString> pushConnectionPage(const QString &url, const QString &version, const QString &robotName);
+    // The page, and in `made` its connection when the page holds one.
+    Page *makeConnectionPage(const QString &url, const QString &version, const QString &robotName,
+                             RobotConnection **made = nullptr);
+    // Opens the connection page in a tab of its own; the reason it could
+    // not, if it could not.
+    std::optional<QString> openRobotTab(const QString &address, const QString &url, const QString &version,
+                                        const QString &robotName);
+    void wireTabs(RobotTabs *tabs, HomeScreen *home);
+    // The robot's page has closed: its tab goes.
+    void robotPageClosed(const QString &key);
+    // The user asks to leave the robot with `key`.
+    void leaveRobot(const QString &key);
+    void markOpenRobots();
+    void showTabsFull();
 
     PageStack *m_stack;
     const ProgramCollaborators m_collaborators;
@@ -241,6 +273,10 @@ private:
     QPointer<HomeScreen> m_home;
     QPointer<DeviceManager> m_discovery;
     QString m_typedAddress;
+    QPointer<RobotTabs> m_tabs;
+    OpenRobots m_openRobots;
+    // Each open robot's connection page, by its key.
+    QHash<QString, QPointer<Page>> m_robotPages;
     // The record question of the connection being prepared, if any.
     QPointer<RobotRecordQuery> m_recordQuery;
 };

@@ -748,6 +748,10 @@ private Q_SLOTS:
         QTest::newRow("both, the units tighter") << QString(100, u'程') + u".traj"_s << 20 << 255
                                                  << QString(15, u'程') + u".traj"_s;
         QTest::newRow("a device name left over") << u"CONSOLE.traj"_s << 8 << 0 << u"_CO.traj"_s;
+        // One character longer than the limit (a page can put hundreds of
+        // marks on a letter) is cut between code points.
+        QTest::newRow("a character longer than the limit") << u"a"_s + QString(300, u'\u0301') + u".traj"_s << 0
+                                                           << 255 << u"a"_s + QString(124, u'\u0301') + u".traj"_s;
         QTest::newRow("no room at all keeps a character") << u"abc.traj"_s << 4 << 0 << u"a.traj"_s;
         QTest::newRow("no room keeps a whole character") << u"\U0001F916bc.traj"_s << 4 << 0
                                                          << u"\U0001F916.traj"_s;

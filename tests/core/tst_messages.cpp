@@ -31,7 +31,7 @@ private Q_SLOTS:
     {
         const auto en = messagesEn().messages().keys();
         const auto zh = messagesZh().messages().keys();
-        QCOMPARE(en.size(), 184);
+        QCOMPARE(en.size(), 195);
         QCOMPARE(QSet<QString>(en.cbegin(), en.cend()), QSet<QString>(zh.cbegin(), zh.cend()));
         // Every text differs between the languages except a few that are
         // the same word in both.

@@ -194,7 +194,8 @@ def press(node):
 def focus_window():
     """Gives the program's window the keyboard, as a click on it would
     (there is no window manager to do it)."""
-    found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Kestrova$"],
+    # Its title names the robot shown before the program's name.
+    found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "Kestrova$"],
                            capture_output=True, text=True, check=False).stdout.split()
     if not found:
         fail("the program's window is not on the display")

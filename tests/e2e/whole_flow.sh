@@ -104,7 +104,7 @@ pass "the program started; its window fills the screen"
 
 # 1. The robot in the table, chosen with the mouse, confirmed with Enter.
 wait_for 30 "the robot did not appear in the table" grep -qF "发现设备: E2E Robot ($address)" "$log"
-click 224 136   # the first row, under the search field and the header
+click 224 168   # the first row, under the tabs, the search field and the header
 sleep 0.8
 key Return
 wait_for 30 "the robot's web interface got no request for its page" grep -qE "web request /\?lang=(en|zh)$" "$work/robot.out"
@@ -134,8 +134,9 @@ curl -sf "http://$address:5613/dl/file/frame-report.bin" -o "$work/expected.bin"
 cmp "$saved" "$work/expected.bin" || fail "the saved file differs from the robot's"
 pass "the file offered in a frame was saved byte for byte ($(stat -c %s "$saved") bytes)"
 
-# 4. The log viewer from the page's title bar, and its export.
-click 1251 28
+# 4. The log viewer from the page's title bar (under the tabs), and its
+# export (the log viewer opens over the tabs).
+click 1251 60
 wait_for 10 "the log viewer did not open" grep -qF "用户查看日志" "$log"
 click 1211 28
 today=$(date +%Y%m%d)
@@ -150,7 +151,7 @@ pass "the log viewer opened; the export holds today's log ($(unzip -p "$export_f
 # 5. Back to the page, then leave it: "Exited" once, no will.
 click 28 28
 sleep 1
-click 28 28
+click 28 60
 wait_for 10 "the page was not left" grep -qF "离开连接页面" "$log"
 wait_for 10 "the broker's subscriber did not see Exited" grep -qxF "CobotClient/Exited $client_id" "$work/sub.out"
 sleep 3
@@ -161,7 +162,9 @@ pass "leaving the page: the subscriber saw CobotClient/Exited $client_id once"
 wait_for 15 "the robot did not come back to the table" at_least "发现设备: E2E Robot ($address)" "$log" 2
 pass "the robot is back in the table"
 
-# 7. The manual dialog with a typed address and port.
+# 7. The manual dialog with a typed address and port (once the bar saying
+# where the export went no longer covers the bottom bar).
+sleep 4
 click 1044 768
 sleep 0.8
 xdotool type --delay 40 "$address:5613"
@@ -169,7 +172,7 @@ key Return
 wait_for 30 "the typed address was not opened" at_least "web request /?lang=$lang" "$work/robot.out" 2
 at_least "准备连接的设备地址：http://$address:5613?lang=$lang" "$log" 2 || fail "the typed address was not the one opened"
 wait_for 30 "the page of the typed address did not load" at_least "页面加载完成: http://$address:5613/?lang=$lang" "$log" 2
-click 28 28
+click 28 60
 wait_for 10 "the page was not left" at_least "离开连接页面" "$log" 2
 pass "the manual dialog connected to $address:5613"
 

@@ -95,8 +95,11 @@ bar_history=(1093 768)
 bar_more=(1243 768)
 menu_log_viewer=(1146 697)
 menu_robot_networks=(1159 745)
-search_field=(200 30)
-first_row=(222 136)
+# Pages in a tab sit under the tab bar (32 pixels); the log viewer opens
+# over it.
+search_field=(200 62)
+first_row=(222 168)
+notice_back=(27 60)
 title_back=(27 28)
 log_export=(1211 28)
 history_first_entry=(518 185)
@@ -143,7 +146,7 @@ stop_app() {
   app_pid=
   "${WINESERVER:-/usr/lib/wine/wineserver}" -w
 }
-window_gone() { ! xdotool search --onlyvisible --name '^Kestrova$' >/dev/null 2>&1; }
+window_gone() { ! xdotool search --onlyvisible --name 'Kestrova$' >/dev/null 2>&1; }
 no_listening_failures() {
   (($(count "监听响应失败" "$log") == 0)) || fail "discovery's socket failed: $(grep -F "监听响应失败" "$log" | head -n 1)"
 }
@@ -192,7 +195,7 @@ shot robot-page-notice-en
 wait_for 10 "the history is not in the registry" \
   has_registry connectionHistory "REG_MULTI_SZ {\"name\":\"Link Robot\",\"ip\":\"$link\"}"
 pass "the robot chosen from the table opened the notice; the history is in the registry (REG_MULTI_SZ)"
-click "${title_back[@]}"
+click "${notice_back[@]}"
 click "${search_field[@]}"
 key ctrl+a BackSpace
 
@@ -267,7 +270,7 @@ wait_for 10 "the robot's record did not come by unicast" logged "设备信息: L
 wait_for 10 "the history did not connect in the stored language" logged "准备连接的设备地址：http://$link:5613?lang=zh"
 shot robot-page-notice-zh
 pass "the second run read the robot network, the history and the language back from the registry"
-click "${title_back[@]}"
+click "${notice_back[@]}"
 click "${bar_language[@]}"
 wait_for 10 "the language switched back was not stored" has_registry language_code "REG_SZ en"
 no_listening_failures

@@ -32,6 +32,7 @@
 #include "support/log_reader.h"
 #include "support/netns_run.h"
 #include "gui/support/gui_test_main.h"
+#include "gui/support/shown_page.h"
 #include "support/webview_harness.h"
 
 #include <QApplication>
@@ -227,16 +228,16 @@ void TestConnectByAddress::byAddress()
     if (version.isEmpty()) {
         QTRY_VERIFY(m_frame->snackBars()->isShowing());
         QCOMPARE(m_frame->snackBars()->currentText(), S::current().deviceOccupied());
-        QCOMPARE(stack->top(), m_home);
+        QCOMPARE(shownPage(stack), m_home);
         QTest::qWait(1500);
-        QCOMPARE(stack->top(), m_home);
+        QCOMPARE(shownPage(stack), m_home);
         QVERIFY(!heardSince(mainBefore, m_sim->output(), u"web request"_s));
         QCOMPARE(LogReader::count(log.take(), u"设备信息: Busy (%1) 7.6.0 occupied"_s.arg(meant), u"info"_s), 1);
         return;
     }
 
     WebViewPage *page = nullptr;
-    QTRY_VERIFY((page = qobject_cast<WebViewPage *>(stack->top())));
+    QTRY_VERIFY((page = qobject_cast<WebViewPage *>(shownPage(stack))));
     QCOMPARE(page->url, u"http://%1:5613?lang=en"_s.arg(meant));
     QCOMPARE(page->version, version);
     const bool touch = version == u"v0.0.0.0";

@@ -33,6 +33,7 @@
 #include "support/log_reader.h"
 #include "support/loopback_robots.h"
 #include "gui/support/gui_test_main.h"
+#include "gui/support/shown_page.h"
 #include "support/test_platform.h"
 #include "web_interface.h"
 
@@ -205,7 +206,7 @@ void TestConnecting::confirmOpensThePageAndDiscoveryComesBack()
 
     LogReader log;
     QTest::mouseClick(buttons.at(1), Qt::LeftButton);
-    auto *page = qobject_cast<WebViewPage *>(stack->top());
+    auto *page = qobject_cast<WebViewPage *>(shownPage(stack));
     QVERIFY(page);
     const QString url = u"http://127.0.0.30:5613?lang="_s + lang;
     QCOMPARE(page->url, url);
@@ -218,9 +219,9 @@ void TestConnecting::confirmOpensThePageAndDiscoveryComesBack()
     // page's request opens it over the page.
     QVERIFY(!page->findChild<IconButton *>(u"logViewerButton"_s)->isHidden());
     Q_EMIT page->logViewerRequested();
-    QVERIFY(dynamic_cast<StandInPage *>(stack->top()));
+    QVERIFY(dynamic_cast<StandInPage *>(shownPage(stack)));
     QVERIFY(stack->pop());
-    QCOMPARE(stack->top(), page);
+    QCOMPARE(shownPage(stack), page);
 
     // Remembered at the front, stored as the compact two-member text.
     QCOMPARE(m_wiring->history().entries().size(), 1);
@@ -232,9 +233,9 @@ void TestConnecting::confirmOpensThePageAndDiscoveryComesBack()
     // Nothing serves 5613 here, so the page may already have left by
     // itself; otherwise the user leaves it.
     const QPointer<WebViewPage> open(page);
-    if (open && stack->top() == open)
+    if (open && shownPage(stack) == open)
         open->leave();
-    QCOMPARE(stack->top(), m_home);
+    QCOMPARE(shownPage(stack), m_home);
     QVERIFY(m_home->deviceManager()->isDiscovering());
     QTRY_COMPARE_WITH_TIMEOUT(model->rowCount(), 1, 5000);
 }
@@ -250,7 +251,7 @@ void TestConnecting::confirmStartsThePresenceChannelBeforeThePage()
     ProgramCollaborators collaborators = m_robots->collaborators();
     collaborators.presence = [&, inner = MqttManager::factory(FreePort::tcp())](
                                  const QString &host, const QString &clientId, QObject *parent) {
-        topWhenMade.append(stack->top());
+        topWhenMade.append(shownPage(stack));
         made.append(inner(host, clientId, parent));
         return made.constLast();
     };
@@ -265,7 +266,7 @@ void TestConnecting::confirmStartsThePresenceChannelBeforeThePage()
 
     LogReader log;
     QTest::mouseClick(dialog->findChildren<QPushButton *>().at(1), Qt::LeftButton);
-    auto *page = qobject_cast<WebViewPage *>(stack->top());
+    auto *page = qobject_cast<WebViewPage *>(shownPage(stack));
     QVERIFY(page);
     QCOMPARE(made.size(), 1);
     QCOMPARE(topWhenMade, QList<Page *>{home});
@@ -304,7 +305,7 @@ void TestConnecting::manualEntryLoadsTheRobotInterface()
     QVERIFY(!dialog->isVisible());
     QVERIFY(m_home->connectingOverlay()->isVisible());
     WebViewPage *page = nullptr;
-    QTRY_VERIFY((page = qobject_cast<WebViewPage *>(stack->top())));
+    QTRY_VERIFY((page = qobject_cast<WebViewPage *>(shownPage(stack))));
     QVERIFY(!m_home->connectingOverlay()->isVisible());
     QCOMPARE(page->url, u"http://%1?lang=en"_s.arg(address));
     QCOMPARE(page->version, u"v0.0.0.0"_s);
@@ -325,7 +326,7 @@ void TestConnecting::manualEntryLoadsTheRobotInterface()
     // Back to List: the list again, discovery running.
     m_robots->setRobot(u"127.0.0.31"_s, reply(u"Cell B"_s, u"connectable"_s));
     QTest::mouseClick(page->findChild<IconButton *>(u"backToListButton"_s), Qt::LeftButton);
-    QCOMPARE(stack->top(), m_home);
+    QCOMPARE(shownPage(stack), m_home);
     QTRY_COMPARE_WITH_TIMEOUT(m_home->tableModel()->rowCount(), 1, 5000);
 }
 
@@ -346,7 +347,7 @@ void TestConnecting::manualDialogChecksOnlyOnConnectAndKeepsTextOnCancel()
     QTest::mouseClick(connectButton, Qt::LeftButton);
     QCOMPARE(form->errorText(), u"Invalid IP address format\nCorrect format example: 192.168.1.1"_s);
     QVERIFY(dialog->isVisible());
-    QCOMPARE(m_frame->pageStack()->top(), m_home);
+    QCOMPARE(shownPage(m_frame->pageStack()), m_home);
     QVERIFY(m_wiring->history().entries().isEmpty());
 
     QTest::mouseClick(dialog->findChild<QPushButton *>(u"textButton"_s), Qt::LeftButton);
@@ -385,7 +386,7 @@ void TestConnecting::manualDialogRefuses()
     QVERIFY(dialog->isVisible());
     QVERIFY(!m_home->connectingOverlay()->isVisible());
     QTest::qWait(300);
-    QCOMPARE(m_frame->pageStack()->top(), m_home);
+    QCOMPARE(shownPage(m_frame->pageStack()), m_home);
     QVERIFY(m_wiring->history().entries().isEmpty());
     Preferences::instance().waitForWrites();
     QVERIFY(Preferences::instance().getStringList(historyKey).isEmpty());
@@ -427,7 +428,7 @@ void TestConnecting::typedAddressIsReadInDecimalEverywhere()
     QTest::mouseClick(dialog->findChild<QPushButton *>(u"connectButton"_s), Qt::LeftButton);
 
     WebViewPage *page = nullptr;
-    QTRY_VERIFY((page = qobject_cast<WebViewPage *>(stack->top())));
+    QTRY_VERIFY((page = qobject_cast<WebViewPage *>(shownPage(stack))));
     QCOMPARE(page->url, url);
     // The robot at .10 answered: its version, so no touch emulation.
     QCOMPARE(page->version, u"7.5.0"_s);
@@ -503,16 +504,16 @@ void TestConnecting::theRecordDecidesLikeATableRow()
     // a page that opened.
     QTRY_COMPARE(m_robots->unicastProbeCount(ip), bar.isEmpty() ? 2 : 1);
     if (bar.isEmpty()) {
-        auto *page = qobject_cast<WebViewPage *>(stack->top());
+        auto *page = qobject_cast<WebViewPage *>(shownPage(stack));
         QVERIFY(page);
         QCOMPARE(page->url, u"http://%1:5613?lang=en"_s.arg(ip));
         QCOMPARE(page->version, version);
         QCOMPARE(page->emulatesTouch(), version == u"7.4.2");
         const QPointer<WebViewPage> open(page);
-        if (open && stack->top() == open)
+        if (open && shownPage(stack) == open)
             open->leave();
     } else {
-        QCOMPARE(stack->top(), m_home);
+        QCOMPARE(shownPage(stack), m_home);
         QVERIFY(m_frame->snackBars()->isShowing());
         QCOMPARE(m_frame->snackBars()->currentText(), bar);
         QVERIFY(m_home->deviceManager()->isDiscovering());
@@ -550,13 +551,13 @@ void TestConnecting::whileAskingTheListWaits()
 
     // Nobody at .57: the page opens as for a robot of unknown version.
     WebViewPage *page = nullptr;
-    QTRY_VERIFY((page = qobject_cast<WebViewPage *>(m_frame->pageStack()->top())));
+    QTRY_VERIFY((page = qobject_cast<WebViewPage *>(shownPage(m_frame->pageStack()))));
     QCOMPARE(page->version, u"v0.0.0.0"_s);
     QVERIFY(!overlay->isVisible());
     QVERIFY(!openDialog(m_home, u"connectDialog"_s));
     QCOMPARE(LogReader::count(log.take(), u"设备未应答: 127.0.0.57"_s, u"info"_s), 1);
     const QPointer<WebViewPage> open(page);
-    if (open && m_frame->pageStack()->top() == open)
+    if (open && shownPage(m_frame->pageStack()) == open)
         open->leave();
     // Back on the list, the keyboard is the table's again, and the same
     // click on the row opens its confirmation.
@@ -748,7 +749,7 @@ void TestConnecting::keyboardDrivesTheTable()
     QCOMPARE(dialog->findChild<QLabel *>(u"connectingText"_s)->text(), u"Connecting to: Free"_s);
     QTest::keyClick(dialog, Qt::Key_Escape);
     QVERIFY(!dialog->isVisible());
-    QCOMPARE(m_frame->pageStack()->top(), m_home);
+    QCOMPARE(shownPage(m_frame->pageStack()), m_home);
 
     QTRY_VERIFY(table->hasFocus());
     QTest::keyClick(table, Qt::Key_Down);
@@ -788,7 +789,7 @@ void TestConnecting::contextMenuCopiesAndOpensInTheBrowser()
     menu->close();
     QCOMPARE(m_platform->launchedUrls(), QList<QUrl>{QUrl(u"http://127.0.0.43:5613?lang=en"_s)});
     // Nothing else happened: no page, no dialog.
-    QCOMPARE(m_frame->pageStack()->top(), m_home);
+    QCOMPARE(shownPage(m_frame->pageStack()), m_home);
 
     // In the language shown at the moment.
     QTRY_VERIFY(!m_home->findChild<QMenu *>(u"robotRowMenu"_s));
@@ -813,7 +814,7 @@ void TestConnecting::aPageThatCannotOpenFallsBackToTheBrowser()
     const QList<LogMessage> messages = log.take();
     QCOMPARE(LogReader::count(messages, u"WebView 打开失败: no web engine"_s, u"error"_s), 1);
     QCOMPARE(m_platform->launchedUrls(), QList<QUrl>{QUrl(u"http://192.168.1.20:5613?lang=en"_s)});
-    QCOMPARE(m_frame->pageStack()->top(), home);
+    QCOMPARE(shownPage(m_frame->pageStack()), home);
     QVERIFY(home->deviceManager()->isDiscovering());
 }
 

@@ -29,6 +29,7 @@
 #include "support/loopback_robots.h"
 #include "support/shifted_clock.h"
 #include "gui/support/gui_test_main.h"
+#include "gui/support/shown_page.h"
 #include "support/test_platform.h"
 
 #include <QAccessible>
@@ -309,12 +310,12 @@ private Q_SLOTS:
         QCOMPARE(history.count(), 1);
 
         bar->helpButton()->click();
-        QVERIFY(qobject_cast<HelpPage *>(m_frame->pageStack()->top()));
+        QVERIFY(qobject_cast<HelpPage *>(shownPage(m_frame->pageStack())));
         m_frame->pageStack()->pop();
         bar->aboutButton()->click();
-        QVERIFY(qobject_cast<AboutPage *>(m_frame->pageStack()->top()));
+        QVERIFY(qobject_cast<AboutPage *>(shownPage(m_frame->pageStack())));
         m_frame->pageStack()->pop();
-        QCOMPARE(m_frame->pageStack()->top(), m_home);
+        QCOMPARE(shownPage(m_frame->pageStack()), m_home);
     }
 
     void versionPlaceUntilKnown()
@@ -327,7 +328,7 @@ private Q_SLOTS:
         ProgramWiring wiring(frame.pageStack(), m_robots->collaborators());
         wiring.showHomeScreen();
         frame.show();
-        auto *home = qobject_cast<HomeScreen *>(frame.pageStack()->top());
+        auto *home = qobject_cast<HomeScreen *>(shownPage(frame.pageStack()));
         const auto *label = home->bottomBar()->findChild<QLabel *>(u"versionLabel"_s);
         QTest::qWait(50);
         QCOMPARE(home->bottomBar()->versionText(), QString());
@@ -373,7 +374,7 @@ private Q_SLOTS:
         menu->close();
 
         entries.at(1)->trigger();
-        QVERIFY(dynamic_cast<StandInPage *>(m_frame->pageStack()->top()));
+        QVERIFY(dynamic_cast<StandInPage *>(shownPage(m_frame->pageStack())));
     }
 
     void licencePage_data()
@@ -400,7 +401,7 @@ private Q_SLOTS:
         m_home->bottomBar()->moreMenu()->actions().at(0)->trigger();
         m_home->bottomBar()->moreMenu()->close();
         LicensePage *page = nullptr;
-        QTRY_VERIFY((page = qobject_cast<LicensePage *>(m_frame->pageStack()->top())));
+        QTRY_VERIFY((page = qobject_cast<LicensePage *>(shownPage(m_frame->pageStack()))));
 
         const Platform::AppVersion version = Platform::instance().applicationVersion();
         QCOMPARE(page->applicationName(), version.appName);
@@ -420,7 +421,7 @@ private Q_SLOTS:
 
         QCOMPARE(m_home->headerCell(u"status"_s)->title(), u"Status"_s);
         page->leave();
-        QCOMPARE(m_frame->pageStack()->top(), m_home);
+        QCOMPARE(shownPage(m_frame->pageStack()), m_home);
         QCOMPARE(m_home->headerCell(u"status"_s)->title(), statusTitle);
     }
 

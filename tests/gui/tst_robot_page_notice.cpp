@@ -5,19 +5,24 @@
 #include "core/device/network_interfaces.h"
 #include "core/generated/l10n.h"
 #include "gui/app_frame.h"
+#include "gui/pages/tabs/robot_tabs.h"
 #include "gui/pages/home/home_screen.h"
 #include "gui/pages/robot_page_notice/robot_page_notice.h"
 #include "gui/program_wiring.h"
 #include "gui/theme.h"
 #include "gui/widgets/page_stack.h"
 #include "gui/widgets/page_title_bar.h"
+#include "gui/widgets/snack_bar.h"
 #include "support/log_reader.h"
 #include "gui/support/gui_test_main.h"
+#include "gui/support/shown_page.h"
 #include "support/test_platform.h"
 
+#include <QAction>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QLabel>
+#include <QPointer>
 
 #include <memory>
 
@@ -47,6 +52,8 @@ private Q_SLOTS:
     void backReturnsToTheListAndDiscoveryResumes();
     void aLanguageSwitchRedrawsTheNotice();
     void withoutConnectionPagesTheAddressGoesToTheBrowser();
+    void aNinthRobotAsksToCloseOneFirst_data();
+    void aNinthRobotAsksToCloseOneFirst();
 
 private:
     void wire(ConnectionPages pages);
@@ -114,7 +121,7 @@ void TestRobotPageNotice::aChosenRobotShowsTheNotice()
     LogReader log;
     m_wiring->_openWebView(u"192.168.1.20"_s, u"7.6.0"_s);
 
-    auto *page = qobject_cast<RobotPageNotice *>(m_frame->pageStack()->top());
+    auto *page = qobject_cast<RobotPageNotice *>(shownPage(m_frame->pageStack()));
     QVERIFY(page);
     QCOMPARE(page->url, url);
     QCOMPARE(page->version, u"7.6.0"_s);
@@ -132,10 +139,10 @@ void TestRobotPageNotice::backReturnsToTheListAndDiscoveryResumes()
 {
     wire(robotPageNotices());
     m_wiring->_openWebView(u"192.168.1.20"_s, u"7.6.0"_s);
-    auto *page = qobject_cast<RobotPageNotice *>(m_frame->pageStack()->top());
+    auto *page = qobject_cast<RobotPageNotice *>(shownPage(m_frame->pageStack()));
     QVERIFY(page);
     Q_EMIT page->titleBar()->backClicked();
-    QTRY_COMPARE(m_frame->pageStack()->top(), m_home);
+    QTRY_COMPARE(shownPage(m_frame->pageStack()), m_home);
     QVERIFY(m_home->deviceManager()->isDiscovering());
 }
 
@@ -143,7 +150,7 @@ void TestRobotPageNotice::aLanguageSwitchRedrawsTheNotice()
 {
     wire(robotPageNotices());
     m_wiring->_openWebView(u"192.168.1.20"_s, u"7.6.0"_s);
-    auto *page = qobject_cast<RobotPageNotice *>(m_frame->pageStack()->top());
+    auto *page = qobject_cast<RobotPageNotice *>(shownPage(m_frame->pageStack()));
     QVERIFY(page);
     QCOMPARE(labelText(page, u"buildName"_s), u"Windows test build"_s);
     S::load(chinese);
@@ -161,8 +168,56 @@ void TestRobotPageNotice::withoutConnectionPagesTheAddressGoesToTheBrowser()
     QCOMPARE(LogReader::count(log.take(), u"WebView 打开失败: the connection page could not be made"_s, u"error"_s),
              1);
     QCOMPARE(m_platform->launchedUrls(), QList<QUrl>{QUrl(u"http://192.168.1.20:5613?lang=en"_s)});
-    QCOMPARE(m_frame->pageStack()->top(), m_home);
+    QCOMPARE(shownPage(m_frame->pageStack()), m_home);
     QVERIFY(m_home->deviceManager()->isDiscovering());
+}
+
+// Eight robots open in their tabs: a ninth opens nothing and asks the user
+// to close one first; a robot open already is still shown; once one is
+// left, the ninth opens.
+void TestRobotPageNotice::aNinthRobotAsksToCloseOneFirst_data()
+{
+    QTest::addColumn<AppLocale>("locale");
+    QTest::addColumn<QString>("bar");
+    QTest::newRow("English") << english << u"At most 8 robots can be open at once. Close one of them first."_s;
+    QTest::newRow("Chinese") << chinese << u"最多只能同时打开 8 个机器人，请先关闭其中一个。"_s;
+}
+
+void TestRobotPageNotice::aNinthRobotAsksToCloseOneFirst()
+{
+    QFETCH(AppLocale, locale);
+    QFETCH(QString, bar);
+    S::load(locale);
+    wire(robotPageNotices());
+    RobotTabs *tabs = m_wiring->tabs();
+    for (int host = 1; host <= 8; ++host)
+        m_wiring->_openWebView(u"192.168.1.%1"_s.arg(host), u"7.6.0"_s, u"R%1"_s.arg(host));
+    QCOMPARE(tabs->robotCount(), 8);
+    QCOMPARE(tabs->currentTitle(), u"R8"_s);
+    QVERIFY(!m_home->deviceManager()->isDiscovering());
+
+    m_wiring->_openWebView(u"192.168.1.9"_s, u"7.6.0"_s, u"R9"_s);
+    QCOMPARE(tabs->robotCount(), 8);
+    QVERIFY(!m_wiring->openRobots().isOpen(OpenRobots::keyOf(u"192.168.1.9"_s)));
+    QCOMPARE(tabs->currentTitle(), u"R8"_s);
+    QTRY_COMPARE(m_frame->snackBars()->currentText(), bar);
+    // Full, a robot open is still shown.
+    m_wiring->_openWebView(u"192.168.1.3"_s, u"7.6.0"_s, u"R3"_s);
+    QCOMPARE(tabs->currentTitle(), u"R3"_s);
+    QCOMPARE(tabs->robotCount(), 8);
+
+    // Ctrl+W on the shown robot leaves it; the ninth then opens.
+    QPointer<Page> third = m_wiring->robotPage(OpenRobots::keyOf(u"192.168.1.3"_s));
+    QVERIFY(third);
+    tabs->closeTabAction()->trigger();
+    QTRY_VERIFY(!third);
+    QCOMPARE(tabs->robotCount(), 7);
+    QVERIFY(tabs->isListShown());
+    QVERIFY(m_home->deviceManager()->isDiscovering());
+    m_wiring->_openWebView(u"192.168.1.9"_s, u"7.6.0"_s, u"R9"_s);
+    QCOMPARE(tabs->robotCount(), 8);
+    QCOMPARE(tabs->currentTitle(), u"R9"_s);
+    QCOMPARE(tabs->robotKeys().last(), OpenRobots::keyOf(u"192.168.1.9"_s));
 }
 
 KESTROVA_GUI_TEST_MAIN(TestRobotPageNotice)

@@ -99,6 +99,40 @@ private Q_SLOTS:
         QCOMPARE(reset.count(), 0);
     }
 
+    // Robots open in tabs are marked in their rows, whatever port their
+    // tab's address named; the mark follows the tabs.
+    void robotsOpenInTabsAreMarked()
+    {
+        m_robots->setRobot(u"127.0.0.41"_s, reply(u"Alpha"_s, u"connectable"_s));
+        m_robots->setRobot(u"127.0.0.42"_s, reply(u"Bravo"_s, u"connectable"_s));
+        m_service->startDiscovery();
+        QTRY_COMPARE(m_model->rowCount(), 2);
+        const auto marked = [this] {
+            QStringList rows;
+            for (int row = 0; row < m_model->rowCount(); ++row) {
+                if (m_model->index(row, RobotTableModel::NameColumn).data(RobotTableModel::OpenRole).toBool())
+                    rows.append(m_model->device(row).name());
+            }
+            return rows;
+        };
+        QCOMPARE(marked(), QStringList());
+        QSignalSpy changed(m_model.get(), &QAbstractItemModel::dataChanged);
+        m_model->setOpenRobots({u"127.0.0.41"_s});
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(marked(), QStringList({u"Alpha"_s}));
+        const int alpha = m_model->device(0).name() == u"Alpha" ? 0 : 1;
+        QCOMPARE(m_model->index(alpha, RobotTableModel::NameColumn).data(Qt::ToolTipRole).toString(),
+                 u"Open in a tab"_s);
+        QVERIFY(m_model->index(1 - alpha, RobotTableModel::NameColumn).data(Qt::ToolTipRole).isNull());
+        // The same set again changes nothing.
+        m_model->setOpenRobots({u"127.0.0.41"_s});
+        QCOMPARE(changed.count(), 1);
+        m_model->setOpenRobots({u"127.0.0.42"_s, u"127.0.0.9"_s});
+        QCOMPARE(marked(), QStringList({u"Bravo"_s}));
+        m_model->setOpenRobots({});
+        QCOMPARE(marked(), QStringList());
+    }
+
     void newcomersOfOneBurstBecomeRowsTogether()
     {
         // 40 robots answer the same probe: their replies are read in one go,

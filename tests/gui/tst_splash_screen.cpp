@@ -12,6 +12,7 @@
 #include "support/log_reader.h"
 #include "support/loopback_robots.h"
 #include "gui/support/gui_test_main.h"
+#include "gui/support/shown_page.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -120,17 +121,17 @@ private Q_SLOTS:
         shown.start();
         MainWindow root(AppLocale{u"en"_s, std::nullopt, u"US"_s}, robots.collaborators());
         root.show();
-        QVERIFY(qobject_cast<SplashScreen *>(root.pageStack()->top()));
+        QVERIFY(qobject_cast<SplashScreen *>(shownPage(root.pageStack())));
         QTest::qWait(1500);
-        QVERIFY(qobject_cast<SplashScreen *>(root.pageStack()->top()));
-        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<HomeScreen *>(root.pageStack()->top()), 2000);
+        QVERIFY(qobject_cast<SplashScreen *>(shownPage(root.pageStack())));
+        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<HomeScreen *>(shownPage(root.pageStack())), 2000);
         QVERIFY(shown.elapsed() >= SplashScreen::displayMsecs);
         // Replaced, not covered: nothing to go back to.
         QCOMPARE(root.pageStack()->depth(), 1);
         QVERIFY(!root.pageStack()->pop());
 
         // The home screen's language button switches the root's language.
-        auto *home = qobject_cast<HomeScreen *>(root.pageStack()->top());
+        auto *home = qobject_cast<HomeScreen *>(shownPage(root.pageStack()));
         home->bottomBar()->languageButton()->click();
         QVERIFY(root.locale().has_value());
         QCOMPARE(root.locale()->languageCode, u"zh"_s);
@@ -152,10 +153,10 @@ private Q_SLOTS:
         stack.push(above);
         QTest::qWait(SplashScreen::displayMsecs + 200);
         // The page above is not replaced; the start-up screen waits below it.
-        QCOMPARE(stack.top(), above);
+        QCOMPARE(shownPage(&stack), above);
         QCOMPARE(stack.depth(), 2);
         QVERIFY(stack.pop());
-        QVERIFY(qobject_cast<HomeScreen *>(stack.top()));
+        QVERIFY(qobject_cast<HomeScreen *>(shownPage(&stack)));
         QCOMPARE(stack.depth(), 1);
     }
 };

@@ -54,6 +54,9 @@
 #include "gui/widgets/snack_bar.h"
 #include "demo_pages.h"
 #include "web_interface.h"
+#include "gui/pages/tabs/robot_tabs.h"
+#include "gui/program_wiring.h"
+#include "gui/support/shown_page.h"
 #include "support/loopback_robots.h"
 #include "support/test_main.h"
 
@@ -128,6 +131,8 @@ public:
     }
 
     // The window as it is on the screen, popups and dialogs over it included.
+    const QString &language() const { return m_language; }
+
     bool shoot(const QWidget &window, const QString &name)
     {
         QTest::qWait(150);  // let animations and queued repaints settle
@@ -155,7 +160,7 @@ void click(QWidget *widget, QPoint at = QPoint())
 
 HomeScreen *homeOf(MainWindow &root)
 {
-    return qobject_cast<HomeScreen *>(root.pageStack()->top());
+    return qobject_cast<HomeScreen *>(shownPage(root.pageStack()));
 }
 
 // Waits for the message bar at the bottom of the window to show a bar for
@@ -183,7 +188,7 @@ bool isActionBar(const SnackBar &bar)
 // settings page; its question before a motion in the program's own dialog;
 // its backup under way and saved; a download that fails; and loading a
 // page. Leaves it again with Back to List.
-bool shootRobotPage(MainWindow &root, HomeScreen *home, Shooter &shooter, WebInterface &robot)
+bool shootRobotPage(MainWindow &root, HomeScreen *home, Shooter &shooter, WebInterface &robot, WebInterface &second)
 {
     bool ok = true;
     click(home->bottomBar()->manualConnectionButton());
@@ -203,7 +208,7 @@ bool shootRobotPage(MainWindow &root, HomeScreen *home, Shooter &shooter, WebInt
 
     WebViewPage *page = nullptr;
     const auto loaded = [&] {
-        page = qobject_cast<WebViewPage *>(root.pageStack()->top());
+        page = qobject_cast<WebViewPage *>(shownPage(root.pageStack()));
         return page && page->isPageLoaded();
     };
     if (!QTest::qWaitFor(loaded, 20000)) {
@@ -264,13 +269,32 @@ bool shootRobotPage(MainWindow &root, HomeScreen *home, Shooter &shooter, WebInt
     QTest::qWait(1000);
     ok &= shooter.shoot(root, u"robot-page-loading"_s);
 
-    click(root.findChild<QWidget *>(u"backToListButton"_s));
+    // A second robot open beside the first, each in its tab; then the list
+    // with both still open.
+    run(u"location.href = '/?lang=%1';"_s.arg(shooter.language()));
+    ok &= QTest::qWaitFor([&] { return page->isPageLoaded(); }, 20000);
+    root.wiring()->_openWebView(u"127.0.0.26:%1"_s.arg(second.port()), u"7.6.0"_s, u"Lab Cobot 06"_s);
+    WebViewPage *secondPage = nullptr;
+    ok &= QTest::qWaitFor([&] {
+        secondPage = qobject_cast<WebViewPage *>(shownPage(root.pageStack()));
+        return secondPage && secondPage != page && secondPage->isPageLoaded();
+    }, 20000);
+    QTest::qWait(2500);
+    ok &= shooter.shoot(root, u"robot-tabs"_s);
+    root.wiring()->tabs()->showList();
     ok &= QTest::qWaitFor([&] { return homeOf(root) == home; }, 5000);
+    QTest::qWait(300);
+    ok &= shooter.shoot(root, u"robot-tabs-list"_s);
+
+    for (const QString &key : root.wiring()->tabs()->robotKeys())
+        Q_EMIT root.wiring()->tabs()->closeRequested(key);
+    ok &= QTest::qWaitFor([&] { return root.wiring()->tabs()->robotCount() == 0 && homeOf(root) == home; }, 5000);
     ok &= waitForNoBar(root);
     return ok;
 }
 
-bool render(const QString &folder, const AppLocale &locale, quint16 robotsPort, WebInterface &robot)
+bool render(const QString &folder, const AppLocale &locale, quint16 robotsPort, WebInterface &robot,
+            WebInterface &second)
 {
     Shooter shooter(folder, locale.languageCode);
     ProgramCollaborators collaborators;
@@ -424,13 +448,13 @@ bool render(const QString &folder, const AppLocale &locale, quint16 robotsPort, 
     home->searchField()->clear();
 
     click(home->bottomBar()->helpButton());
-    auto *help = qobject_cast<HelpPage *>(root.pageStack()->top());
+    auto *help = qobject_cast<HelpPage *>(shownPage(root.pageStack()));
     ok &= QTest::qWaitFor([&] { return help && !help->logDirectoryPath().isEmpty(); }, 5000);
     ok &= shooter.shoot(root, u"help"_s);
     root.pageStack()->pop();
 
     click(home->bottomBar()->aboutButton());
-    auto *about = qobject_cast<AboutPage *>(root.pageStack()->top());
+    auto *about = qobject_cast<AboutPage *>(shownPage(root.pageStack()));
     ok &= QTest::qWaitFor([&] { return about && about->versionLine().contains(u'v'); }, 5000);
     ok &= shooter.shoot(root, u"about"_s);
     root.pageStack()->pop();
@@ -439,7 +463,7 @@ bool render(const QString &folder, const AppLocale &locale, quint16 robotsPort, 
     ok &= QTest::qWaitFor([&] { return home->bottomBar()->moreMenu()->isVisible(); }, 2000);
     home->actions().licenses->trigger();
     home->bottomBar()->moreMenu()->close();
-    ok &= QTest::qWaitFor([&] { return qobject_cast<LicensePage *>(root.pageStack()->top()) != nullptr; }, 5000);
+    ok &= QTest::qWaitFor([&] { return qobject_cast<LicensePage *>(shownPage(root.pageStack())) != nullptr; }, 5000);
     ok &= shooter.shoot(root, u"licenses"_s);
     root.pageStack()->pop();
 
@@ -450,7 +474,7 @@ bool render(const QString &folder, const AppLocale &locale, quint16 robotsPort, 
     ok &= QTest::qWaitFor([&] { return home->bottomBar()->moreMenu()->isVisible(); }, 2000);
     home->actions().logViewer->trigger();
     home->bottomBar()->moreMenu()->close();
-    auto *logViewer = qobject_cast<LogViewerPage *>(root.pageStack()->top());
+    auto *logViewer = qobject_cast<LogViewerPage *>(shownPage(root.pageStack()));
     // Once the scroll to the end after the load is over.
     ok &= QTest::qWaitFor([&] {
         if (!logViewer || logViewer->state()->isLoading())
@@ -474,7 +498,7 @@ bool render(const QString &folder, const AppLocale &locale, quint16 robotsPort, 
     root.pageStack()->pop();
     ok &= waitForNoBar(root);
 
-    ok &= shootRobotPage(root, home, shooter, robot);
+    ok &= shootRobotPage(root, home, shooter, robot, second);
 
     // No robot answers on another port: the empty table and its help.
     ProgramCollaborators silent = collaborators;
@@ -536,8 +560,16 @@ int main(int argc, char *argv[])
             std::fprintf(stderr, "screenshots: %s\n", qPrintable(error));
             status = 1;
         }
+        // A second robot open beside it, in a tab of its own.
+        WebInterface second;
+        second.setPageSet(WebInterface::PageSet::demo);
+        second.demoPages().setRobots({{u"127.0.0.26"_s, DemoRobotInfo{u"Lab Cobot 06"_s, u"7.6.0"_s, std::nullopt}}});
+        if (!second.listen(QHostAddress(u"127.0.0.26"_s), 0, 0, &error)) {
+            std::fprintf(stderr, "screenshots: %s\n", qPrintable(error));
+            status = 1;
+        }
         for (const AppLocale &locale : {AppLocale{u"en"_s, std::nullopt, u"US"_s}, AppLocale{u"zh"_s, std::nullopt, u"CN"_s}}) {
-            if (status == 0 && !render(folder, locale, port, robot))
+            if (status == 0 && !render(folder, locale, port, robot, second))
                 status = 1;
         }
         robots.terminate();

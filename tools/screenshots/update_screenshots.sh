@@ -31,7 +31,7 @@ mkdir -p "$docs"
 screens=(home home-occupied-message robot-menu home-empty robot-not-found connect-dialog
          manual-connection history more-menu robot-networks home-filter home-filter-empty help about licenses log-viewer log-viewer-export
          robot-page robot-page-settings page-dialog robot-page-download robot-page-download-error robot-page-download-progress
-         robot-page-loading)
+         robot-page-loading robot-tabs robot-tabs-list)
 shown=(splash-en)
 for screen in "${screens[@]}"; do
   shown+=("$screen-en" "$screen-zh")

@@ -104,12 +104,29 @@ qsizetype fittingPrefix(const QString &text, const NameSize &rest, const Downloa
     qsizetype kept = 0;
     NameSize size = rest;
     for (qsizetype at = graphemes.toNextBoundary(); at > 0; at = graphemes.toNextBoundary()) {
-        size = size + NameSize::of(QStringView(text).sliced(kept, at - kept));
-        if (kept > 0 && !size.within(limit))
+        const NameSize longer = size + NameSize::of(QStringView(text).sliced(kept, at - kept));
+        if (!longer.within(limit))
             break;
+        size = longer;
         kept = at;
     }
-    return kept;
+    if (kept > 0)
+        return kept;
+    // Not even the first character fits whole (a letter carrying hundreds of
+    // combining marks, or a folder that leaves almost no room): it is cut
+    // between code points, never inside a surrogate pair; one code point
+    // stays at least.
+    qsizetype at = 0;
+    while (at < text.size()) {
+        const bool pair = text.at(at).isHighSurrogate() && at + 1 < text.size() && text.at(at + 1).isLowSurrogate();
+        const qsizetype step = pair ? 2 : 1;
+        const NameSize longer = size + NameSize::of(QStringView(text).sliced(at, step));
+        if (at > 0 && !longer.within(limit))
+            break;
+        size = longer;
+        at += step;
+    }
+    return at;
 }
 
 } // namespace
@@ -161,11 +178,6 @@ QString DownloadFileName::forSaving(const QString &name, const QString &fallback
 {
     const QString result = cleaned(lastComponent(name));
     return result.isEmpty() ? fallback : result;
-}
-
-QString DownloadFileName::fitted(const QString &name, const QString &folder)
-{
-    return fitted(name, Platform::instance().fileNameLimit(folder));
 }
 
 QString DownloadFileName::fitted(const QString &name, const Limit &limit)

@@ -5,8 +5,7 @@
 #include <QString>
 
 // The rules that turn a name offered by a page or an address into the name
-// a download is saved under. Thread-safe; pure functions but for
-// fitted(name, folder), which asks the platform what its file systems take.
+// a download is saved under. Thread-safe pure functions.
 class DownloadFileName
 {
 public:
@@ -37,21 +36,18 @@ public:
     // lastComponent() then cleaned(); when that leaves nothing, `fallback`.
     static QString forSaving(const QString &name, const QString &fallback);
 
-    // `name` (a cleaned one) shortened to what the file system takes in
-    // `folder` (Platform::fileNameLimit()), keeping its ending (the part from
-    // its last dot, when that is at most maxKeptEnding characters): on
-    // Windows within 255 UTF-16 units and the whole path within 259, on
-    // Linux within 255 bytes of UTF-8. What is cut off is whole user-visible
-    // characters off the end of the part before the ending: no surrogate
-    // pair is split and no combining mark is parted from its letter. The
-    // dots and blanks the cut leaves at its end go as well ("_" when nothing
-    // is left); a name that is then a reserved device name gets its "_" in
-    // front as cleaned() gives it.
-    static QString fitted(const QString &name, const QString &folder);
-
-    // The limit fitted() keeps to: UTF-16 units, UTF-8 bytes, or both.
+    // The limit fitted() keeps to: UTF-16 units, UTF-8 bytes, or both
+    // (Platform::fileNameLimit() says what a folder's file system takes).
     using Limit = Platform::FileNameLimit;
-    // `name` shortened to `limit` as fitted() does (testable for every system).
+    // `name` (a cleaned one) shortened to `limit`, keeping its ending (the
+    // part from its last dot, when that is at most maxKeptEnding
+    // characters): on Windows within 255 UTF-16 units and the whole path
+    // within 259, on Linux within 255 bytes of UTF-8. What is cut off is
+    // whole user-visible characters off the end of the part before the
+    // ending: no surrogate pair is split and no combining mark is parted
+    // from its letter. The dots and blanks the cut leaves at its end go as
+    // well ("_" when nothing is left); a name that is then a reserved device
+    // name gets its "_" in front as cleaned() gives it.
     static QString fitted(const QString &name, const Limit &limit);
 
     static inline const QString harmlessEnding = QStringLiteral(".download");

@@ -43,7 +43,7 @@ DownloadPlace DownloadPlace::of(const QString &baseFolder, const QString &fileNa
     // The ending that chooses the sub-folder survives the fitting.
     place.subFolder = FileUtils::subFolderFor(fileName);
     place.folder = baseFolder + QDir::separator() + place.subFolder;
-    place.fileName = DownloadFileName::fitted(fileName, place.folder);
+    place.fileName = DownloadFileName::fitted(fileName, Platform::instance().fileNameLimit(place.folder));
     place.path = place.folder + QDir::separator() + place.fileName;
     return place;
 }

@@ -803,6 +803,62 @@ QString S::sessionEndReason() const
     return Intl::message(u"Leaving the robot and saving its page's data"_s, u"sessionEndReason"_s, {});
 }
 
+// The robot tabs: one tab per open robot beside the list.
+QString S::tabsFull(const QString &value) const
+{
+    return Intl::message(u"At most "_s + Intl::argumentText(value) + u" robots can be open at once. Close one of them first."_s, u"tabsFull"_s, {QVariant(value)});
+}
+
+QString S::closeRobotTab(const QString &value) const
+{
+    return Intl::message(u"Close "_s + Intl::argumentText(value), u"closeRobotTab"_s, {QVariant(value)});
+}
+
+QString S::closeTab() const
+{
+    return Intl::message(u"Close Tab"_s, u"closeTab"_s, {});
+}
+
+QString S::nextTab() const
+{
+    return Intl::message(u"Next Tab"_s, u"nextTab"_s, {});
+}
+
+QString S::previousTab() const
+{
+    return Intl::message(u"Previous Tab"_s, u"previousTab"_s, {});
+}
+
+QString S::robotOpenInTab() const
+{
+    return Intl::message(u"Open in a tab"_s, u"robotOpenInTab"_s, {});
+}
+
+QString S::robotHealthAnswering() const
+{
+    return Intl::message(u"Answering"_s, u"robotHealthAnswering"_s, {});
+}
+
+QString S::robotHealthNotAnswering() const
+{
+    return Intl::message(u"Not answering"_s, u"robotHealthNotAnswering"_s, {});
+}
+
+QString S::robotHealthOccupied() const
+{
+    return Intl::message(u"Occupied by another client"_s, u"robotHealthOccupied"_s, {});
+}
+
+QString S::robotHealthPresenceLost() const
+{
+    return Intl::message(u"Presence channel lost, reconnecting"_s, u"robotHealthPresenceLost"_s, {});
+}
+
+QString S::robotMessage(const QString &name, const QString &message) const
+{
+    return Intl::message(u"%1: %2"_s.arg(name, message), u"robotMessage"_s, {QVariant(QStringList{name, message})});
+}
+
 // What screen readers say of controls whose look tells it.
 QString S::robotList() const
 {

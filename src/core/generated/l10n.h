@@ -205,6 +205,21 @@ public:
     // Shown by Windows while the program departs at the end of the session.
     QString sessionEndReason() const;
 
+    // The robot tabs: one tab per open robot beside the list.
+    QString tabsFull(const QString &value) const;
+    QString closeRobotTab(const QString &value) const;
+    QString closeTab() const;
+    QString nextTab() const;
+    QString previousTab() const;
+    QString robotOpenInTab() const;
+    QString robotHealthAnswering() const;
+    QString robotHealthNotAnswering() const;
+    QString robotHealthOccupied() const;
+    QString robotHealthPresenceLost() const;
+    // A message bar of a robot whose tab is not shown: its name, then the
+    // message.
+    QString robotMessage(const QString &name, const QString &message) const;
+
     // What screen readers say of controls whose look tells it.
     QString robotList() const;
     QString robotListHint() const;

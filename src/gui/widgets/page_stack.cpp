@@ -94,6 +94,8 @@ bool PageStack::contains(const Page *page) const
 
 void PageStack::takeOff(Page *page, const QVariant &result, bool notify)
 {
+    if (focusProxy() == page)
+        setFocusProxy(nullptr);
     page->m_mounted = false;
     page->pageRemoved();
     Q_EMIT page->removed();
@@ -111,6 +113,8 @@ void PageStack::showTop()
     if (!page)
         return;
     m_layout->setCurrentWidget(page);
+    // Focus given to the stack goes to the page shown.
+    setFocusProxy(page);
     page->setFocus();
     Q_EMIT topChanged(page);
 }

@@ -20,6 +20,7 @@
 #include "gui/widgets/page_stack.h"
 #include "gui/widgets/snack_bar.h"
 #include "gui/support/gui_test_main.h"
+#include "gui/support/shown_page.h"
 #include "support/loopback_robots.h"
 #include "support/free_port.h"
 #include "support/presence_broker.h"
@@ -434,7 +435,7 @@ void TestWebViewDialogs::windowCloseWorksWhileADialogIsOpen()
     root->show();
     QVERIFY(QTest::qWaitForWindowExposed(root.get()));
     // The robot list in place of the start-up screen, then a robot's page.
-    WAIT_VERIFY(qobject_cast<HomeScreen *>(root->pageStack()->top()), loadWait);
+    WAIT_VERIFY(qobject_cast<HomeScreen *>(shownPage(root->pageStack())), loadWait);
     const QString url = address(u"/hostile/dialogs?lang=en"_s);
     auto *page = new WebViewPage(url, u"7.6.0"_s, WebViewTimings(),
                                  ConnectionPresence::start(MqttManager::factory(m_broker->port()), url));

@@ -190,6 +190,18 @@ QHash<QString, MessageEntry> _notInlinedMessages()
         {u"downloadSandboxRefused"_s, MessageEntry(u"Nothing was saved: the file was offered by a frame of the page that may not download files"_s)},
         // Shown by Windows while the program departs at the end of the session.
         {u"sessionEndReason"_s, MessageEntry(u"Leaving the robot and saving its page's data"_s)},
+        // The robot tabs: one tab per open robot beside the list.
+        {u"tabsFull"_s, parameterised(u"At most "_s, u" robots can be open at once. Close one of them first."_s)},
+        {u"closeRobotTab"_s, parameterised(u"Close "_s)},
+        {u"closeTab"_s, MessageEntry(u"Close Tab"_s)},
+        {u"nextTab"_s, MessageEntry(u"Next Tab"_s)},
+        {u"previousTab"_s, MessageEntry(u"Previous Tab"_s)},
+        {u"robotOpenInTab"_s, MessageEntry(u"Open in a tab"_s)},
+        {u"robotHealthAnswering"_s, MessageEntry(u"Answering"_s)},
+        {u"robotHealthNotAnswering"_s, MessageEntry(u"Not answering"_s)},
+        {u"robotHealthOccupied"_s, MessageEntry(u"Occupied by another client"_s)},
+        {u"robotHealthPresenceLost"_s, MessageEntry(u"Presence channel lost, reconnecting"_s)},
+        {u"robotMessage"_s, withParts(u"%1: %2"_s)},
         // What screen readers say of controls whose look tells it.
         {u"robotList"_s, MessageEntry(u"Robots"_s)},
         {u"robotListHint"_s, MessageEntry(u"Enter connects to the robot of the current row; the menu key offers more"_s)},

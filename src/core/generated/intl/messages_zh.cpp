@@ -190,6 +190,18 @@ QHash<QString, MessageEntry> _notInlinedMessages()
         {u"downloadSandboxRefused"_s, MessageEntry(u"未保存任何文件：提供该文件的页面框架不允许下载文件"_s)},
         // Shown by Windows while the program departs at the end of the session.
         {u"sessionEndReason"_s, MessageEntry(u"正在断开机器人连接并保存页面数据"_s)},
+        // The robot tabs: one tab per open robot beside the list.
+        {u"tabsFull"_s, parameterised(u"最多只能同时打开 "_s, u" 个机器人，请先关闭其中一个。"_s)},
+        {u"closeRobotTab"_s, parameterised(u"关闭 "_s)},
+        {u"closeTab"_s, MessageEntry(u"关闭标签页"_s)},
+        {u"nextTab"_s, MessageEntry(u"下一个标签页"_s)},
+        {u"previousTab"_s, MessageEntry(u"上一个标签页"_s)},
+        {u"robotOpenInTab"_s, MessageEntry(u"已在标签页中打开"_s)},
+        {u"robotHealthAnswering"_s, MessageEntry(u"正常应答"_s)},
+        {u"robotHealthNotAnswering"_s, MessageEntry(u"未应答"_s)},
+        {u"robotHealthOccupied"_s, MessageEntry(u"已被其他客户端占用"_s)},
+        {u"robotHealthPresenceLost"_s, MessageEntry(u"在线状态连接已断开，正在重新连接"_s)},
+        {u"robotMessage"_s, withParts(u"%1：%2"_s)},
         // What screen readers say of controls whose look tells it.
         {u"robotList"_s, MessageEntry(u"机器人列表"_s)},
         {u"robotListHint"_s, MessageEntry(u"按回车键连接当前行的机器人，按菜单键查看更多操作"_s)},

@@ -1,7 +1,9 @@
 #include "gui/pages/home/robot_row_delegate.h"
 
+#include "gui/pages/home/robot_table_model.h"
 #include "gui/pages/home/robot_table_view.h"
 #include "gui/palette.h"
+#include "gui/widgets/icon_font.h"
 
 #include <QAbstractItemView>
 #include <QPainter>
@@ -42,9 +44,18 @@ void RobotRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
         f.setBold(font.value<QFont>().bold());
     painter->setFont(f);
     painter->setPen(index.data(Qt::ForegroundRole).value<QColor>());
+    // A robot open in a tab: a tab mark before its name.
+    const bool open = index.column() == RobotTableModel::NameColumn && index.data(RobotTableModel::OpenRole).toBool();
+    const int mark = open ? openMarkSize + openMarkSpace : 0;
     const QString text = painter->fontMetrics().elidedText(index.data(Qt::DisplayRole).toString(),
-                                                           Qt::ElideRight, content.width());
+                                                           Qt::ElideRight, content.width() - 2 * mark);
     painter->drawText(content, Qt::AlignCenter, text);
+    if (open) {
+        const int textWidth = painter->fontMetrics().horizontalAdvance(text);
+        const QRectF markRect(content.center().x() - textWidth / 2.0 - mark,
+                              content.center().y() - openMarkSize / 2.0, openMarkSize, openMarkSize);
+        IconFont::paint(*painter, markRect, QStringLiteral("tab"), Palette::primaryColor.color());
+    }
     painter->restore();
 }
 

@@ -84,8 +84,29 @@ QVariant RobotTableModel::data(const QModelIndex &index, int role) const
         break;
     case StatusRole:
         return int(device.status());
+    case OpenRole:
+        return isOpen(device);
+    case Qt::ToolTipRole:
+        if (index.column() == NameColumn && isOpen(device))
+            return S::current().robotOpenInTab();
+        break;
     }
     return {};
+}
+
+void RobotTableModel::setOpenRobots(const QSet<QString> &hosts)
+{
+    if (hosts == m_openRobots)
+        return;
+    m_openRobots = hosts;
+    if (!m_rows.isEmpty())
+        Q_EMIT dataChanged(index(0, 0), index(int(m_rows.size()) - 1, ColumnCount - 1),
+                           {OpenRole, Qt::ToolTipRole});
+}
+
+bool RobotTableModel::isOpen(const RobotDevice &device) const
+{
+    return m_openRobots.contains(device.ip());
 }
 
 QVariant RobotTableModel::headerData(int section, Qt::Orientation orientation, int role) const

@@ -5,6 +5,7 @@
 
 #include <QAbstractTableModel>
 #include <QPointer>
+#include <QSet>
 
 // The robot table's rows: one per entry of the discovery service's live
 // list, in its order, with three columns (name, address, status).
@@ -27,6 +28,8 @@ public:
     enum Column { NameColumn, AddressColumn, StatusColumn, ColumnCount };
     // Qt::UserRole: the row's RobotStatus as an int.
     static constexpr int StatusRole = Qt::UserRole;
+    // Qt::UserRole + 1: whether the row's robot is open in a tab.
+    static constexpr int OpenRole = Qt::UserRole + 1;
 
     explicit RobotTableModel(DeviceManager *deviceManager, QObject *parent = nullptr);
 
@@ -48,6 +51,11 @@ public:
     // language: asks views to draw them anew.
     void retranslate();
 
+    // The hosts of the robots open in tabs (a robot's web interface on any
+    // port): the rows of these addresses are marked.
+    void setOpenRobots(const QSet<QString> &hosts);
+    bool isOpen(const RobotDevice &device) const;
+
     // The label and the colour of a status in the table.
     static QString statusLabel(RobotStatus status);
     static QColor statusColor(RobotStatus status);
@@ -60,5 +68,6 @@ private:
 
     QPointer<DeviceManager> m_deviceManager;
     QList<RobotDevice> m_rows;
+    QSet<QString> m_openRobots;
     int m_pendingInserts = 0;  // newcomers at the front of the list, not rows yet
 };

@@ -149,11 +149,15 @@ WebViewPage::WebViewPage(RobotConnection *connection, QWidget *parent)
     // it; why it left (the rules' bars) is shown all the same.
     const auto notifierFor = [this](quintptr owner) -> PageNotifier {
         return [host = QPointer<SnackBarHost>(SnackBarHost::of(this)), self = QPointer<WebViewPage>(this),
-                owner](const PageMessage &message) {
+                owner, robot = m_connection->robotName()](const PageMessage &message) {
             SnackBarHost *target = self ? SnackBarHost::of(self.data()) : host.data();
             if (!target)
                 return;
-            SnackBar bar = snackBarOf(message.text, message.kind);
+            // With several robots open, a bar of a robot that is not the
+            // one shown says which robot it is about.
+            const bool shown = self && self->isVisible();
+            SnackBar bar = snackBarOf(shown ? message.text : S::current().robotMessage(robot, message.text),
+                                      message.kind);
             bar.durationMs = message.durationMs;
             bar.owner = owner;
             if (!message.folderFile.isEmpty()) {
