@@ -19,7 +19,7 @@
 //    the newly shown robot's web view, against showing another bare view of
 //    a QStackedWidget to its first paint (goal <= 50 ms);
 //  - opening a second robot while one is open against opening the first,
-//    _openWebView() to its load stop, --rounds pairs (goal <= 1.1).
+//    openConnectionPage() to its load stop, --rounds pairs (goal <= 1.1).
 // The presence channel of each robot finds no broker on loopback and is
 // refused at once, as a robot without one.
 
@@ -119,7 +119,7 @@ public:
     {
         QElapsedTimer timer;
         timer.start();
-        m_wiring->_openWebView(m_addresses.at(i), u"7.6.0"_s, u"Robot %1"_s.arg(i + 1));
+        m_wiring->openConnectionPage(m_addresses.at(i), u"7.6.0"_s, u"Robot %1"_s.arg(i + 1));
         auto *page = qobject_cast<WebViewPage *>(m_wiring->robotPage(OpenRobots::keyOf(m_addresses.at(i))));
         if (!page)
             return -1;

@@ -186,7 +186,7 @@ void TestRobotTabsFlow::cleanupTestCase()
 
 WebViewPage *TestRobotTabsFlow::openLoaded(int host, const QString &name)
 {
-    m_wiring->_openWebView(robot(host), u"7.6.0"_s, name);
+    m_wiring->openConnectionPage(robot(host), u"7.6.0"_s, name);
     WebViewPage *opened = page(host);
     if (!opened)
         return nullptr;
@@ -282,7 +282,7 @@ void TestRobotTabsFlow::robotOpenedTwiceIsShown()
     // Again, written another way: its tab is shown; nothing new is made.
     const QString arrivals = u"%1: client TovinClient_"_s.arg(robot(1));
     const qsizetype arrivedBefore = m_sim->output().count(arrivals);
-    m_wiring->_openWebView(u"http://"_s + robot(1) + u":5613"_s, u"7.6.0"_s, u"Alpha"_s);
+    m_wiring->openConnectionPage(u"http://"_s + robot(1) + u":5613"_s, u"7.6.0"_s, u"Alpha"_s);
     QCOMPARE(tabs->currentKey(), key(1));
     QCOMPARE(tabs->robotCount(), 2);
     QCOMPARE(page(1), alpha);
