@@ -19,7 +19,7 @@
 //    the newly shown robot's web view, against showing another bare view of
 //    a QStackedWidget to its first paint (goal <= 50 ms);
 //  - opening a second robot while one is open against opening the first,
-//    _openWebView() to its load stop, --rounds pairs (goal <= 1.1);
+//    openConnectionPage() to its load stop, --rounds pairs (goal <= 1.1);
 //  - quitting with 8 robots open, each connected to a real broker of its
 //    own (Debian's mosquitto, one per robot, each robot on a loopback
 //    address of its own), as the program quits (its window's root goes,
@@ -150,7 +150,7 @@ public:
     {
         QElapsedTimer timer;
         timer.start();
-        m_wiring->_openWebView(m_addresses.at(i), u"7.6.0"_s, u"Robot %1"_s.arg(i + 1));
+        m_wiring->openConnectionPage(m_addresses.at(i), u"7.6.0"_s, u"Robot %1"_s.arg(i + 1));
         auto *page = qobject_cast<WebViewPage *>(m_wiring->robotPage(OpenRobots::keyOf(m_addresses.at(i))));
         if (!page)
             return -1;

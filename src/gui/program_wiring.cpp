@@ -221,11 +221,11 @@ void ProgramWiring::answerRobotChosen(HomeScreen *home, const RobotDevice &devic
         home, device,
         [self](const RobotDevice &chosen) {
             if (self)
-                self->_addToHistory(chosen);
+                self->addToHistory(chosen);
         },
         [self, name = device.name()](const QString &address, const QString &version) {
             if (self)
-                self->_openWebView(address, version, name);
+                self->openConnectionPage(address, version, name);
         });
 }
 
@@ -241,7 +241,7 @@ void ProgramWiring::connectToTyped(const ManualAddress::Address &address)
 {
     // Remembered as typed, in its canonical form, under the name of the
     // language of this moment; the field is empty next time.
-    _addToHistory(RobotDevice(S::current().manualDevice(), address.text(), RobotDevice::unknownVersion,
+    addToHistory(RobotDevice(S::current().manualDevice(), address.text(), RobotDevice::unknownVersion,
                               RobotStatus::connectable));
     m_typedAddress.clear();
     connectTo(address);
@@ -254,7 +254,7 @@ void ProgramWiring::connectToAddress(const QString &address)
         return;
     }
     // Nothing to ask: as a robot of unknown version.
-    _openWebView(address, RobotDevice::unknownVersion);
+    openConnectionPage(address, RobotDevice::unknownVersion);
 }
 
 void ProgramWiring::connectTo(const ManualAddress::Address &address)
@@ -263,7 +263,7 @@ void ProgramWiring::connectTo(const ManualAddress::Address &address)
     const QString canonical = address.text();
     if (!home || !home->isMounted()) {
         // No list to wait on: as a robot of unknown version.
-        _openWebView(canonical, RobotDevice::unknownVersion);
+        openConnectionPage(canonical, RobotDevice::unknownVersion);
         return;
     }
     const QString host = address.hostText();
@@ -293,14 +293,14 @@ void ProgramWiring::answerRecord(const QString &address, const QString &host, co
     const LoggerManager logger;
     if (!record) {
         logger.info(u"设备未应答: "_s + host);
-        _openWebView(address, RobotDevice::unknownVersion);
+        openConnectionPage(address, RobotDevice::unknownVersion);
         return;
     }
     logger.info(u"设备信息: "_s + record->name() + u" ("_s + record->ip() + u") "_s + record->version() + u" "_s
                 + RobotStatusText::value(record->status()));
     // As a row of the table with this record.
     if (record->status() == RobotStatus::connectable)
-        _openWebView(address, record->version(), record->name());
+        openConnectionPage(address, record->version(), record->name());
     else if (m_home && m_home->isMounted())
         postRobotBar(m_home, record->status());
 }
@@ -335,7 +335,7 @@ void ProgramWiring::showLogViewer()
         m_stack->push(m_collaborators.logViewerPage());
 }
 
-void ProgramWiring::_addToHistory(const RobotDevice &device)
+void ProgramWiring::addToHistory(const RobotDevice &device)
 {
     m_history.add(device);
 }
@@ -469,7 +469,7 @@ void ProgramWiring::showTabsFull()
     SnackBarHost::post(m_stack, bar);
 }
 
-void ProgramWiring::_openWebView(const QString &address, const QString &version, const QString &robotName)
+void ProgramWiring::openConnectionPage(const QString &address, const QString &version, const QString &robotName)
 {
     const QString key = OpenRobots::keyOf(address);
     if (m_tabs && m_openRobots.isOpen(key)) {

@@ -110,8 +110,8 @@ struct ProgramCollaborators
 //                                                            background: ConnectionPages::prepare);
 //                                                            occupied / unavailable: a 1-second bar
 //                                                            ("deviceOccupied" / "deviceUnavailable")
-//   confirmation dialog         Confirm                      _addToHistory(robot), then
-//                                                            _openWebView(robot's address, version)
+//   confirmation dialog         Confirm                      addToHistory(robot), then
+//                                                            openConnectionPage(robot's address, version)
 //   HomeScreen                  manualConnection action      manual-connection dialog with the text kept
 //                                                            from last time (the pages prepare as
 //                                                            above); its Connect hands over the parsed
@@ -128,9 +128,9 @@ struct ProgramCollaborators
 //                                                            meanwhile the home screen takes no input and
 //                                                            shows "Connecting to: " + address. The record
 //                                                            is met like a row of the table: connectable:
-//                                                            _openWebView(address, its version); occupied
+//                                                            openConnectionPage(address, its version); occupied
 //                                                            / unavailable: the table's 1-second bar. No
-//                                                            answer: _openWebView(address, "v0.0.0.0")
+//                                                            answer: openConnectionPage(address, "v0.0.0.0")
 //   HomeScreen                  robotNetworks action         the robot-networks dialog; each change it
 //                                                            makes is stored (RobotNetworkStore) and
 //                                                            asked by the discovery service at once
@@ -146,8 +146,8 @@ struct ProgramCollaborators
 //   HomeScreen                  copyAddressRequested(ip)     the address to the clipboard
 //   HomeScreen                  openInBrowserRequested(ip)   its web interface (in the language shown)
 //                                                            in the system browser
-//   _openWebView(address, ver,  -                            a robot open already: its tab is shown.
-//     name)                                                  Eight open: a bar asks the user to close
+//   openConnectionPage(address, -                            a robot open already: its tab is shown.
+//     version, name)                                         Eight open: a bar asks the user to close
 //                                                            one first ("tabsFull"). Otherwise logs the
 //                                                            address, makes the connection
 //                                                            (RobotConnection: its rules, downloads,
@@ -203,8 +203,10 @@ public:
     // The robot networks every home screen's discovery service asks.
     RobotNetworkStore &robotNetworks() { return m_robotNetworks; }
 
-    // Remembers `device` at the front of the connection history.
-    void _addToHistory(const RobotDevice &device);
+    // Remembers `device` at the front of the connection history. Public: the
+    // confirmation's Confirm and the manual dialog's Connect come here, and
+    // so do the tests and the screenshot tool that connect without a dialog.
+    void addToHistory(const RobotDevice &device);
     // Connects to `address` (an IPv4 address, with or without a port, or an
     // "http://" address): a robot open already is shown in its tab; with
     // OpenRobots::defaultLimit open, a bar asks the user to close one first.
@@ -214,8 +216,10 @@ public:
     // a tab of its own, shown (discovery pauses while it is). When the page
     // cannot be opened: logs "WebView 打开失败: " + the reason and hands the
     // URL to the system browser when the platform can open it.
-    // `robotName` names the robot's tab (its address when empty).
-    void _openWebView(const QString &address, const QString &version, const QString &robotName = QString());
+    // `robotName` names the robot's tab (its address when empty). Public: the
+    // entry point of every connection above, and of the tests, benchmarks
+    // and the screenshot tool that open a robot without the home screen.
+    void openConnectionPage(const QString &address, const QString &version, const QString &robotName = QString());
 
     // Whether the program has a log viewer (ProgramCollaborators::logViewerPage).
     bool isLogViewerAvailable() const;

@@ -217,7 +217,7 @@ void TestConnectByAddress::byAddress()
         QTest::keyClicks(dialog->findChild<QLineEdit *>(u"ipAddressField"_s), address);
         QTest::mouseClick(dialog->findChild<QPushButton *>(u"connectButton"_s), Qt::LeftButton);
     } else {
-        m_wiring->_addToHistory(RobotDevice(u"Remembered"_s, address, u"v0.0.0.0"_s, RobotStatus::unavailable));
+        m_wiring->addToHistory(RobotDevice(u"Remembered"_s, address, u"v0.0.0.0"_s, RobotStatus::unavailable));
         QTest::mouseClick(m_home->bottomBar()->historyButton(), Qt::LeftButton);
         RoundedDialog *dialog = openDialog(m_home, u"historyDialog"_s);
         QVERIFY(dialog);

@@ -13,6 +13,7 @@
 #include "core/generated/l10n.h"
 #include "core/settings/preferences.h"
 #include "gui/app_frame.h"
+#include "gui/dialog/address_form.h"
 #include "gui/dialog/connect_dialog.h"
 #include "gui/dialog/history_dialog.h"
 #include "gui/dialog/manual_connect_dialog.h"
@@ -490,7 +491,7 @@ void TestConnecting::theRecordDecidesLikeATableRow()
         QTest::keyClicks(dialog->findChild<QLineEdit *>(u"ipAddressField"_s), ip);
         QTest::mouseClick(dialog->findChild<QPushButton *>(u"connectButton"_s), Qt::LeftButton);
     } else {
-        m_wiring->_addToHistory(RobotDevice(u"Remembered"_s, ip, u"v0.0.0.0"_s, RobotStatus::unavailable));
+        m_wiring->addToHistory(RobotDevice(u"Remembered"_s, ip, u"v0.0.0.0"_s, RobotStatus::unavailable));
         QTest::mouseClick(m_home->bottomBar()->historyButton(), Qt::LeftButton);
         RoundedDialog *dialog = openDialog(m_home, u"historyDialog"_s);
         QVERIFY(dialog);
@@ -525,7 +526,7 @@ void TestConnecting::whileAskingTheListWaits()
 {
     m_robots->setRobot(u"127.0.0.56"_s, reply(u"Cell W"_s, u"connectable"_s));
     QTRY_COMPARE(m_home->tableModel()->rowCount(), 1);
-    m_wiring->_addToHistory(RobotDevice(u"Silent"_s, u"127.0.0.57"_s, u"v0.0.0.0"_s, RobotStatus::unavailable));
+    m_wiring->addToHistory(RobotDevice(u"Silent"_s, u"127.0.0.57"_s, u"v0.0.0.0"_s, RobotStatus::unavailable));
     LogReader log;
     QTest::mouseClick(m_home->bottomBar()->historyButton(), Qt::LeftButton);
     RoundedDialog *history = openDialog(m_home, u"historyDialog"_s);
@@ -696,8 +697,8 @@ void TestConnecting::historyAcrossStartsOfTheScreen()
 {
     // Connecting from the history keeps the order; the next screen finds
     // the history as it was stored.
-    m_wiring->_addToHistory(RobotDevice(u"R1"_s, u"192.168.1.20"_s, u"2.1.0"_s, RobotStatus::connectable));
-    m_wiring->_addToHistory(RobotDevice(u"R2"_s, u"192.168.1.21"_s, u"2.1.0"_s, RobotStatus::connectable));
+    m_wiring->addToHistory(RobotDevice(u"R1"_s, u"192.168.1.20"_s, u"2.1.0"_s, RobotStatus::connectable));
+    m_wiring->addToHistory(RobotDevice(u"R2"_s, u"192.168.1.21"_s, u"2.1.0"_s, RobotStatus::connectable));
     Preferences::instance().waitForWrites();
     Preferences::instance().reload();
     const QStringList stored = Preferences::instance().getStringList(historyKey);
@@ -809,7 +810,7 @@ void TestConnecting::aPageThatCannotOpenFallsBackToTheBrowser()
     ProgramWiring wiring(m_frame->pageStack(), collaborators);
     HomeScreen *home = wiring.showHomeScreen();
     LogReader log;
-    wiring._openWebView(u"192.168.1.20"_s, u"2.1.0"_s);
+    wiring.openConnectionPage(u"192.168.1.20"_s, u"2.1.0"_s);
     const QList<LogMessage> messages = log.take();
     QCOMPARE(LogReader::count(messages, u"WebView 打开失败: no web engine"_s, u"error"_s), 1);
     QCOMPARE(m_platform->launchedUrls(), QList<QUrl>{QUrl(u"http://192.168.1.20:5613?lang=en"_s)});

@@ -119,7 +119,7 @@ void TestRobotPageNotice::aChosenRobotShowsTheNotice()
     S::load(locale);
     wire(robotPageNotices());
     LogReader log;
-    m_wiring->_openWebView(u"192.168.1.20"_s, u"7.6.0"_s);
+    m_wiring->openConnectionPage(u"192.168.1.20"_s, u"7.6.0"_s);
 
     auto *page = qobject_cast<RobotPageNotice *>(shownPage(m_frame->pageStack()));
     QVERIFY(page);
@@ -138,7 +138,7 @@ void TestRobotPageNotice::aChosenRobotShowsTheNotice()
 void TestRobotPageNotice::backReturnsToTheListAndDiscoveryResumes()
 {
     wire(robotPageNotices());
-    m_wiring->_openWebView(u"192.168.1.20"_s, u"7.6.0"_s);
+    m_wiring->openConnectionPage(u"192.168.1.20"_s, u"7.6.0"_s);
     auto *page = qobject_cast<RobotPageNotice *>(shownPage(m_frame->pageStack()));
     QVERIFY(page);
     Q_EMIT page->titleBar()->backClicked();
@@ -149,7 +149,7 @@ void TestRobotPageNotice::backReturnsToTheListAndDiscoveryResumes()
 void TestRobotPageNotice::aLanguageSwitchRedrawsTheNotice()
 {
     wire(robotPageNotices());
-    m_wiring->_openWebView(u"192.168.1.20"_s, u"7.6.0"_s);
+    m_wiring->openConnectionPage(u"192.168.1.20"_s, u"7.6.0"_s);
     auto *page = qobject_cast<RobotPageNotice *>(shownPage(m_frame->pageStack()));
     QVERIFY(page);
     QCOMPARE(labelText(page, u"buildName"_s), u"Windows test build"_s);
@@ -164,7 +164,7 @@ void TestRobotPageNotice::withoutConnectionPagesTheAddressGoesToTheBrowser()
 {
     wire(ConnectionPages());
     LogReader log;
-    m_wiring->_openWebView(u"192.168.1.20"_s, u"7.6.0"_s);
+    m_wiring->openConnectionPage(u"192.168.1.20"_s, u"7.6.0"_s);
     QCOMPARE(LogReader::count(log.take(), u"WebView 打开失败: the connection page could not be made"_s, u"error"_s),
              1);
     QCOMPARE(m_platform->launchedUrls(), QList<QUrl>{QUrl(u"http://192.168.1.20:5613?lang=en"_s)});
@@ -191,18 +191,18 @@ void TestRobotPageNotice::aNinthRobotAsksToCloseOneFirst()
     wire(robotPageNotices());
     RobotTabs *tabs = m_wiring->tabs();
     for (int host = 1; host <= 8; ++host)
-        m_wiring->_openWebView(u"192.168.1.%1"_s.arg(host), u"7.6.0"_s, u"R%1"_s.arg(host));
+        m_wiring->openConnectionPage(u"192.168.1.%1"_s.arg(host), u"7.6.0"_s, u"R%1"_s.arg(host));
     QCOMPARE(tabs->robotCount(), 8);
     QCOMPARE(tabs->currentTitle(), u"R8"_s);
     QVERIFY(!m_home->deviceManager()->isDiscovering());
 
-    m_wiring->_openWebView(u"192.168.1.9"_s, u"7.6.0"_s, u"R9"_s);
+    m_wiring->openConnectionPage(u"192.168.1.9"_s, u"7.6.0"_s, u"R9"_s);
     QCOMPARE(tabs->robotCount(), 8);
     QVERIFY(!m_wiring->openRobots().isOpen(OpenRobots::keyOf(u"192.168.1.9"_s)));
     QCOMPARE(tabs->currentTitle(), u"R8"_s);
     QTRY_COMPARE(m_frame->snackBars()->currentText(), bar);
     // Full, a robot open is still shown.
-    m_wiring->_openWebView(u"192.168.1.3"_s, u"7.6.0"_s, u"R3"_s);
+    m_wiring->openConnectionPage(u"192.168.1.3"_s, u"7.6.0"_s, u"R3"_s);
     QCOMPARE(tabs->currentTitle(), u"R3"_s);
     QCOMPARE(tabs->robotCount(), 8);
 
@@ -214,7 +214,7 @@ void TestRobotPageNotice::aNinthRobotAsksToCloseOneFirst()
     QCOMPARE(tabs->robotCount(), 7);
     QVERIFY(tabs->isListShown());
     QVERIFY(m_home->deviceManager()->isDiscovering());
-    m_wiring->_openWebView(u"192.168.1.9"_s, u"7.6.0"_s, u"R9"_s);
+    m_wiring->openConnectionPage(u"192.168.1.9"_s, u"7.6.0"_s, u"R9"_s);
     QCOMPARE(tabs->robotCount(), 8);
     QCOMPARE(tabs->currentTitle(), u"R9"_s);
     QCOMPARE(tabs->robotKeys().last(), OpenRobots::keyOf(u"192.168.1.9"_s));

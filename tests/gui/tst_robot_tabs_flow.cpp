@@ -259,7 +259,7 @@ void TestRobotTabsFlow::cleanupTestCase()
 
 WebViewPage *TestRobotTabsFlow::openLoaded(int host, const QString &name)
 {
-    m_wiring->_openWebView(robot(host), u"7.6.0"_s, name);
+    m_wiring->openConnectionPage(robot(host), u"7.6.0"_s, name);
     WebViewPage *opened = page(host);
     if (!opened)
         return nullptr;
@@ -349,7 +349,7 @@ void TestRobotTabsFlow::endOfOneTabLeavesTheOther()
         // however far its page has come.
         if (end == u"loadError")
             address += u":5699"_s;
-        m_wiring->_openWebView(address, u"7.6.0"_s, end == u"refusal" ? u"Refuser"_s : u"Gamma"_s);
+        m_wiring->openConnectionPage(address, u"7.6.0"_s, end == u"refusal" ? u"Refuser"_s : u"Gamma"_s);
         ending = qobject_cast<WebViewPage *>(m_wiring->robotPage(OpenRobots::keyOf(address)));
         QVERIFY(ending);
     } else {
@@ -419,7 +419,7 @@ void TestRobotTabsFlow::robotOpenedTwiceIsShown()
     // Again, written another way: its tab is shown; nothing new is made.
     const QString arrivals = u"%1: client TovinClient_"_s.arg(robot(1));
     const qsizetype arrivedBefore = m_sim->output().count(arrivals);
-    m_wiring->_openWebView(u"http://"_s + robot(1) + u":5613"_s, u"7.6.0"_s, u"Alpha"_s);
+    m_wiring->openConnectionPage(u"http://"_s + robot(1) + u":5613"_s, u"7.6.0"_s, u"Alpha"_s);
     QCOMPARE(tabs->currentKey(), key(1));
     QCOMPARE(tabs->robotCount(), 2);
     QCOMPARE(page(1), alpha);

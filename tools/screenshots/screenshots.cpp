@@ -273,7 +273,7 @@ bool shootRobotPage(MainWindow &root, HomeScreen *home, Shooter &shooter, WebInt
     // with both still open.
     run(u"location.href = '/?lang=%1';"_s.arg(shooter.language()));
     ok &= QTest::qWaitFor([&] { return page->isPageLoaded(); }, 20000);
-    root.wiring()->_openWebView(u"127.0.0.26:%1"_s.arg(second.port()), u"7.6.0"_s, u"Lab Cobot 06"_s);
+    root.wiring()->openConnectionPage(u"127.0.0.26:%1"_s.arg(second.port()), u"7.6.0"_s, u"Lab Cobot 06"_s);
     WebViewPage *secondPage = nullptr;
     ok &= QTest::qWaitFor([&] {
         secondPage = qobject_cast<WebViewPage *>(shownPage(root.pageStack()));
@@ -398,7 +398,7 @@ bool render(const QString &folder, const AppLocale &locale, quint16 robotsPort, 
     for (const auto &[name, ip] : {std::pair{u"Assembly Arm 01"_s, u"127.0.0.21"_s},
                                    {u"Lab Cobot 06"_s, u"127.0.0.26"_s},
                                    {S::current().manualDevice(), u"192.168.10.30:8080"_s}})
-        root.wiring()->_addToHistory(RobotDevice(name, ip, RobotDevice::unknownVersion, RobotStatus::connectable));
+        root.wiring()->addToHistory(RobotDevice(name, ip, RobotDevice::unknownVersion, RobotStatus::connectable));
     click(home->bottomBar()->historyButton());
     if (QDialog *history = openDialog(u"historyDialog"_s)) {
         ok &= shooter.shoot(root, u"history"_s);

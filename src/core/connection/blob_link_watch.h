@@ -17,11 +17,9 @@
 // order; each waits `waitMs` for the other. A link still unmatched then:
 //  - from a sandboxed document: the engine's rule, kept (whoever made the
 //    frame denied it downloads; it may hold content of another host),
-//    logged as the warning "浏览器引擎拒绝了沙箱框架中的下载（框架未设置
-//    allow-downloads）: <address>", and refusedBySandbox() tells the page, so
+//    logged as a warning, and refusedBySandbox() tells the page, so
 //    that the user learns why nothing was saved;
-//  - otherwise logged as "浏览器引擎未报告此 blob 链接的下载，改用 JavaScript
-//    读取: <address>", and readerNeeded() asks for the blob reader.
+//  - otherwise logged, and readerNeeded() asks for the blob reader.
 // (The engine's other rule, ten downloads a second per frame, is met by the
 // scripts: a document's links beyond it are read in the document itself.)
 //

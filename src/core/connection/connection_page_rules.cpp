@@ -47,22 +47,22 @@ QString lifecycleStateName(Qt::ApplicationState state)
 ConnectionPageRules::ConnectionPageRules(const ConnectionTimings &timings, QObject *parent)
     : QObject(parent)
     , m_timings(timings)
-    , _loadTimeoutTimer(new QTimer(this))
+    , m_loadWatchdog(new QTimer(this))
 {
-    _loadTimeoutTimer->setSingleShot(true);
-    _loadTimeoutTimer->setInterval(m_timings.loadTimeoutMs);
-    connect(_loadTimeoutTimer, &QTimer::timeout, this, &ConnectionPageRules::onLoadTimeout);
+    m_loadWatchdog->setSingleShot(true);
+    m_loadWatchdog->setInterval(m_timings.loadTimeoutMs);
+    connect(m_loadWatchdog, &QTimer::timeout, this, &ConnectionPageRules::onLoadTimeout);
 }
 
 bool ConnectionPageRules::isLoadWatchdogRunning() const
 {
-    return _loadTimeoutTimer->isActive();
+    return m_loadWatchdog->isActive();
 }
 
 void ConnectionPageRules::close()
 {
     m_open = false;
-    _loadTimeoutTimer->stop();
+    m_loadWatchdog->stop();
     m_watchdogHeld = false;
 }
 
@@ -71,20 +71,20 @@ void ConnectionPageRules::loadStarted(const QUrl &address)
     if (!m_open)
         return;
     LoggerManager().info(u"开始加载页面: "_s + ConnectionUrl::logText(address));
-    m_loadedBeforeStart = _isPageLoaded;
-    m_progressBeforeStart = _loadingProgress;
-    _isPageLoaded = false;
-    _loadingProgress = 0;
+    m_loadedBeforeStart = m_pageLoaded;
+    m_progressBeforeStart = m_loadingProgress;
+    m_pageLoaded = false;
+    m_loadingProgress = 0;
     Q_EMIT stateChanged();
     if (m_dialogOpen)
         m_watchdogHeld = true;
     else
-        _loadTimeoutTimer->start();
+        m_loadWatchdog->start();
 }
 
 void ConnectionPageRules::onLoadTimeout()
 {
-    if (!m_open || _isPageLoaded)
+    if (!m_open || m_pageLoaded)
         return;
     LoggerManager().warning(u"WebView 加载超时，尝试刷新页面"_s);
     // The reload is a new load start with a new watchdog.
@@ -96,7 +96,7 @@ void ConnectionPageRules::loadProgress(int percent)
     if (!m_open)
         return;
     LoggerManager().debug(u"页面加载进度: "_s + QString::number(percent) + u"%"_s);
-    _loadingProgress = percent / 100.0;
+    m_loadingProgress = percent / 100.0;
     Q_EMIT stateChanged();
 }
 
@@ -106,10 +106,10 @@ void ConnectionPageRules::loadStopped(const QUrl &address)
         return;
     const LoggerManager logger;
     logger.info(u"页面加载完成: "_s + ConnectionUrl::logText(address));
-    _isPageLoaded = true;
+    m_pageLoaded = true;
     m_serverDroppedLoad = false;
     Q_EMIT stateChanged();
-    _loadTimeoutTimer->stop();
+    m_loadWatchdog->stop();
     m_watchdogHeld = false;
     Q_EMIT frameInjectorRequested();
     logger.info(u"iframe-injector.js 已注入到主窗口"_s);
@@ -161,11 +161,11 @@ void ConnectionPageRules::loadCancelled(const QUrl &)
         return;
     // A navigation that became a download or was stopped: the page shows
     // what it showed before that navigation started.
-    _isPageLoaded = m_loadedBeforeStart;
-    _loadingProgress = m_progressBeforeStart;
+    m_pageLoaded = m_loadedBeforeStart;
+    m_loadingProgress = m_progressBeforeStart;
     Q_EMIT stateChanged();
-    if (_isPageLoaded) {
-        _loadTimeoutTimer->stop();
+    if (m_pageLoaded) {
+        m_loadWatchdog->stop();
         m_watchdogHeld = false;
     }
 }
@@ -186,9 +186,9 @@ void ConnectionPageRules::loadFailed(const QUrl &address, int netError, const QS
         logger.warning(u"下载期间忽略 CONNECTION_ABORTED 错误。"_s);
         return;
     }
-    if (_isHandlingError)
+    if (m_handlingError)
         return;
-    _isHandlingError = true;
+    m_handlingError = true;
 
     logger.error(u"WebView 加载错误类型: "_s + kind.name());
     logger.error(u"WebView 加载错误描述: "_s + description);
@@ -205,8 +205,8 @@ void ConnectionPageRules::loadFailed(const QUrl &address, int netError, const QS
             logger.warning(u"页面加载失败，等待重新加载: "_s + detail);
             // The load watchdog reloads the page (it runs from the load
             // start on, unless a page dialog holds it).
-            if (!_loadTimeoutTimer->isActive() && !m_dialogOpen)
-                _loadTimeoutTimer->start();
+            if (!m_loadWatchdog->isActive() && !m_dialogOpen)
+                m_loadWatchdog->start();
         }
     }
     switch (action) {
@@ -227,15 +227,15 @@ void ConnectionPageRules::loadFailed(const QUrl &address, int netError, const QS
 
     QTimer::singleShot(m_timings.errorWindowMs, this, [this] {
         if (m_open)
-            _isHandlingError = false;
+            m_handlingError = false;
     });
 }
 
 void ConnectionPageRules::pageDialogOpened()
 {
     m_dialogOpen = true;
-    if (_loadTimeoutTimer->isActive()) {
-        _loadTimeoutTimer->stop();
+    if (m_loadWatchdog->isActive()) {
+        m_loadWatchdog->stop();
         m_watchdogHeld = true;
     }
 }
@@ -243,8 +243,8 @@ void ConnectionPageRules::pageDialogOpened()
 void ConnectionPageRules::pageDialogClosed()
 {
     m_dialogOpen = false;
-    if (m_open && m_watchdogHeld && !_isPageLoaded)
-        _loadTimeoutTimer->start();
+    if (m_open && m_watchdogHeld && !m_pageLoaded)
+        m_loadWatchdog->start();
     m_watchdogHeld = false;
 }
 
@@ -270,18 +270,18 @@ void ConnectionPageRules::appStateChanged(Qt::ApplicationState state)
 {
     if (!m_open)
         return;
-    const bool wasActive = _isAppActive;
+    const bool wasActive = m_appActive;
     bool close = false;
     if (state == Qt::ApplicationActive) {
-        _isAppActive = true;
-        if (_hasPendingPop) {
-            _hasPendingPop = false;
+        m_appActive = true;
+        if (m_pendingPop) {
+            m_pendingPop = false;
             close = true;
         }
     } else {
-        _isAppActive = false;
+        m_appActive = false;
     }
-    if (wasActive != _isAppActive)
+    if (wasActive != m_appActive)
         LoggerManager().info(u"APP 生命周期状态变化: "_s + lifecycleStateName(state));
     if (close) {
         // What the user did not see while the window was away.
@@ -304,14 +304,14 @@ void ConnectionPageRules::leave(const std::optional<PageMessage> &message)
 {
     if (!m_open)
         return;
-    if (!_isAppActive) {
-        _hasPendingPop = true;
+    if (!m_appActive) {
+        m_pendingPop = true;
         // Shown once the window is back; the same message once.
         if (message && !m_pendingMessages.contains(*message))
             m_pendingMessages.append(*message);
         return;
     }
-    _hasPendingPop = false;
+    m_pendingPop = false;
     if (message)
         notify(*message);
     Q_EMIT closeRequested();

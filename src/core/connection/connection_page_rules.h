@@ -19,36 +19,32 @@ class QTimer;
 // The rules of one connection page, without widgets: the state of the page
 // and every decision about it, fed by the web page's reports and the user's
 // requests, answered by signals the page acts on. Everything runs on the
-// thread the object lives on (the GUI thread).
+// thread the object lives on (the GUI thread); every decision is logged.
 //
 // Loading: loadStarted() shows the overlay (isPageLoaded() false, progress
 // 0) and starts the load watchdog; when it fires while the page is open and
-// nothing has loaded, it logs "WebView 加载超时，尝试刷新页面" and asks for a
-// reload (a reload is a new start with a new watchdog). loadStopped() hides
-// the overlay, cancels the watchdog, asks for the frame injector and leaves
-// on the interface's port-error pages ("/subPortError", "/reqPortError").
-// A page answered with an HTTP error status is a page that has loaded:
-// httpErrorPageLoaded() logs the status and then counts as loadStopped().
-// loadCancelled() (a navigation that became a download or was stopped) puts
-// back what the start changed. While a page's own dialog (alert, confirm,
-// prompt) is open, the load watchdog is held and runs again afresh when the
-// dialog closes.
+// nothing has loaded, it asks for a reload (a reload is a new start with a
+// new watchdog). loadStopped() hides the overlay, cancels the watchdog,
+// asks for the frame injector and leaves on the interface's port-error
+// pages ("/subPortError", "/reqPortError"). A page answered with an HTTP
+// error status is a page that has loaded: httpErrorPageLoaded() counts as
+// loadStopped(). loadCancelled() (a navigation that became a download or
+// was stopped) puts back what the start changed. While a page's own dialog
+// (alert, confirm, prompt) is open, the load watchdog is held and runs
+// again afresh when the dialog closes.
 //
-// Load errors (loadFailed): logged; the alarm stream's failures and a
-// connection abort while the page's downloads run (PageDownloads) are ignored; otherwise one error is
-// handled per 2-second window, by kind (LoadErrorKind): leave with a plain
-// bar, leave with the time-out warning, or only log. A robot server that
-// drops the request (reset, closed, empty or invalid answer) gets one more
-// try: the page stays under its overlay, logging the warning "页面加载失败，
-// 等待重新加载: [KIND] description", and the load watchdog reloads it; when
-// that load fails this way as well (before any page has loaded), the page
-// leaves as for an unreachable robot.
+// Load errors (loadFailed): the alarm stream's failures and a connection
+// abort while the page's downloads run (PageDownloads) are ignored;
+// otherwise one error is handled per error window, by kind (LoadErrorKind):
+// leave with a plain bar, leave with the time-out warning, or only log. A
+// robot server that drops the request (reset, closed, empty or invalid
+// answer) gets one more try: the page stays under its overlay and the load
+// watchdog reloads it; when that load fails this way as well (before any
+// page has loaded), the page leaves as for an unreachable robot.
 //
 // A renderer that crashed (rendererCrashed(), never the watchdog's own end
-// of a hung renderer) is logged as "WebView 渲染进程崩溃: <address>
-// (<reason>)，重新加载中..." and the page reloaded; a second crash within a
-// minute logs "WebView 渲染进程一分钟内再次崩溃，退出当前页面: <address>
-// (<reason>)" and leaves with the warning `pageCrashedError`.
+// of a hung renderer) is reloaded; a second crash within the crash window
+// leaves with the warning `pageCrashedError`.
 //
 // Leaving: requestLeave() closes the page at once while the application is
 // active (closeRequested()), otherwise on its next activation; the message,
@@ -73,16 +69,14 @@ public:
     void setDownloads(const PageDownloads *downloads);
 
     // The page's state.
-    bool isOpen() const { return m_open; }
-    bool isPageLoaded() const { return _isPageLoaded; }
-    double loadingProgress() const { return _loadingProgress; }
-    bool isHandlingError() const { return _isHandlingError; }
-    bool isAppActive() const { return _isAppActive; }
-    bool hasPendingPop() const { return _hasPendingPop; }
+    bool isPageLoaded() const { return m_pageLoaded; }
+    double loadingProgress() const { return m_loadingProgress; }
+    bool isHandlingError() const { return m_handlingError; }
+    bool isAppActive() const { return m_appActive; }
+    bool hasPendingPop() const { return m_pendingPop; }
     // The messages a deferred leave shows once the application is active.
     const QList<PageMessage> &pendingMessages() const { return m_pendingMessages; }
     bool isLoadWatchdogRunning() const;
-    bool isPageDialogOpen() const { return m_dialogOpen; }
     const ConnectionTimings &timings() const { return m_timings; }
 
     // The page has left: timers stop, nothing changes any more.
@@ -133,12 +127,12 @@ private:
     QPointer<const PageDownloads> m_downloads;
     bool m_open = true;
 
-    bool _isPageLoaded = false;
-    double _loadingProgress = 0.0;
-    bool _isHandlingError = false;
-    QTimer *_loadTimeoutTimer;
-    bool _isAppActive = true;
-    bool _hasPendingPop = false;
+    bool m_pageLoaded = false;
+    double m_loadingProgress = 0.0;
+    bool m_handlingError = false;
+    QTimer *m_loadWatchdog;
+    bool m_appActive = true;
+    bool m_pendingPop = false;
 
     // What a load start changed, put back when that navigation is cancelled.
     bool m_loadedBeforeStart = false;

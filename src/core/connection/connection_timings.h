@@ -5,7 +5,7 @@ struct ConnectionTimings
 {
     int loadTimeoutMs = 10000;       // load watchdog
     int errorWindowMs = 2000;        // further load errors ignored
-    int downloadSettleMs = 500;      // `_isDownloading` stays set after a download
+    int downloadSettleMs = 500;      // isDownloading() stays true after a download
     int rendererPingMs = 5000;       // renderer watchdog: ping interval
     int rendererDeadlineMs = 15000;  // renderer watchdog: no answer for this long
     int rendererCrashWindowMs = 60000;  // a second renderer crash within this leaves

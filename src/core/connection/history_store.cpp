@@ -25,28 +25,28 @@ void HistoryStore::load()
         logger.debug(u"Load history: "_s + map);
     if (!loaded.error.isEmpty()) {
         logger.warning(u"Load history: "_s + loaded.error);
-        _history.clear();
+        m_history.clear();
         return;
     }
     for (const QString &problem : loaded.problems)
         logger.warning(u"Load history: "_s + problem);
-    _history = loaded.entries;
+    m_history = loaded.entries;
 }
 
 void HistoryStore::add(const RobotDevice &device)
 {
-    ConnectionHistory::add(_history, device);
-    _saveHistory();
+    ConnectionHistory::add(m_history, device);
+    saveHistory();
 }
 
 QFuture<void> HistoryStore::clear()
 {
-    _history.clear();
+    m_history.clear();
     return Preferences::instance().remove(storageKey());
 }
 
-void HistoryStore::_saveHistory() const
+void HistoryStore::saveHistory() const
 {
     // Not waited for: the store writes in the background, in call order.
-    Preferences::instance().setStringList(storageKey(), ConnectionHistory::toStored(_history));
+    Preferences::instance().setStringList(storageKey(), ConnectionHistory::toStored(m_history));
 }

@@ -7,7 +7,8 @@
 
 // The connection history as the program keeps it across runs: the only
 // reader and writer of the preferences key "connectionHistory". The rules of
-// the list (newest first, at most 10, no duplicates) and its stored form are
+// the list (newest first, at most ConnectionHistory::maxEntries, no
+// duplicates) and its stored form are
 // ConnectionHistory's.
 //
 // GUI thread only. Reads come from memory (the preferences store is read at
@@ -18,18 +19,17 @@ public:
     HistoryStore() = default;
 
     // The entries, newest first.
-    const QList<RobotDevice> &entries() const { return _history; }
+    const QList<RobotDevice> &entries() const { return m_history; }
 
-    // Takes the stored history. Each entry read is logged at debug level as
-    // "Load history: " + its plain form. An entry that is not well formed is
-    // left out with the warning "Load history: " + the reason, the others
-    // are kept; a stored list too large to be this program's is not read at
-    // all (the same warning, no history). The stored list stays as it is
-    // until the next connection rewrites it. Nothing stored: nothing changes.
+    // Takes the stored history. An entry that is not well formed is left
+    // out with a warning, the others are kept; a stored list too large to
+    // be this program's is not read at all (a warning, no history). The
+    // stored list stays as it is until the next connection rewrites it.
+    // Nothing stored: nothing changes.
     void load();
 
-    // Puts `device` at the front (dropping its earlier entry with the same
-    // address and name, keeping 10) and stores the history.
+    // Puts `device` at the front (see ConnectionHistory::add) and stores
+    // the history.
     void add(const RobotDevice &device);
 
     // Empties the history and removes it from the store; the future finishes
@@ -37,7 +37,7 @@ public:
     QFuture<void> clear();
 
 private:
-    void _saveHistory() const;
+    void saveHistory() const;
 
-    QList<RobotDevice> _history;
+    QList<RobotDevice> m_history;
 };

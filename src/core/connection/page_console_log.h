@@ -14,9 +14,8 @@
 // left out ("… (N more characters)"); and per interval at most
 // entriesPerInterval entries, holding at most charactersPerInterval
 // characters of page text, are written. Entries beyond are counted, and
-// once the interval is over one line tells the count:
-// "WebView 控制台输出过多，未记录的行数: " + count (at the next entry, or by a
-// timer when the page has fallen silent). So one site adds at most
+// once the interval is over one line tells the count (at the next entry,
+// or by a timer when the page has fallen silent). So one site adds at most
 // entriesPerInterval + 1 entries per interval to the log, whatever the
 // page sends.
 //

@@ -69,7 +69,7 @@ PageDownloads::PageDownloads(const ConnectionTimings &timings, QObject *parent)
     , m_blobLinks(new BlobLinkWatch(timings.engineDownloadWaitMs, this))
     , m_queue(new DownloadQueue(this))
 {
-    connect(m_blobLinks, &BlobLinkWatch::readerNeeded, this, &PageDownloads::_downloadBlobUrl);
+    connect(m_blobLinks, &BlobLinkWatch::readerNeeded, this, &PageDownloads::readBlob);
     connect(m_blobLinks, &BlobLinkWatch::refusedBySandbox, this,
             [this] { notify({S::current().downloadSandboxRefused(), PageMessage::Kind::error, 4000, {}}); });
     connect(m_queue, &DownloadQueue::changed, this, [this] { Q_EMIT waitingChanged(m_queue->waitingCount()); });
@@ -107,10 +107,7 @@ void PageDownloads::notify(const PageMessage &message) const
 
 void PageDownloads::setDownloading(bool downloading)
 {
-    if (_isDownloading == downloading)
-        return;
-    _isDownloading = downloading;
-    Q_EMIT downloadingChanged(downloading);
+    m_downloading = downloading;
 }
 
 void PageDownloads::settleDownload()
@@ -159,9 +156,9 @@ void PageDownloads::downloadFile(const QVariantList &args)
     const QString name = args.size() > 1 ? argText(args, 1) : FileUtils::defaultFileName();
     LoggerManager().info(u"收到 JS 下载请求: "_s + filterAddress(address) + u", 文件名: "_s + name);
     if (QUrl(address).scheme() == u"blob")
-        _downloadBlobUrl(address, name);
+        readBlob(address, name);
     else
-        _handleFileDownload(address, name);
+        download(DownloadPath::page, address, name);
 }
 
 void PageDownloads::blobToBase64Handler(const QVariantList &args)
@@ -248,9 +245,9 @@ std::optional<EngineSave> PageDownloads::downloadStarting(quint32 id, const QUrl
     }
     if (scheme == u"data") {
         // The name comes from the content's type.
-        _handleFileDownload(text, QString());
+        download(DownloadPath::page, text, QString());
     } else {
-        _handleFileDownload(text, suggestedName);
+        download(DownloadPath::page, text, suggestedName);
     }
     return std::nullopt;
 }
@@ -347,11 +344,6 @@ void PageDownloads::robotDataFileRequested(const QUrl &address)
     if (!m_open)
         return;
     download(DownloadPath::robotDataFile, address.toString(), QString());
-}
-
-void PageDownloads::_handleFileDownload(const QString &uri, const QString &filename)
-{
-    download(DownloadPath::page, uri, filename);
 }
 
 void PageDownloads::download(DownloadPath path, const QString &url, const QString &filename, int reader)
@@ -497,7 +489,7 @@ void PageDownloads::trackProgress(int id, const QFuture<QString> &future,
         watcher);
 }
 
-void PageDownloads::_downloadBlobUrl(const QString &blobUrl, const QString &filename)
+void PageDownloads::readBlob(const QString &blobUrl, const QString &filename)
 {
     if (!m_open)
         return;

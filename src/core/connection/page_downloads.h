@@ -2,6 +2,7 @@
 
 #include "core/connection/connection_timings.h"
 #include "core/connection/download_queue.h"
+#include "core/connection/engine_save.h"
 #include "core/connection/page_message.h"
 #include "core/connection/page_origins.h"
 #include "core/download/download_failure.h"
@@ -22,38 +23,16 @@
 
 class BlobLinkWatch;
 
-// How a download the engine saved itself ended.
-enum class EngineSaveEnd { completed, cancelled, failed };
-
-// A download the engine saves itself, as the page decided it when the
-// engine reported it: where the engine is to write (a temporary file in the
-// target folder, see EngineFile), and the two calls that follow it to its
-// end. Both may still be called after the page has gone: the file is then
-// still put in place or removed, and the outcome shown.
-struct EngineSave
-{
-    QString folder;
-    QString temporaryName;
-    // Set by whoever follows the engine's download: cancels it (it then ends
-    // as cancelled).
-    std::shared_ptr<std::function<void()>> cancel = std::make_shared<std::function<void()>>();
-    // Bytes written so far of `total` (-1 while unknown).
-    std::function<void(qint64 received, qint64 total)> progress;
-    // The engine has finished the download; `failure` says why it failed.
-    // Only the first call counts.
-    std::function<void(EngineSaveEnd end, const DownloadFailure &failure)> ended;
-};
-
 // The downloads of one connection page, without widgets: every way a robot's
 // interface offers a file, each saved through FileUtils, with its outcome
 // shown as a message bar and its progress reported.
 //
-// The ways in: the page scripts' handlers "downloadFile" (an address and a
-// name; `blob:` addresses are read by the blob reader script),
-// "blobToBase64Handler" (Base64 content, its type and name) and
-// "blobDownloadFailed" (the blob reader gave up); the engine's own download
-// start (downloadStarting); and the URL policy's robot data files
-// (robotDataFileRequested).
+// The ways in, each a public request: the page scripts' handlers
+// "downloadFile" (an address and a name; `blob:` addresses are read by the
+// blob reader script), "blobToBase64Handler" (Base64 content, its type and
+// name) and "blobDownloadFailed" (the blob reader gave up); the engine's own
+// download start (downloadStarting); and the URL policy's robot data files
+// (robotDataFileRequested). Anything a page passes is checked here.
 //
 // Blob links with a download attribute are saved by the engine itself, at
 // its own speed, with nothing of the blob passing through the page's script
@@ -68,30 +47,31 @@ struct EngineSave
 // tells this page's engine downloads by the origins of its documents
 // (PageOrigins) and the links its scripts reported.
 //
-// At most DownloadQueue::maxRunning downloads run at once; the rest wait in
-// the order the page offered them, and a page that offers more than the
-// queue holds is told so (DownloadQueue). Every download can be cancelled
-// (cancel()): a waiting one is dropped, an HTTP transfer or a decoding is
-// stopped, the engine is asked to stop its save, and the blob reader's
-// answer is ignored when it comes. An HTTP download waits for the robot's
-// answer without limit (shown as waiting for the robot) and ends after
-// `downloadSilenceMs` without a byte from it once it has answered; the blob
-// reader's answer is waited for as long. Whatever is still waiting when the
-// page leaves goes with it.
+// Order and limits: at most DownloadQueue::maxRunning downloads run at
+// once; the rest wait in the order the page offered them, and a page that
+// offers more than the queue holds is told so (DownloadQueue). Every
+// download can be cancelled (cancel()): a waiting one is dropped, an HTTP
+// transfer or a decoding is stopped, the engine is asked to stop its save,
+// and the blob reader's answer is ignored when it comes. An HTTP download
+// waits for the robot's answer without limit (shown as waiting for the
+// robot) and ends after ConnectionTimings::downloadSilenceMs without a byte
+// from it once it has answered; the blob reader's answer is waited for as
+// long.
 //
-// `isDownloading()` (`_isDownloading`) is set while a download runs or waits
-// and cleared 500 ms after the last one's end while the page is open (at
-// once after a blob reader's failure); the page's load rules ask it. Outcomes are shown through the notifier even after the page has
-// closed (bars belong to the application). A failure's bar says what failed
-// and why in the language shown (DownloadFailure::describe()); its log lines
-// keep their Chinese texts. No failure closes the page. Blob
-// addresses handed to "downloadFile" are read by the blob reader script run
-// through the script runner.
+// isDownloading() is true while a download runs or waits, and for
+// ConnectionTimings::downloadSettleMs after the last one's end while the
+// page is open (it clears at once after a blob reader's failure); the
+// page's load rules ask it.
 //
-// Everything runs on the thread the object lives on (the GUI thread); files
-// are written by FileUtils' workers. After close() no timer changes the state
-// and no signal is emitted, but downloads under way still finish and show
-// their outcome.
+// Failure: a failure's bar says what failed and why in the language shown
+// (DownloadFailure::describe()); no failure closes the page.
+//
+// Threads and lifetime: everything runs on the thread the object lives on
+// (the GUI thread); files are written by FileUtils' workers. Outcomes are
+// shown through the notifier even after the page has closed (bars belong to
+// the application). After close() no timer changes the state and no signal
+// is emitted; what still waits goes with the page, downloads under way
+// still finish and show their outcome.
 class PageDownloads : public QObject
 {
     Q_OBJECT
@@ -106,7 +86,7 @@ public:
     void setNotifier(PageNotifier notifier) { m_notifier = std::move(notifier); }
     void setScriptRunner(ScriptRunner runner) { m_runScript = std::move(runner); }
 
-    bool isDownloading() const { return _isDownloading; }
+    bool isDownloading() const { return m_downloading; }
     // The downloads running and waiting.
     const DownloadQueue &queue() const { return *m_queue; }
     // Cancels download `id` (as the progress signals name it), or all.
@@ -149,13 +129,7 @@ public:
     // The URL policy met a robot data file (the navigation was refused).
     void robotDataFileRequested(const QUrl &address);
 
-    // The download paths.
-    void _handleFileDownload(const QString &uri, const QString &filename);
-    void _downloadBlobUrl(const QString &blobUrl, const QString &filename);
-
 Q_SIGNALS:
-    // isDownloading() changed.
-    void downloadingChanged(bool downloading);
     // A download that has run for a while: `received` bytes of `total`
     // (-1 when unknown). `id` tells concurrent downloads apart.
     void downloadProgress(int id, qint64 received, qint64 total);
@@ -195,6 +169,9 @@ private:
     // reader run whose answer it is).
     void download(DownloadPath path, const QString &url, const QString &filename, int reader = 0);
     void runDownload(int id, DownloadPath path, const QString &url, const QString &filename);
+    // Queues a blob reader run for `blobUrl`, saved as `filename` once the
+    // page answers.
+    void readBlob(const QString &blobUrl, const QString &filename);
     void runReader(int id, const QString &blobUrl, const QString &filename);
     // Ends reader `id` (its answer came, failed or was cancelled).
     void endReader(int id);
@@ -221,5 +198,5 @@ private:
     // engine's download starts, which must be answered at once.
     std::optional<QString> m_baseFolder;
     bool m_open = true;
-    bool _isDownloading = false;
+    bool m_downloading = false;
 };

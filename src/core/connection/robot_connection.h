@@ -16,7 +16,7 @@ class PageDownloads;
 // (PageDownloads), the presence channel (MqttManager) and the robot's
 // health (ConnectionHealth with its RobotHealthMonitor), joined here:
 //   - the robot refusing this client asks the rules to leave, with the
-//     reason as a bar ("收到 ConnectRejected 消息，退出当前界面" logged);
+//     reason as a bar (and logged);
 //   - the channel's state goes to the health;
 //   - whatever the rules decide to leave for is asked of the owner by
 //     leaveRequested(): the connection never removes its page itself.

@@ -28,9 +28,8 @@ public:
     // The file is saved at `path`.
     void succeed(const QString &path) const;
 
-    // A failure of the download itself: logs the error
-    // "下载过程中发生错误: " + the failure's text and fails with code -1, that
-    // message and `failure`.
+    // A failure of the download itself: logs the error and fails with code
+    // -1, the logged message and `failure`.
     void fail(const DownloadFailure &failure) const;
 
     // Bytes received so far of `total` (-1 when unknown): to the progress

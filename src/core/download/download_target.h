@@ -76,8 +76,7 @@ public:
     // Blocks on the file system.
     static std::optional<DownloadFailure> moveIntoPlace(const QString &temporary, const DownloadPlace &place);
 
-    // The log line of a file saved at `path` in `subFolder`:
-    // "文件已保存到: <path> (目录: <sub-folder>)".
+    // Logs that a file was saved at `path` in `subFolder`.
     static void logSaved(const QString &path, const QString &subFolder);
 
 private:

@@ -45,13 +45,13 @@ public:
     QString path() const { return m_place.path; }
 
     // Renames the temporary file over the final path, replacing an earlier
-    // file, and logs "文件已保存到: <path> (目录: <sub-folder>)". The future
+    // file, and logs the saved file (DownloadTarget::logSaved). The future
     // holds nothing, or why it failed (the temporary file is then removed).
     QFuture<std::optional<DownloadFailure>> commit() const;
     // Removes the temporary file, if it is there. While the engine still
     // holds it (Windows refuses to delete it then), removing is tried again
-    // for up to two seconds; a file that stays is logged as a warning
-    // ("删除未完成的下载文件失败: " + path + ": " + reason).
+    // for a while; a file that stays is logged as a warning with its path
+    // and the reason.
     QFuture<void> discard() const;
 
 private:

@@ -14,7 +14,7 @@
 // a line feed:
 //
 //     #0   LoggerManager::info (src/core/logger/logger_manager.cpp:88)
-//     #1   DeviceManager::_removeDevice (src/core/device/device_manager.cpp:214)
+//     #1   DeviceManager::removeDevice (src/core/device/device_manager.cpp:214)
 //     2024-05-06 09:15:02.047
 //     💡 设备离线: 192.168.1.20
 //

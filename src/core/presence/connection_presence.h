@@ -10,11 +10,10 @@
 // takes its own time, and the page need not be ready for it.
 namespace ConnectionPresence {
 
-// Logs "初始化MQTT客户端", draws a new client identifier, makes the channel
-// for the host of `url` (the robot's address without scheme, port, path or
-// query) with `factory`, logs "MQTT 客户端初始化成功，客户端ID: " + the
-// identifier, and starts connecting. The caller owns the channel; the
-// connection page takes it over.
+// Draws a new client identifier, makes the channel for the host of `url`
+// (the robot's address without scheme, port, path or query) with
+// `factory`, and starts connecting; each step is logged. The caller owns
+// the channel; the connection page takes it over.
 MqttManager *start(const PresenceFactory &factory, const QString &url);
 
 } // namespace ConnectionPresence

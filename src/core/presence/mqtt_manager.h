@@ -18,55 +18,54 @@ using PresenceFactory = std::function<MqttManager *(const QString &host, const Q
 // broker of the robot controller ("ws://" host ":5617/", subprotocol "mqtt").
 //
 // connect() announces the client: CONNECT with the will "CobotClient/Exited"
-// (the identifier, QoS 1, not retained), clean session, keep-alive 20 s, no
+// (the identifier, QoS 1, not retained), clean session, keep-alive, no
 // user name or password; then SUBSCRIBE "CobotClient/#" and PUBLISH
 // "CobotClient/Connected" with the identifier. A connect is tried at most
-// three times, each attempt on a new WebSocket and each waiting at most 5 s
-// for the broker's acknowledgement; an attempt whose socket cannot be opened
-// ends it at once. A first connect that fails is not repeated (a robot
-// without a broker stays without one). disconnect() announces the
-// departure ("CobotClient/Exited", QoS 1) and sends DISCONNECT without
-// waiting for the broker's acknowledgement, so the broker drops the will.
+// connectAttempts times, each attempt on a new WebSocket and each waiting at
+// most attemptTimeoutSeconds for the broker's acknowledgement; an attempt
+// whose socket cannot be opened ends it at once. A first connect that fails
+// is not repeated (a robot without a broker stays without one).
+// disconnect() announces the departure ("CobotClient/Exited", QoS 1) and
+// sends DISCONNECT without waiting for the broker's acknowledgement, so the
+// broker drops the will.
 //
 // A connection that was up and is lost (the broker went away, the network
-// broke) is logged as a warning, "MQTT 客户端连接丢失: " + cause, and
-// connected again with the same identifier for as long as the manager lives:
-// after 2 s, then after waits that double up to 30 s, each logged
-// "MQTT 客户端将在N秒后重新连接", each failure "MQTT 客户端连接异常: " +
-// error. A connect that succeeds runs as the first one did: subscribe,
-// "MQTT 客户端已连接", announce "CobotClient/Connected" again, so the robot,
-// which heard the will or lost its state, knows the client again.
+// broke) is connected again with the same identifier for as long as the
+// manager lives, after waits that double from reconnectFirstSeconds up to
+// reconnectMaxSeconds. A connect that succeeds runs as the first one did
+// (subscribe, announce "CobotClient/Connected" again), so the robot, which
+// heard the will or lost its state, knows the client again.
 //
 // A "CobotClient/ConnectRejected" naming this client runs onConnectRejected.
 // Every received publication is handled, in order of arrival.
 //
-// Pace: the subscription and the announcement are handed to the library in
-// its own callback for the broker's acknowledgement, so they go out at the
-// broker's pace whatever the GUI thread is doing; the manager is told (and
-// logs the steps, in their order) afterwards. The connects themselves, and
-// the release of a client, run on MqttClientHost's thread, one at a time:
-// the library then starts each first connection on fresh threads of its
-// own, which notice the new socket within milliseconds (threads that have
-// served an earlier connection take up to a second to). A departure sends
-// DISCONNECT as soon as the broker has acknowledged the exit message, at the
-// latest after exitGraceMs, and the client is released right after, so
-// that the library's threads are gone before the next connection.
+// Order and pace: the subscription and the announcement are handed to the
+// library in its own callback for the broker's acknowledgement, so they go
+// out at the broker's pace whatever the GUI thread is doing; the manager is
+// told (and logs the steps, in their order) afterwards. The connects
+// themselves, and the release of a client, run on MqttClientHost's thread,
+// one at a time: the library then starts each first connection on fresh
+// threads of its own, which notice the new socket within milliseconds
+// (threads that have served an earlier connection take up to a second to).
+// A departure sends DISCONNECT as soon as the broker has acknowledged the
+// exit message, at the latest after exitGraceMs, and the client is released
+// right after, so that the library's threads are gone before the next
+// connection.
 //
 // Threads: the manager lives on the GUI thread and is used from there only.
 // The MQTT library calls back on its own threads; what it reports is copied
-// into Qt values and queued to the manager, and nothing reaches a manager
-// that has been destroyed. Nothing here blocks, nothing throws to the caller.
+// into Qt values and queued to the manager (Session), and nothing reaches a
+// manager that has been destroyed. Nothing here blocks; failures are logged,
+// nothing throws to the caller.
 //
 // Ending: destroying the manager at any moment is safe; a manager destroyed
-// while connected leaves as disconnect() does. A connect still
-// under way is abandoned: should the broker accept it later, the session is
-// closed with a normal DISCONNECT at once, never announced; the MQTT client
-// itself is released on MqttClientHost's thread once it is idle.
+// while connected leaves as disconnect() does. A connect still under way is
+// abandoned: should the broker accept it later, the session is closed with
+// a normal DISCONNECT at once, never announced; the MQTT client itself is
+// released on MqttClientHost's thread once it is idle.
 //
-// The library's protocol trace and the keep-alive's "Pong" go to standard
-// output through LoggerManager::print(), which never waits for it.
-//
-// Every step is logged through LoggerManager with fixed Chinese texts.
+// The library's protocol trace goes to standard output through
+// LoggerManager::print(), which never waits for it.
 class MqttManager : public QObject
 {
     Q_OBJECT
@@ -98,8 +97,8 @@ public:
     static const QString subscription;    // "CobotClient/#"
 
     // Configures the client for "ws://" + host + ":" + port + "/"; sends
-    // nothing. The program always uses the robot's port 5617; tests give
-    // their broker's.
+    // nothing. The program always uses the robot's port (defaultPort);
+    // tests give their broker's.
     MqttManager(const QString &host, const QString &clientId, quint16 port = defaultPort,
                 QObject *parent = nullptr);
     ~MqttManager() override;
@@ -120,16 +119,8 @@ public:
     bool isConnected() const;
     State state() const { return m_state; }
 
-    // Publish `text` to "CobotClient/Connected" (QoS 0) and to
-    // "CobotClient/Exited" (QoS 1), not retained; failures are logged.
-    void publishMessageWithTopic(const QString &text);
-    void sendMessage(const QString &text);
-    // Requests the subscription to "CobotClient/#" (QoS 0).
-    void subscribeToTopic();
-    // The broker acknowledged the subscription to `topic`.
-    void onSubscribed(const QString &topic);
-    // A keep-alive ping was answered: prints "Pong" to standard output
-    // (not to the log files).
+    // A keep-alive ping was answered (MqttTrace): printed to standard
+    // output, not to the log files.
     void pong();
 
     // Makes managers for `port` (a connection page makes its presence
@@ -147,7 +138,9 @@ private:
     };
     class Session;
 
-    void _onMessageReceived(const QList<Received> &messages);
+    void onMessagesReceived(const QList<Received> &messages);
+    // The broker acknowledged the subscription to `topic`.
+    void onSubscribed(const QString &topic);
     void beginConnect();
     void startAttempt();
     // The library announced the client (or tried to) on the broker's
@@ -157,7 +150,9 @@ private:
     void connectFailed();
     void onConnectionLost(const QString &cause);
     void scheduleReconnect();
-    bool publish(const QString &topic, const QString &text, int qos, bool departure = false);
+    // Publishes the identifier to the exit topic (QoS 1, not retained),
+    // followed by exitListener; false, and logged, when it could not be.
+    bool publishDeparture();
     void setState(State state);
 
     std::shared_ptr<Session> m_session;

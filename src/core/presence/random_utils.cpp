@@ -4,14 +4,14 @@
 
 namespace {
 
-std::mt19937 &_random()
+std::mt19937 &generator()
 {
-    static std::mt19937 generator = [] {
+    static std::mt19937 engine = [] {
         std::random_device device;
         std::seed_seq seed{device(), device(), device(), device()};
         return std::mt19937(seed);
     }();
-    return generator;
+    return engine;
 }
 
 } // namespace
@@ -22,6 +22,6 @@ QString RandomUtils::getRandomString()
     std::uniform_int_distribution<int> pick(0, alphabetSize - 1);
     QString id = QStringLiteral("TovinClient_");
     for (qsizetype i = 0; i < symbolCount; ++i)
-        id += QChar(alphabet[pick(_random())]);
+        id += QChar(alphabet[pick(generator())]);
     return id;
 }

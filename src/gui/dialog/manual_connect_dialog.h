@@ -3,46 +3,11 @@
 #include "core/connection/manual_address.h"
 
 #include <QString>
-#include <QWidget>
 
 #include <functional>
-#include <optional>
 
-class QLabel;
-class QLineEdit;
+class QWidget;
 class RoundedDialog;
-
-// The form of the manual-connection dialog: the hint "Please enter robot IP
-// address (e.g., 192.168.1.1)", 16 pixels of space, and one outlined field
-// with the hint "IP Address", showing the text it is given. Nothing is
-// checked while typing; validate() checks the text (ManualAddress) and
-// shows the message under the field.
-class AddressForm : public QWidget
-{
-    Q_OBJECT
-
-public:
-    explicit AddressForm(const QString &text, QWidget *parent = nullptr);
-
-    // Checks the field; shows "Please enter IP address" or the two-line
-    // "Invalid IP address format" message under it, or clears the message.
-    // The address typed when it passed.
-    std::optional<ManualAddress::Address> validate();
-
-    QLineEdit *field() const { return m_field; }
-    // The message under the field; empty while there is none.
-    QString errorText() const;
-
-Q_SIGNALS:
-    // The user changed the text.
-    void textEdited(const QString &text);
-
-private:
-    void showError(const QString &text);
-
-    QLineEdit *m_field;
-    QLabel *m_error;
-};
 
 // Connecting to an address typed by hand: "Manual Connection", the address
 // form showing `text`, and the actions Cancel (closes) and Connect. Each

@@ -108,6 +108,7 @@ private Q_SLOTS:
     void killedClientLeavesItsWill();
     void refusals();
     void noBrokerOnThePort();
+    void departureWithoutAPayloadSendsNothing();
     void unacknowledgedConnectIsTriedThreeTimes();
     void leavingBeforeTheAcknowledgement_data();
     void leavingBeforeTheAcknowledgement();
@@ -377,14 +378,27 @@ void TestMqttManager::noBrokerOnThePort()
     QCOMPARE(logged(u"MQTT 客户端已连接"_s), 0);
     QVERIFY(!manager.isConnected());
 
-    // Leaving sends nothing and says so; publishing fails softly.
+    // Leaving sends nothing and says so.
     manager.disconnect();
     QCOMPARE(logged(u"MQTT 客户端已断开"_s, u"info"_s), 1);
     QCOMPARE(logged(u"MQTT 消息已发送"_s), 0);
-    manager.sendMessage(manager.clientId);
-    QCOMPARE(logged(u"MQTT 消息发送异常: "_s, u"error"_s), 1);
-    manager.publishMessageWithTopic(QString());
+    QCOMPARE(logged(u"MQTT 消息发送异常: "_s), 0);
+}
+
+void TestMqttManager::departureWithoutAPayloadSendsNothing()
+{
+    // An empty identifier (the broker assigns one) gives the departure no
+    // payload: it is not sent, and the channel still closes normally.
+    MqttManager manager(u"127.0.0.1"_s, QString(), m_broker->port());
+    manager.connect();
+    QTRY_COMPARE_WITH_TIMEOUT(manager.state(), MqttManager::State::connected, 15000);
+    manager.disconnect();
     QCOMPARE(logged(u"MQTT 消息构建失败：payload 为空"_s, u"error"_s), 1);
+    QCOMPARE(logged(u"MQTT 客户端已断开"_s, u"info"_s), 1);
+    QCOMPARE(manager.state(), MqttManager::State::closed);
+    QTRY_VERIFY(!manager.isConnected());
+    pause(500);
+    QVERIFY(m_broker->payloadsOn(exited).isEmpty());
 }
 
 void TestMqttManager::unacknowledgedConnectIsTriedThreeTimes()

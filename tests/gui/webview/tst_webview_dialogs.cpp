@@ -417,7 +417,7 @@ void TestWebViewDialogs::dialogsClosedByTheProgramAnswerCancel()
     WAIT_COMPARE(logged(u"页面加载完成: "_s), loads + 1, loadWait);
     QCOMPARE(logged(u"页面对话框已由程序关闭: "_s + kind), 1);
     QVERIFY(page->isMounted());
-    QVERIFY(!page->isPageDialogOpen());
+    QVERIFY(!page->dialogs()->isOpen());
 }
 
 // The program's own window: its close is not blocked by a page dialog (the

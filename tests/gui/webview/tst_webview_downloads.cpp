@@ -361,14 +361,25 @@ void TestWebViewDownloads::downloadsWaitTheirTurnInOrder()
     DownloadProgressBar *strip = page->downloadProgress();
     WAIT_COMPARE(strip->text(), u"Waiting for the robot to send the file… · 5 more waiting"_s, loadWait);
     pause(700);
-    QCOMPARE(requests.names(), (QStringList{u"turn1.bin"_s, u"turn2.bin"_s, u"turn3.bin"_s}));
+    // The three that run reach the robot on connections of their own, in
+    // any order among themselves; the client starts them in the page's order.
+    QStringList first = requests.names();
+    first.sort();
+    QCOMPARE(first, (QStringList{u"turn1.bin"_s, u"turn2.bin"_s, u"turn3.bin"_s}));
     QCOMPARE(logged(u"下载排队等待（同时最多 3 个）: "_s), 5);
 
     WAIT_COMPARE(savedNames(u"BrontaviDownload"_s).size(), 8, loadWait);
     QStringList expected;
     for (int i = 1; i <= 8; ++i)
         expected.append(u"turn%1.bin"_s.arg(i));
-    QCOMPARE(requests.names(), expected);
+    int started = -1;
+    for (const QString &name : expected) {
+        started = indexOf(u"从 URL 下载: "_s + address(u"/hostile/slow/"_s + name), started + 1);
+        QVERIFY2(started >= 0, qPrintable(name + u" not started after the one before it"_s));
+    }
+    QStringList arrived = requests.names();
+    arrived.sort();
+    QCOMPARE(arrived, expected);
     for (const QString &name : expected)
         QCOMPARE(saved(u"BrontaviDownload/"_s + name), DownloadPages::fileBytes(name));
     WAIT_VERIFY(!strip->isVisible(), loadWait);

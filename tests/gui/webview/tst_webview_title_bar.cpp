@@ -47,7 +47,7 @@ void TestWebViewTitleBar::entryLoadAndExitAreLoggedInOrder()
 {
     const QString url = address(u"/?lang=en"_s);
     WebViewPage *page = open(url);
-    QVERIFY(page->isWebViewReady());
+    QVERIFY(page->webView());
     QVERIFY(page->overlay()->isVisible());
     WAIT_VERIFY(page->isPageLoaded(), loadWait);
     QVERIFY(!page->overlay()->isVisible());

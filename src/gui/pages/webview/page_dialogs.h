@@ -36,7 +36,7 @@ class QWidget;
 // the dialog offers to show no more dialogs from this page; once chosen,
 // later ones are answered at once (a leave-page confirmation as "leave",
 // so that the page cannot keep the user on it), until this object goes.
-// A dialog closed by the program is logged as "页面对话框已由程序关闭: <kind>".
+// A dialog closed by the program is logged with its kind.
 //
 // Lives on the GUI thread, a child of the widget the dialogs cover.
 class PageDialogs : public QObject

@@ -11,8 +11,7 @@ class QWebEnginePage;
 // microphone, pointer lock, screen capture) are answered "denied"
 // explicitly, full screen, protocol handlers and file system access are
 // rejected, and new windows (window.open(), target="_blank") open nothing.
-// Each kind is logged once per page: "已拒绝页面的请求: <kind>, 来源:
-// <origin>".
+// Each kind is logged once per page, with the origin that asked.
 //
 // The engine of Qt 6.4 asks nothing for reading the clipboard or for MIDI:
 // it refuses both by itself (the page's settings allow no clipboard access).

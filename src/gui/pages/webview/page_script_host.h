@@ -23,20 +23,20 @@ class QWebEngineProfile;
 // callStart(), its slices (callPart()) and callEnd() (see the bridge
 // script), each a small message sent once the slices before it but one are
 // taken, and is put together by SlicedCalls before
-// it is reported as one call; a call that breaks the rules is dropped and
-// logged as the warning "脚本桥分片调用无效，已丢弃: <reason>".
+// it is reported as one call; a call that breaks the rules is dropped with
+// a warning.
 //
 // Every message names the document that sent it. The calls under way belong
 // to the document heard from last: when another one speaks (a reload, a
 // navigation, a new renderer), the calls of the one before are dropped with
-// their memory (logged "页面文档已离开，丢弃其未完成的脚本桥分片调用: N"),
+// their memory (logged with their count),
 // and its later messages are ignored; so are they all once documentGone()
 // says that the renderer ended.
 //
 // A call whose arguments are not what its handler takes (their count,
 // types and total size; ScriptHandlers::refusal()), or that the bridge
-// refused in the page, is refused with the warning "脚本桥调用的参数不符合处理函数，
-// 已拒绝: <handler>: <reason>" (a few a second in full, the rest counted).
+// refused in the page, is refused with a warning naming the handler and the
+// reason (a few a second in full, the rest counted).
 // A sliced call dropped on its way is reported by callLost(), so that the
 // user can be told that the page could not hand its file over.
 class PageScriptHost : public QObject

@@ -17,17 +17,17 @@ class QWebEngineProfile;
 // Rules:
 //  - URL policy (every navigation, main frame and frames): only http, https,
 //    data and blob addresses and about:blank are followed; any other is
-//    refused with the warning "Blocked unsafe URL scheme: <scheme>" (at most
-//    a few a second in full, the rest counted) and nothing is launched. The
+//    refused with a warning naming the scheme (at most a few a second in
+//    full, the rest counted) and nothing is launched. The
 //    engine itself refuses schemes it does not know (mailto:, ms-settings:,
 //    ...) without asking the policy; their aborted load is logged with the
-//    same warning and reported as nothing. Every other navigation is logged
-//    as "即将加载的 URL: <address>"; an address whose path ends
+//    same warning and reported as nothing. Every other navigation is
+//    logged with its address; an address whose path ends
 //    (case-sensitively) in ".brontavi_data", ".brontavi_image", ".path" or
 //    ".traj" is refused and reported by robotDataFileRequested() so that it
 //    is saved instead, while the page stays where it is.
-//  - Console: messages of level warning and error are logged as "WebView
-//    Console: <text>" with password, token and secret values and
+//  - Console: messages of level warning and error are logged, with
+//    password, token and secret values and
 //    authorization credentials replaced by "[FILTERED]", cut and
 //    rate-limited (PageConsoleLog); other levels are dropped.
 //  - No new windows (window.open() and target="_blank" open nothing; see

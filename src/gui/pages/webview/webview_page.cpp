@@ -131,11 +131,11 @@ WebViewPage::WebViewPage(RobotConnection *connection, QWidget *parent)
     connect(m_rules, &ConnectionPageRules::stateChanged, this, &WebViewPage::redraw);
     connect(m_connection, &RobotConnection::leaveRequested, this, &WebViewPage::leaveWhenSafe);
     connect(m_rules, &ConnectionPageRules::reloadRequested, this, [this] {
-        onWebPage([this] { _webviewController->reloadPage(); });
+        onWebPage([this] { m_webPage->reloadPage(); });
     });
     connect(m_rules, &ConnectionPageRules::frameInjectorRequested, this, [this] {
-        if (_webviewController)
-            _webviewController->runJavaScript(PageScripts::iframeInjector(), QWebEngineScript::MainWorld);
+        if (m_webPage)
+            m_webPage->runJavaScript(PageScripts::iframeInjector(), QWebEngineScript::MainWorld);
     });
     connect(m_downloads, &PageDownloads::downloadShown, m_downloadProgress, &DownloadProgressBar::describe);
     connect(m_downloads, &PageDownloads::downloadProgress, m_downloadProgress, &DownloadProgressBar::setProgress);
@@ -174,7 +174,7 @@ WebViewPage::WebViewPage(RobotConnection *connection, QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    m_titleBar = _buildWindowsAppBar();
+    m_titleBar = buildTitleBar();
     // The downloads' progress sits in the title bar, which has no title:
     // showing or hiding it never resizes the web view (a resize re-renders
     // the view at once on the GUI thread and moves the robot's page under
@@ -194,7 +194,7 @@ WebViewPage::WebViewPage(RobotConnection *connection, QWidget *parent)
         if (m_view)
             m_view->setFocus(Qt::OtherFocusReason);
         health()->pageReloaded();
-        onWebPage([this] { _webviewController->reloadPage(); });
+        onWebPage([this] { m_webPage->reloadPage(); });
     });
     layout->addWidget(m_titleBar);
     layout->addWidget(m_body, 1);
@@ -216,10 +216,10 @@ WebViewPage::~WebViewPage()
     // The view lets go of the page, and the page of the profile, before the
     // profile (shared, see RobotWebProfile::acquire) may go.
     delete m_view;
-    delete _webviewController;
+    delete m_webPage;
 }
 
-PageTitleBar *WebViewPage::_buildWindowsAppBar()
+PageTitleBar *WebViewPage::buildTitleBar()
 {
     auto *bar = new PageTitleBar(this);
     m_backToList = titleButton(u"exit_to_app"_s, u"backToListButton"_s, bar);
@@ -251,24 +251,24 @@ PageTitleBar *WebViewPage::_buildWindowsAppBar()
 
     connect(m_backToListAction, &QAction::triggered, this, [this] {
         LoggerManager().info(u"用户点击退出按钮，退出到搜索页"_s);
-        _handleNavigatorPop();
+        backToList();
     });
     // Back and Refresh act on the web page: a dialog of the page that is
     // open is closed first.
     connect(backAction, &QAction::triggered, this, [this] {
         onWebPage([this] {
-            if (_webviewController->history()->canGoBack()) {
-                _webviewController->triggerAction(QWebEnginePage::Back);
+            if (m_webPage->history()->canGoBack()) {
+                m_webPage->triggerAction(QWebEnginePage::Back);
                 LoggerManager().info(u"用户点击后退按钮"_s);
             } else {
                 LoggerManager().info(u"用户点击后退按钮，退出当前页面"_s);
-                _handleNavigatorPop();
+                backToList();
             }
         });
     });
     connect(refreshAction, &QAction::triggered, this, [this] {
         LoggerManager().info(u"用户点击刷新按钮"_s);
-        onWebPage([this] { _webviewController->reloadPage(); });
+        onWebPage([this] { m_webPage->reloadPage(); });
     });
     connect(logViewerAction, &QAction::triggered, this, [this] {
         LoggerManager().info(u"用户查看日志"_s);
@@ -298,16 +298,10 @@ void WebViewPage::pageEntered()
     logger.info(u"进入连接页面"_s);
     if (m_lifecycle->state() != Qt::ApplicationActive)
         m_rules->appStateChanged(m_lifecycle->state());
-    _initializeWebView();
+    redraw();
+    logger.info(u"WebView 初始化完成"_s);
     createWebView();
     m_connection->start();
-}
-
-void WebViewPage::_initializeWebView()
-{
-    _isWebViewReady = true;
-    redraw();
-    LoggerManager().info(u"WebView 初始化完成"_s);
 }
 
 void WebViewPage::createWebView()
@@ -315,17 +309,17 @@ void WebViewPage::createWebView()
     m_profile = RobotWebProfile::acquire(this);
     PageScriptHost::installScripts(m_profile);
     m_engineDownloads = new EngineDownloadRequests(m_profile, m_downloads, this);
-    _webviewController = new RobotWebPage(m_profile, this);
+    m_webPage = new RobotWebPage(m_profile, this);
     m_dialogs = new PageDialogs(m_body);
-    _webviewController->setDialogs(m_dialogs);
-    new PagePermissions(_webviewController);
-    m_scriptHost = PageScriptHost::attachTo(_webviewController);
+    m_webPage->setDialogs(m_dialogs);
+    new PagePermissions(m_webPage);
+    m_scriptHost = PageScriptHost::attachTo(m_webPage);
     connect(m_scriptHost, &PageScriptHost::called, m_downloads, [downloads = m_downloads](const QString &handler,
                                                                                          const QVariantList &args) {
         ScriptHandlers::dispatch(handler, args, *downloads);
     });
     connect(m_scriptHost, &PageScriptHost::callLost, m_downloads, &PageDownloads::callLost);
-    RobotWebPage *page = _webviewController;
+    RobotWebPage *page = m_webPage;
     m_downloads->setScriptRunner([guarded = QPointer<RobotWebPage>(page)](
                                  const QString &script, std::function<void(const QString &)> done) {
         if (!guarded) {
@@ -340,7 +334,7 @@ void WebViewPage::createWebView()
     });
     m_view = new QWebEngineView(m_body);
     m_view->setObjectName(u"robotWebView"_s);
-    m_view->setPage(_webviewController);
+    m_view->setPage(m_webPage);
     new ZoomBlocker(m_view);
     static_cast<QGridLayout *>(m_body->layout())->addWidget(m_view, 0, 0);
     m_overlay->raise();
@@ -372,47 +366,43 @@ void WebViewPage::createWebView()
     });
     connect(m_rendererWatchdog, &RendererWatchdog::unresponsive, this, [this] {
         // The watchdog ends the renderer next; the page reloads when it is gone.
-        LoggerManager().error(u"WebView 渲染进程无响应: "_s + filterAddress(_webviewController->url().toString())
+        LoggerManager().error(u"WebView 渲染进程无响应: "_s + filterAddress(m_webPage->url().toString())
                               + u"，重新加载中..."_s);
     });
     connect(m_rendererWatchdog, &RendererWatchdog::rendererTerminated, this, [this] {
         if (isMounted())
-            onWebPage([this] { _webviewController->reloadPage(); });
+            onWebPage([this] { m_webPage->reloadPage(); });
     });
     // A renderer that crashed: the rules reload the page once, and leave on
     // a second crash soon after.
     connect(m_rendererWatchdog, &RendererWatchdog::rendererCrashed, this,
             [this](QWebEnginePage::RenderProcessTerminationStatus status, int exitCode) {
                 if (isMounted())
-                    m_rules->rendererCrashed(_webviewController->url(), terminationText(status, exitCode));
+                    m_rules->rendererCrashed(m_webPage->url(), terminationText(status, exitCode));
             });
     // A renderer that replaces an ended one (ended by the watchdog or by a
     // crash) gets none of the profile's scripts from Qt 6.4: the page keeps
     // its own copy from then on.
     connect(page, &QWebEnginePage::renderProcessTerminated, this, [this] {
-        PageScriptHost::installScripts(_webviewController);
+        PageScriptHost::installScripts(m_webPage);
         // The documents went with their renderer, and so do their calls.
         m_scriptHost->documentGone();
         // A dialog of the renderer that went is answered by no one.
         m_dialogs->closeAll();
     });
 
-    onWebViewCreated();
-    page->load(QUrl(url));
-    m_rendererWatchdog->start();
-}
-
-void WebViewPage::onWebViewCreated()
-{
     // Robot interfaces before 7.5.0 are made for the controller's touch
     // panel: the mouse reaches them as touch input.
     if (Version::parse(version) < Version({u"7"_s, u"5"_s, u"0"_s}))
         m_touchEmulation = new TouchEmulation(m_view);
-    // The script handlers (ScriptHandlers::names(), in that order) answer through the bridge attached in createWebView().
 
-    // The presence channel has been connecting since the robot was chosen
-    // (see the constructor).
+    // The log line keeps its place and text, but the presence channel is
+    // not started here: the connection started it when it was made
+    // (RobotConnection::make), before the page was shown, so that its
+    // connect, which can take a second, runs while the view is built.
     LoggerManager().info(u"WebView 创建完成，开始连接 MQTT"_s);
+    page->load(QUrl(url));
+    m_rendererWatchdog->start();
 }
 
 void WebViewPage::pageRemoved()
@@ -431,13 +421,13 @@ void WebViewPage::pageRemoved()
         m_bars->dropPending(quintptr(this));
     if (m_rendererWatchdog)
         m_rendererWatchdog->stop();
-    if (_webviewController) {
+    if (m_webPage) {
         // Nothing the engine still reports reaches a page that has left.
-        _webviewController->disconnect(this);
-        _webviewController->disconnect(m_rules);
-        _webviewController->disconnect(m_downloads);
+        m_webPage->disconnect(this);
+        m_webPage->disconnect(m_rules);
+        m_webPage->disconnect(m_downloads);
         m_engineDownloads->stop();
-        _webviewController->triggerAction(QWebEnginePage::Stop);
+        m_webPage->triggerAction(QWebEnginePage::Stop);
     }
 }
 
@@ -450,7 +440,7 @@ void WebViewPage::redraw()
         m_overlay->raise();
 }
 
-void WebViewPage::_handleNavigatorPop()
+void WebViewPage::backToList()
 {
     m_rules->requestLeave();
 }
@@ -472,17 +462,12 @@ void WebViewPage::leaveWhenSafe()
 
 void WebViewPage::onWebPage(std::function<void()> action)
 {
-    if (!_webviewController || m_leaving)
+    if (!m_webPage || m_leaving)
         return;
     m_dialogs->whenNoneOpen(this, [this, action = std::move(action)] {
         if (isMounted() && !m_leaving)
             action();
     });
-}
-
-bool WebViewPage::isPageDialogOpen() const
-{
-    return m_dialogs && m_dialogs->isOpen();
 }
 
 bool WebViewPage::isDownloading() const

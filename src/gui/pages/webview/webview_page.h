@@ -35,38 +35,36 @@ class WindowLifecycle;
 using WebViewTimings = ConnectionTimings;
 
 // The connection page: one robot controller's own web interface in a web
-// view below a slim title bar, for the span of one connection
-// (RobotConnection: the page's rules, its downloads, the presence channel
-// and the robot's health, made by the program's wiring and handed in).
+// view below a slim title bar, for the span of one connection. The page
+// takes over its RobotConnection (the page's rules, its downloads, the
+// presence channel and the robot's health, made by the program's wiring)
+// and draws what they decide; GUI thread only.
 //
-// While a page loads an overlay shows the progress and a watchdog reloads a
-// page that does not finish within 10 seconds. When the connection's rules
-// decide to leave (Back to List, a refusal, a port-error page, a load that
-// failed because the robot cannot be reached, a second renderer crash
-// within a minute) the page asks to leave (leaveRequested()) and the wiring
-// takes it off the stack; it never leaves by itself. Leaving waits while
-// the window is minimized or hidden (WindowLifecycle) and happens as soon
-// as it is back.
-// Navigation follows RobotWebPage's URL policy; robot data files are saved
-// through FileUtils while the view stays where it is. Blob links are saved
-// by the engine itself (EngineDownloadRequests answers the engine's
-// requests for this page). A renderer that stops responding is ended and
-// the page reloaded; one that crashes is reloaded once.
+// Order: the view is made when the page is entered, and the connection
+// started after it; when the page is removed the connection closes, the
+// engine's reports stop reaching the rules and downloads, and the view goes
+// with the page.
 //
-// The robot page's own dialogs are shown inside the page (PageDialogs), so
-// that Back to List (also Alt+Home) and the window's close always work.
-// Before it asks to leave, the page closes its open dialogs (answered as
-// cancelled) and waits until the last dialog's call has returned into the
-// engine: nothing of the page, its web view or its web page can be deleted
-// while one of them is open. Back and Refresh close them first too.
+// Leaving: the page never leaves by itself. When the connection's rules
+// decide to leave, the page asks to (leaveRequested()) and its owner takes
+// it off the stack. Leaving waits while the window is minimized or hidden
+// (WindowLifecycle) and happens as soon as it is back.
 //
-// The title bar shows the robot's health (RobotHealthBanner) and the
-// downloads' strip. The page scripts and the bridge (PageScriptHost) hand
-// the robot interface's calls to ScriptHandlers. The log viewer button only
-// asks for the log viewer (logViewerRequested); the program's wiring opens
-// it and says whether the button is offered.
+// Page dialogs: the robot page's own dialogs are shown inside the page
+// (PageDialogs), so that Back to List (also Alt+Home) and the window's
+// close always work. Before it asks to leave, the page closes its open
+// dialogs (answered as cancelled) and waits until the last dialog's call
+// has returned into the engine: nothing of the page, its web view or its
+// web page can be deleted while one of them is open. Back and Refresh
+// close them first too.
 //
-// Every step is logged through LoggerManager with fixed Chinese texts.
+// Failure: a load that does not finish is reloaded by the rules' watchdog;
+// a renderer that stops responding is ended and the page reloaded; one
+// that crashes is reloaded once. Downloads never move the view
+// (EngineDownloadRequests answers the engine's requests for this page).
+//
+// The log viewer button only asks for the log viewer (logViewerRequested);
+// the page does not open it.
 class WebViewPage : public Page
 {
     Q_OBJECT
@@ -90,8 +88,7 @@ public:
 
     // The page's state, for tests and tools.
     QWebEngineView *webView() const { return m_view; }
-    RobotWebPage *webPage() const { return _webviewController; }
-    bool isWebViewReady() const { return _isWebViewReady; }
+    RobotWebPage *webPage() const { return m_webPage; }
     bool isPageLoaded() const { return m_rules->isPageLoaded(); }
     double loadingProgress() const { return m_rules->loadingProgress(); }
     bool isHandlingError() const { return m_rules->isHandlingError(); }
@@ -99,7 +96,6 @@ public:
     bool isAppActive() const { return m_rules->isAppActive(); }
     bool hasPendingPop() const { return m_rules->hasPendingPop(); }
     bool isLoadWatchdogRunning() const { return m_rules->isLoadWatchdogRunning(); }
-    ConnectionPageRules *rules() const { return m_rules; }
     PageDownloads *downloads() const { return m_downloads; }
     DownloadProgressBar *downloadProgress() const { return m_downloadProgress; }
     bool emulatesTouch() const { return m_touchEmulation != nullptr; }
@@ -109,7 +105,6 @@ public:
 
     PageDialogs *dialogs() const { return m_dialogs; }
     PageScriptHost *scriptHost() const { return m_scriptHost; }
-    bool isPageDialogOpen() const;
     // Back to List from the keyboard (Alt+Home), also while a page dialog
     // is open.
     static const QKeySequence backToListShortcut;
@@ -130,14 +125,12 @@ protected:
     void retranslate() override;
 
 private:
-    void _initializeWebView();
-    PageTitleBar *_buildWindowsAppBar();
+    PageTitleBar *buildTitleBar();
     void createWebView();
-    void onWebViewCreated();
 
     // Asks the rules to leave: at once while the application is active,
     // otherwise as soon as it is again.
-    void _handleNavigatorPop();
+    void backToList();
 
     void redraw();
     // The rules decided to leave: once no page dialog is open (they are
@@ -150,13 +143,12 @@ private:
     RobotConnection *m_connection;
     ConnectionPageRules *m_rules;
     PageDownloads *m_downloads;
-    RobotWebPage *_webviewController = nullptr;
+    RobotWebPage *m_webPage = nullptr;
     PageDialogs *m_dialogs = nullptr;
     PageScriptHost *m_scriptHost = nullptr;
     QPointer<SnackBarHost> m_bars;  // the window's, while the page is on it
     QAction *m_backToListAction = nullptr;
     bool m_leaving = false;
-    bool _isWebViewReady = false;
 
     PageTitleBar *m_titleBar = nullptr;
     IconButton *m_backToList = nullptr;
