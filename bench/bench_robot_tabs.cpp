@@ -95,15 +95,18 @@ qint64 totalKiB(const Memory &memory)
 }
 
 // Samples memory once it has settled: the median of three samples half a
-// second apart.
-qint64 settledKiB()
+// second apart, of the total and of this process alone.
+Memory settledMemory()
 {
-    QList<qint64> samples;
+    QList<qint64> totals, own;
     for (int i = 0; i < 3; ++i) {
         Bench::runFor(500);
-        samples << totalKiB(sampleMemory());
+        const Memory memory = sampleMemory();
+        totals << totalKiB(memory);
+        own << memory.ownKiB;
     }
-    return Bench::median(samples);
+    const qint64 ownKiB = Bench::median(own);
+    return Memory{ownKiB, Bench::median(totals) - ownKiB};
 }
 } // namespace
 
@@ -374,30 +377,40 @@ int main(int argc, char *argv[])
 
     // Memory.
     std::printf("resident memory, this process + engine helpers (settled, median of 3 samples):\n");
-    const qint64 baseline = settledKiB();
-    std::printf("  frame with the list, no page: %lld MiB\n", static_cast<long long>(baseline / 1024));
+    // Each kind against the frame without a page measured just before it,
+    // this process (the browser side and our widgets) apart from the
+    // engine's helper processes (renderers, GPU, utilities).
+    std::printf("  frame with the list, no page: %lld MiB\n", static_cast<long long>(totalKiB(settledMemory()) / 1024));
+    const auto perPage = [](const Memory &with, const Memory &without, int count) {
+        return std::pair{double(with.ownKiB - without.ownKiB) / count / 1024.0,
+                         double(with.helpersKiB - without.helpersKiB) / count / 1024.0};
+    };
     for (const int count : {1, 4, 8}) {
+        const Memory tabsBaseline = settledMemory();
         for (int i = 0; i < count; ++i) {
             if (tabs.open(i) < 0) {
                 std::fprintf(stderr, "bench_robot_tabs: robot %d did not load\n", i + 1);
                 return 1;
             }
         }
-        const qint64 withTabs = settledKiB();
+        const Memory withTabs = settledMemory();
         tabs.closeAll();
-        const qint64 tabsBaseline = settledKiB();
+        const Memory bareBaseline = settledMemory();
         if (!bare.open(count)) {
             std::fprintf(stderr, "bench_robot_tabs: a bare view did not load\n");
             return 1;
         }
-        const qint64 withBare = settledKiB();
+        const Memory withBare = settledMemory();
         bare.clear();
-        const double perTab = double(withTabs - baseline) / count / 1024.0;
-        const double perBare = double(withBare - tabsBaseline) / count / 1024.0;
-        std::printf("  %d open: tabs %lld MiB (%.1f MiB a robot), bare views %lld MiB (%.1f MiB a view); "
-                    "per robot tabs / bare %.2f (goal <= 1.1)\n",
-                    count, static_cast<long long>(withTabs / 1024), perTab, static_cast<long long>(withBare / 1024),
-                    perBare, perBare > 0 ? perTab / perBare : 0.0);
+        const auto [tabOwn, tabHelpers] = perPage(withTabs, tabsBaseline, count);
+        const auto [bareOwn, bareHelpers] = perPage(withBare, bareBaseline, count);
+        const double perTab = tabOwn + tabHelpers;
+        const double perBare = bareOwn + bareHelpers;
+        std::printf("  %d open: tabs %lld MiB (%.1f MiB a robot: %.1f this process, %.1f helpers), bare views %lld "
+                    "MiB (%.1f MiB a view: %.1f, %.1f); per robot tabs / bare %.2f (goal <= 1.1)\n",
+                    count, static_cast<long long>(totalKiB(withTabs) / 1024), perTab, tabOwn, tabHelpers,
+                    static_cast<long long>(totalKiB(withBare) / 1024), perBare, bareOwn, bareHelpers,
+                    perBare > 0 ? perTab / perBare : 0.0);
     }
 
     // Switching with eight open.
