@@ -567,6 +567,8 @@ void TestRobotTabsFlow::quitBySignalLeavesEveryRobot()
     if (QTest::currentTestFailed())
         return;
 
+    // Only the program's clients: earlier tests' clients came and went.
+    const qsizetype simStart = m_sim->output().size();
     Program program;
     QVERIFY(program.start());
     const auto programTail = [&] { return program.output().right(6000) + u"\nrobot-sim: "_s + tail(); };
@@ -603,7 +605,8 @@ void TestRobotTabsFlow::quitBySignalLeavesEveryRobot()
         QString id;
         const bool opened = QTest::qWaitFor(
             [&] {
-                for (QRegularExpressionMatchIterator it = arrived.globalMatch(m_sim->output()); it.hasNext();) {
+                for (QRegularExpressionMatchIterator it = arrived.globalMatch(m_sim->output().mid(simStart));
+                     it.hasNext();) {
                     const QRegularExpressionMatch match = it.next();
                     if (match.captured(1) == robot(host) && !ids.contains(match.captured(2)))
                         id = match.captured(2);
