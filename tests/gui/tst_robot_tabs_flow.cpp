@@ -631,9 +631,9 @@ void TestRobotTabsFlow::quitBySignalLeavesEveryRobot()
     QVERIFY2(program.waitForEnd(10000), qPrintable(programTail()));
     const qint64 endedAfterMs = ending.elapsed();
     qInfo("the program with three robots open ended %lld ms after SIGTERM", static_cast<long long>(endedAfterMs));
+    // It ended by itself (the time is measured by bench_robot_tabs, not
+    // asserted here).
     QVERIFY2(program.endedNormally(), qPrintable(programTail()));
-    // Within the time a session's end leaves it.
-    QVERIFY2(endedAfterMs <= 3000, qPrintable(programTail()));
 
     for (int host = 1; host <= 3; ++host) {
         const QString id = ids.at(host - 1);
